@@ -1,10 +1,14 @@
 // Block-sensitivity benchmark: a 48-electrode homogeneous half-space calculated by the band
 // finite-element solver with the sensitivity work files, then the block Jacobian of its Wenner
 // alpha data (spacings 1 to 8), the integrated sensitivity and the damped resolution. Prints the
-// time and peak page memory of each step and, as a check, the sum of the Jacobian over the
-// blocks for the data of the smallest spacing (1 less what lies outside the blocks).
+// time and peak page memory of each step and, as checks, the sum of the Jacobian over the blocks
+// for the middle datum of spacings 1 and 8 (1 less what lies outside the blocks: the sixteen
+// block rows reach 6.9 spacings down: far below the first datum, not below the second), and
+// the mean and the sum of the resolution (the sum, the number of blocks the data resolve, is at
+// most the number of data).
 #include "fesolve/fesolve.h"
 #include "model/globals.h"
+#include "model/utilities.h"
 #include "platform/sys/sys.h"
 #include "sensitivity/block_sensitivity.h"
 #include "support/fe_mesh.h"
@@ -32,43 +36,53 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 
 void build_model() {
     ModelSettings& s = Modelsettings;
-    int nz = 1;
-    s.depth_lines[0] = 0.0f;
-    for (float dz = 0.25f; s.depth_lines[nz - 1] < 2.0f * float(nelec) && nz < max_rows - 1; ++nz) {
-        s.node_row_dz[nz - 1] = dz;
-        s.depth_lines[nz] = s.depth_lines[nz - 1] + dz;
-        if (nz >= 4) dz *= 1.1f;
-    }
-    const int nx = test_support::lay_out_fe_mesh(s, nelec, margin, per_spacing, nz, rho);
-    for (int c = 0; c < (nx - 1) * (nz - 1); ++c)
-        s.cell_conductivity[c] = float(1.0 / rho);
+    test_support::lay_out_bench_mesh(s, nelec, margin, per_spacing, max_rows, rho);
     s.ngrid_rows = 16;
     s.unit_spacing = 1.0f;
     s.array_type = 1;
 }
 
-// Wenner alpha data of spacings 1 to 8 with the homogeneous apparent resistivity.
+// Wenner alpha data of spacings 1 to 8 with the apparent resistivity of the finite-element run.
 void wenner_data() {
     ModelSettings& s = Modelsettings;
+    const auto potential = [&](int i, int j) {
+        return s.potential_table_a[index2d(i, j, Proglim.max_electrodes)];
+    };
     int d = 0;
     for (int a = 1; a <= 8; ++a)
         for (int i = 1; i + 3 * a <= nelec; ++i, ++d) {
-            s.datum_c1[d] = i, s.datum_p1[d] = i + a, s.datum_p2[d] = i + 2 * a;
-            s.datum_c2[d] = i + 3 * a;
+            const int c1 = i, p1 = i + a, p2 = i + 2 * a, c2 = i + 3 * a;
+            s.datum_c1[d] = c1, s.datum_p1[d] = p1, s.datum_p2[d] = p2, s.datum_c2[d] = c2;
             s.datum_nelec[d] = 4;
             s.datum_gfactor[d] = float(2 * pi * a);
-            s.app_resistivity[d] = float(rho);
+            s.app_resistivity[d] = float(
+                2 * pi * a *
+                (potential(c1, p1) - potential(c1, p2) - potential(c2, p1) + potential(c2, p2)));
         }
     s.ndata = d;
+}
+
+// The sum of the Jacobian over the blocks for datum d; the file is in block order (block b holds
+// the ndata values of that block).
+double jacobian_sum(int d) {
+    const ModelSettings& s = Modelsettings;
+    std::vector<char> bytes;
+    sys::read_whole_file(s.grfile_file, bytes);
+    if (bytes.size() < std::size_t(4) * s.ndata * s.sens_nblocks) return 0.0;
+    double sum = 0.0;
+    for (int b = 0; b < s.sens_nblocks; ++b) {
+        float v;
+        std::memcpy(&v, bytes.data() + 4 * (std::size_t(b) * s.ndata + d), 4);
+        sum += v;
+    }
+    return sum;
 }
 
 } // namespace
 
 int main() {
     if (init_globals() != 0) return 1;
-    Proglim = test_support::limits_for(nelec, 1000);
-    Proglim.max_node_rows = max_rows;
-    Proglim.max_node_columns = Proglim.max_node_columns_b = per_spacing * nelec + 43;
+    Proglim = test_support::bench_limits(nelec, max_rows, per_spacing);
     if (model::allocate_model_arrays(Modelsettings, Potentialtables, Proglim) != 0) return 1;
     const std::string folder = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
                                "/vd_sens_bench_" + std::to_string(getpid()) + "_";
@@ -100,24 +114,18 @@ int main() {
                     s.ndata, s.sens_nblocks, resolution, seconds_since(start),
                     double(sys::page_bytes_peak()) / (1024.0 * 1024.0), result);
     }
-    {
-        // The file is in block order: block b holds the ndata values of that block.
-        std::vector<char> bytes;
-        sys::read_whole_file(s.grfile_file, bytes);
-        const int d = nelec / 2 - 2; // the middle datum of spacing 1
-        double sum = 0.0;
-        for (int b = 0;
-             b < s.sens_nblocks && bytes.size() >= std::size_t(4) * s.ndata * s.sens_nblocks; ++b) {
-            float v;
-            std::memcpy(&v, bytes.data() + 4 * (std::size_t(b) * s.ndata + d), 4);
-            sum += v;
-        }
-        std::printf("sum of the Jacobian over the blocks, middle datum of spacing 1: %.4f\n", sum);
-    }
-    double mean = 0.0;
+    // The middle datum of spacing 1, and of spacing 8 (the data of spacing a number 48 - 3a).
+    int first_of_8 = 0;
+    for (int a = 1; a < 8; ++a)
+        first_of_8 += nelec - 3 * a;
+    std::printf("sum of the Jacobian over the blocks, middle datum of spacing 1: %.4f, of spacing "
+                "8: %.4f\n",
+                jacobian_sum(nelec / 2 - 2), jacobian_sum(first_of_8 + (nelec - 24) / 2));
+    double sum = 0.0;
     for (int b = 0; b < s.sens_nblocks; ++b)
-        mean += s.resolution[b] / double(s.sens_nblocks);
-    std::printf("mean resolution %.4f\n", mean);
+        sum += s.resolution[b];
+    std::printf("resolution: mean %.4f, sum %.1f for %d data\n", sum / s.sens_nblocks, sum,
+                s.ndata);
     std::fflush(stdout);
     model::exit_globals();
     return 0;
