@@ -1,0 +1,109 @@
+// Remote electrodes at any distance the model file may give them: their potentials at every
+// electrode of the line, and that of P2 from C2, are the half-space's on homogeneous ground by
+// finite differences and finite elements alike; farther than the solvers' mesh can hold, the
+// reader refuses them.
+#include "fixture.h"
+
+#include "model/mesh_nodes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+
+using namespace forward_test;
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+// A pole-dipole line of `nelec` electrodes at `nodes` nodes a spacing over a 100 ohm-m
+// half-space, its remote electrodes at (c2x, c2y) and (p2x, p2y) metres.
+std::string remote_model(int nelec, int nodes, double c2x, double c2y, double p2x, double p2y) {
+    std::ostringstream f;
+    f << "Remote electrodes\n"
+      << nelec << "\n6\n0\n1.0\nFar electrodes\nC2 electrode location\n"
+      << c2x << " " << c2y << "\nP2 electrode location\n"
+      << p2x << " " << p2y << "\n2\n0 1\n1\n"
+      << nodes << "\n100\n9\n0.5 1.0 1.5 2.0 2.5 3.0 4.0 5.0 6.0\n";
+    for (int row = 0; row < 9; ++row)
+        f << "0\n";
+    f << "6\n";
+    return f.str();
+}
+
+struct Remote {
+    double x, y;
+};
+
+// Largest |V 2 pi r / rho - 1| of the remote table: C2 at every electrode, P2 at every
+// electrode, P2 from C2.
+double worst_remote(const CommandFixture& f, Remote c2, Remote p2) {
+    const int n = f.r.m.nelec;
+    const double* table = f.r.p.fe_vector_a;
+    double worst = 0.0;
+    auto check = [&](double value, double dx, double dy) {
+        worst = std::max(worst, std::fabs(value * 2.0 * pi * std::hypot(dx, dy) / 100.0 - 1.0));
+    };
+    for (int e = 1; e <= n; ++e) {
+        check(table[e - 1], c2.x - (e - 1), c2.y);
+        check(table[n + e - 1], p2.x - (e - 1), p2.y);
+    }
+    check(table[2 * n], p2.x - c2.x, p2.y - c2.y);
+    return worst;
+}
+
+} // namespace
+
+// Before, a remote electrode beyond the fourth-outermost column of the reader's margin had no
+// node and its potentials were written as 0 (C2 at -100 and -1000 m, P2 at 120 m), and one
+// nearer than that read 4 to 6 % off (the mesh ended just beyond it, 6 spacings deep, and the
+// point transform's chords lay above the decay between the wavenumbers). Measured now 1.4 %
+// off along strike (the mesh's samples of the smallest wavenumbers 1 % low on these rows),
+// 1 % at most in the section plane, the farthest distance the reader takes among them.
+TEST(RemoteElectrodes, HalfSpacePotentialsAtAnyDistance) {
+    CommandFixture f(64, 4000);
+    ModelSettings& m = f.r.m;
+    struct Case {
+        const char* name;
+        int nelec, nodes;
+        Remote c2, p2;
+    };
+    const Case cases[] = {
+        {"60 and 100 m off the ends", 21, 4, {-60, 0}, {120, 0}},
+        {"1000 m off both ends", 21, 4, {-1000, 0}, {1020, 0}},
+        {"off the line along strike", 21, 4, {10, 1000}, {10.1, 20}},
+        {"3000 m off both ends of a long line", 61, 4, {-3000, 0}, {3060, 0}},
+        {"the farthest accepted, 6 nodes a spacing",
+         21,
+         6,
+         {-model::max_remote_distance, 0},
+         {50, 0}},
+    };
+    for (const Case& c : cases)
+        for (int fem : {0, 1}) {
+            SCOPED_TRACE(std::string(c.name) + (fem ? ", finite elements" : ", differences"));
+            f.read(f.home.write("remote.mod",
+                                remote_model(c.nelec, c.nodes, c.c2.x, c.c2.y, c.p2.x, c.p2.y)));
+            ASSERT_EQ(m.nelec, c.nelec) << f.h.output();
+            m.fem = fem;
+            f.calculate();
+            ASSERT_EQ(m.data_ready, 1) << f.h.output();
+            EXPECT_LT(worst_remote(f, c.c2, c.p2), 0.015);
+            EXPECT_LT(f.worst(100.0), 0.02); // the line's own data on the wider mesh
+        }
+}
+
+// The calculation with the Jacobian work files keeps the model's lines but pads them: remote
+// electrodes far beyond the model's own margin (no node, potentials of 0 before) get theirs.
+TEST(RemoteElectrodes, TheJacobianRunHoldsThemToo) {
+    CommandFixture f(64, 4000);
+    ModelSettings& m = f.r.m;
+    f.read(f.home.write("remote.mod", remote_model(21, 4, -1000, 0, 1020, 0)));
+    ASSERT_EQ(m.c2_remote_x, -1000.0f) << f.h.output();
+    m.jacob = 1;
+    f.calculate();
+    m.jacob = 0;
+    ASSERT_EQ(m.data_ready, 1) << f.h.output();
+    EXPECT_LT(worst_remote(f, {-1000, 0}, {1020, 0}), 0.015);
+}
