@@ -86,6 +86,8 @@ TEST(RemoteElectrodes, HalfSpacePotentialsAtAnyDistance) {
         // The nodes of a survey electrode are avoided: the remote electrode stands a column
         // beside its own x, and its potentials are moved to that x.
         {"beside the line at electrodes", 21, 4, {10, 2}, {14, -3}},
+        // The nearest the reader takes: one spacing from the line's electrodes.
+        {"a spacing off the end and beside an electrode", 21, 4, {-1, 0}, {10, 1}},
     };
     for (const Case& c : cases)
         for (int fem : {0, 1}) {

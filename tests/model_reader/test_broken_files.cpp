@@ -107,12 +107,32 @@ std::vector<BrokenCase> broken_cases() {
          "The remote electrode P2 stands 250000.0 m off the electrode line.\nA remote electrode "
          "can stand at most 100000 electrode spacings\n(100000.0 m) off the line.",
          E, 1, true},
+        // Nearer than a spacing to the line's electrodes or to each other, their potentials were
+        // written 3 to 13 % off.
+        {"remote electrode half a spacing off the end",
+         change("remote.mod", "\n-1000.0 0.0\n", "\n-0.5 0.0\n"),
+         "The remote electrode C2 stands 0.50 m from the nearest electrode\nof the line. A "
+         "remote electrode must stand at least one\nelectrode spacing (1.00 m) from the line's "
+         "electrodes.",
+         E, 1, true},
+        {"remote electrode beside an electrode",
+         change("remote.mod", "\n1020.0 0.0\n", "\n10.0 0.25\n"),
+         "The remote electrode P2 stands 0.25 m from the nearest electrode\nof the line. A "
+         "remote electrode must stand at least one\nelectrode spacing (1.00 m) from the line's "
+         "electrodes.",
+         E, 1, true},
+        {"remote electrodes beside each other",
+         change("remote.mod", "\n1020.0 0.0\n", "\n-1000.5 0.0\n"),
+         "The remote electrodes C2 and P2 stand 0.50 m apart.\nThey must stand at least one "
+         "electrode spacing\n(1.00 m) apart.",
+         E, 1, true},
         // The calculation takes N surface and borehole electrodes together: one more was read
         // and the calculation then stopped with code -2.
         {"borehole electrodes beyond the limit",
-         replace_once(
-             change("borehole_inclined.mod", "\n21\n6\n0\n1.0\nFar", "\n159\n6\n0\n1.0\nFar"),
-             "\n0 80\n2\n4\n", "\n0 80\n2\n2\n"),
+         replace_once(replace_once(change("borehole_inclined.mod", "\n21\n6\n0\n1.0\nFar",
+                                          "\n159\n6\n0\n1.0\nFar"),
+                                   "\n120.0 0.0\n", "\n220.0 0.0\n"),
+                      "\n0 80\n2\n4\n", "\n0 80\n2\n2\n"),
          "Too many electrodes!\nError in line 22: the model has 159 surface and 3 borehole\n"
          "electrodes, 162 in all, but at most 161 electrodes can be used.",
          E, 1, true},

@@ -194,6 +194,28 @@ void check_remote_distance(ModelReader& r, const char* name, float x, float y) {
                double(max_remote_distance) * m.unit_spacing);
 }
 
+// Nearest a remote electrode may stand to an electrode of the line or to the other remote
+// electrode, in unit spacings (a little under one, for distances written in the file as one
+// spacing and read in single precision).
+constexpr double remote_clearance = 1.0 - 1e-4;
+
+// Refuses a remote electrode nearer than one electrode spacing to an electrode of the line
+// (`x` and `y` in unit spacings from the first electrode). So near, the potential between the
+// two is that of a pair closer than the line's own nearest pairs, which the mesh does not
+// resolve: half a spacing off the end or between two electrodes it read 3.5 % off on a
+// half-space at 4 nodes a spacing, a quarter of a spacing beside an electrode 13 %.
+void check_remote_clearance(ModelReader& r, const char* name, float x, float y) {
+    const ModelSettings& m = r.model;
+    const double nearest = std::clamp(std::round(double(x)), 0.0, double(m.nelec - 1));
+    const double distance = std::hypot(double(x) - nearest, double(y));
+    if (distance < remote_clearance)
+        r.fail(1, "Error Message",
+               "The remote electrode %s stands %.2f m from the nearest electrode\nof the line. A "
+               "remote electrode must stand at least one\nelectrode spacing (%.2f m) from the "
+               "line's electrodes.",
+               name, distance * m.unit_spacing, double(m.unit_spacing));
+}
+
 void read_remote_electrodes(ModelReader& r) {
     ModelSettings& m = r.model;
     const std::int32_t saved = r.cursor;
@@ -220,6 +242,15 @@ void read_remote_electrodes(ModelReader& r) {
     m.p2_remote_y = r.read_real() / m.unit_spacing;
     check_remote_distance(r, "C2", m.c2_remote_x, m.c2_remote_y);
     check_remote_distance(r, "P2", m.p2_remote_x, m.p2_remote_y);
+    check_remote_clearance(r, "C2", m.c2_remote_x, m.c2_remote_y);
+    check_remote_clearance(r, "P2", m.p2_remote_x, m.p2_remote_y);
+    const double apart = std::hypot(double(m.c2_remote_x) - double(m.p2_remote_x),
+                                    double(m.c2_remote_y) - double(m.p2_remote_y));
+    if (apart < remote_clearance)
+        r.fail(1, "Error Message",
+               "The remote electrodes C2 and P2 stand %.2f m apart.\nThey must stand at least "
+               "one electrode spacing\n(%.2f m) apart.",
+               apart * m.unit_spacing, double(m.unit_spacing));
     m.electrode_table[m.nelectrode_records] = ElectrodeNode{};
     m.electrode_table[m.nelectrode_records].x = m.c2_remote_x;
     m.electrode_table[m.nelectrode_records].z = m.c2_remote_y;
