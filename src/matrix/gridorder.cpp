@@ -121,9 +121,13 @@ int order_grid_and_write(const char* name, GridGraph graph, int capacity_per_nod
     if (!p.ok() || !q.ok()) return 0;
     // The ordering must number the grid as the graph below does, fastest extent first: the
     // rows of the 9-point graph, the shorter side of the oriented one, the row length of the
-    // triangulated one. The domain counts are set for a grid that is longer than deep.
+    // triangulated one. The domain counts are set for a grid that is longer than deep: a
+    // 9-point grid deeper than long is ordered across its rows and renumbered (a mesh of 217
+    // columns and 756 rows: 6.5 million factor entries and 0.87e9 squared column counts, 0.30 s
+    // a factorisation, against 7.0 million, 1.30e9 and 0.43 s down its columns).
     int fast = nrow, slow = ncol;
-    if (graph == GridGraph::nine_point_oriented) {
+    const bool across = graph == GridGraph::nine_point && nrow > ncol;
+    if (graph == GridGraph::nine_point_oriented || across) {
         fast = std::min(ncol, nrow);
         slow = std::max(ncol, nrow);
     }
@@ -131,6 +135,13 @@ int order_grid_and_write(const char* name, GridGraph graph, int capacity_per_nod
     const int p1 = fast > 19 ? 5 : 4;
     const int p2 = std::max(2, (slow - fast) * p1 / fast);
     if (nd_order_2d(p.get(), fast, slow, p1, p2) == grid_order_failed) return 0;
+    if (across) {
+        // Node (c, r) of the ordering stands at c + r·ncol, of the graph at r + c·nrow.
+        for (int c = 0; c < ncol; ++c)
+            for (int r = 0; r < nrow; ++r)
+                q[r + c * nrow] = p[c + r * ncol];
+        std::copy(q.get(), q.get() + n, p.get());
+    }
     for (int i = 0; i < n; ++i)
         p[i] += 1;
     invrse(n, p.get(), q.get());

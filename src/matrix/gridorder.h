@@ -25,7 +25,8 @@ int nd_order_3d(int* old_to_new, int n1, int n2, int n3, int p1, int p2, int p3)
 
 /// Ordering set-up of the sparse finite-element solver for an ncol x nrow node grid (node
 /// (c, r) = r + (c-1)·nrow): the 9-point graph, the nested-dissection order (domains p1 = 5 when
-/// nrow > 19, else 4; p2 = max(2, (ncol - nrow)·p1 / nrow)), the symbolic factorisation with a
+/// nrow > 19, else 4; p2 = max(2, (ncol - nrow)·p1 / nrow); a grid of more rows than columns
+/// is ordered with the two extents exchanged and renumbered), the symbolic factorisation with a
 /// subscript capacity of 10·n, and the sparse-structure file at path (see matrix/chunkfile.h).
 /// Returns the number of off-diagonal entries of the factor (maxlnz) and sets *out to the
 /// number of subscripts m written (the length of nzsub the solver must allocate). On any

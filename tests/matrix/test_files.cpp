@@ -214,7 +214,7 @@ TEST_F(FemOrder, SmallAndNarrowGridsDoNotEndTheProcess) {
         {50, 3, "changed to 2 25"}, // three rows: p1 = 4 and p2 = 62 do not fit
         {5, 3, "changed to 2 2"},
         {4, 4, "changed to 2 2"},
-        {3, 50, nullptr}, // three columns of 50 rows: p1 = 5 and p2 = 2 fit as they are
+        {3, 50, "changed to 2 25"}, // three columns of 50 rows: ordered as 50 x 3
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.ncol << " x " << c.nrow);
@@ -232,6 +232,20 @@ TEST_F(FemOrder, SmallAndNarrowGridsDoNotEndTheProcess) {
         else
             EXPECT_EQ(traced().find("nd_order_2d"), std::string::npos) << traced();
     }
+}
+
+// A grid of more rows than columns is ordered across its rows, as the grid of as many columns
+// as it has rows: its factor is as large. Ordered down its columns, 40 columns of 200 rows took
+// 219082 factor entries, 200 columns of 40 rows 182825.
+TEST_F(FemOrder, TallGridsFactorAsTheirWideTwins) {
+    std::string path = dir + "nodesfile.xxx";
+    int tall_out = -1, wide_out = -1;
+    const int tall = fem_order_setup(40, 200, path, &tall_out);
+    expect_readable_structure(path, 40 * 200, tall_out);
+    const int wide = fem_order_setup(200, 40, path, &wide_out);
+    ASSERT_GT(wide, 0);
+    EXPECT_EQ(tall, wide);
+    EXPECT_EQ(tall_out, wide_out);
 }
 
 TEST_F(FemOrder, GridOrderingsAreZeroBasedPermutations) {
