@@ -136,6 +136,23 @@ constexpr float graded_growth = 1.3f;
 // 0.8 % at a sixth (240), 1.7 % at a quarter (191; so do the arrays of one spacing at the node
 // spacing of a quarter), against 756 rows at the node spacing.
 constexpr float spacing_per_distance = 0.125f;
+// A pair's potential depends on the mesh within about its own length of its electrodes: the fine
+// lines an electrode's nearest neighbour asks for need not reach as far as those its pairs with
+// electrodes off its line along an axis ask for. Along each axis the lines are graded from an
+// eighth of the distance to the nearest other electrode, growing by near_growth a line, and from
+// an eighth of the distance to the nearest electrode off the electrode's line of that axis (in
+// another row for the rows), growing by graded_growth, whichever is closer. Measured with 17
+// holes 2 spacings apart, each of 32 electrodes 25 spacings apart, below a 40-electrode line at 4
+// nodes a spacing on homogeneous ground (the rows at every electrode a quarter of a spacing):
+// graded by 1.3 from there, 756 rows, their in-hole pairs 0.20 % off at most, surface-to-hole
+// pairs 0.34 %, in-hole arrays of four 0.25 %, cross-hole pairs 0.48 %; graded by 2 up to the
+// rows the in-hole pairs ask for, 449 rows, 0.24, 0.39, 0.22 and 0.40 % (by 2.5, 401 rows, 0.31,
+// 0.39, 0.34 and 0.32 %; by 3, 385 rows, the cross-hole pairs 0.68 %). By 1.5 throughout (591
+// rows), the surface-to-hole pairs of a single such hole read 1.0 % off (0.4 % by 1.3). The
+// quadrilateral solver's bilinear cells keep 1.3 from the nearest electrode as well: by 2 its
+// in-hole pairs of those 17 holes read 0.70 % off, its in-hole arrays of four 1.13 % (0.18 and
+// 0.17 % by 1.3).
+constexpr float near_growth = 2.0f;
 // The last gap between the lines graded from both ends of an interval may be 2 % wider than the
 // spacing there: a gap just over it would otherwise take a line more (a row in every interval of
 // a hole of electrodes two spacings apart, 143 rows where 125 do, its arrays as close).
@@ -187,33 +204,42 @@ int nearest_line(const std::vector<float>& lines, float v) {
     return best;
 }
 
-// A point the lines are graded around: where it stands and the spacing at it.
+// A point the lines are graded around: where it stands, the spacing at it and the spacing's
+// rise a unit of distance away from it (its growth a line less one).
 struct Graded {
     float at, h;
-    bool operator<(const Graded& o) const { return at < o.at || (at == o.at && h < o.h); }
+    float rise = graded_growth - 1.0f;
+    float spacing(float y) const { return h + rise * std::fabs(y - at); }
+    bool operator<(const Graded& o) const {
+        return at < o.at || (at == o.at && (rise < o.rise || (rise == o.rise && h < o.h)));
+    }
 };
 
 // The graded spacing at y around the points `at`: the least over them of the spacing at a
-// point grown by graded_growth - 1 times the distance to it.
-float graded_spacing(const std::vector<Graded>& at, float y) {
+// point grown by its rise times the distance to it; `rise` receives the rise of that point.
+float graded_spacing(const std::vector<Graded>& at, float y, float* rise = nullptr) {
     float spacing = INFINITY;
     for (const Graded& g : at)
-        spacing = std::min(spacing, g.h + (graded_growth - 1.0f) * std::fabs(y - g.at));
+        if (g.spacing(y) < spacing) {
+            spacing = g.spacing(y);
+            if (rise) *rise = g.rise;
+        }
     return spacing;
 }
 
 // The longest step from y in `direction` (+1 or -1) no longer than the graded spacing anywhere
-// along it: the spacing at y, or where that step would end a point nearer, 1 / graded_growth of
-// it (the spacing falls by graded_growth - 1 a unit of the step), and no longer than any point
-// ahead allows (the spacing at it and graded_growth - 1 of the rest of the way, over the step).
+// along it: the spacing at y, or where that step would end a point nearer, that spacing over the
+// growth of the point it comes from (the spacing falls by that rise a unit of the step), and no
+// longer than any point ahead allows (the spacing at it and its rise times the rest of the way,
+// over its growth).
 float step_from(const std::vector<Graded>& at, float y, float direction) {
-    const float here = graded_spacing(at, y);
+    float rise = 0.0f;
+    const float here = graded_spacing(at, y, &rise);
     if (!(graded_spacing(at, y + direction * here) < here)) return here;
-    float step = here / graded_growth;
+    float step = here / (1.0f + rise);
     for (const Graded& g : at) {
         const float ahead = direction * (g.at - y);
-        if (ahead > 0.0f)
-            step = std::min(step, (g.h + (graded_growth - 1.0f) * ahead) / graded_growth);
+        if (ahead > 0.0f) step = std::min(step, (g.h + g.rise * ahead) / (1.0f + g.rise));
     }
     return step;
 }
@@ -254,20 +280,22 @@ std::vector<float> graded_lines(const std::vector<Graded>& at, float a, float b)
 
 // Cuts the model intervals i of an axis whose lines are `lines` (ascending) and that `graded`
 // allows around the points `at`: a line through each point (unless within `margin` of a model
-// line) and graded lines between.
+// line) and graded lines between. Of the points at one place with one rise, the finest counts.
 template <class Allowed>
 void grade_axis(const std::vector<float>& lines, std::vector<Graded> at, float margin,
                 Allowed graded, Cuts& cuts) {
     std::sort(at.begin(), at.end());
-    at.erase(std::unique(at.begin(), at.end(),
-                         [](const Graded& a, const Graded& b) { return a.at == b.at; }),
+    at.erase(std::unique(
+                 at.begin(), at.end(),
+                 [](const Graded& a, const Graded& b) { return a.at == b.at && a.rise == b.rise; }),
              at.end());
     for (int i = 0; i + 1 < int(lines.size()); ++i) {
         if (!graded(i)) continue;
         const float lo = lines[std::size_t(i)], hi = lines[std::size_t(i) + 1];
         std::vector<float> ends{lo};
         for (const Graded& p : at)
-            if (p.at > lo + margin && p.at < hi - margin) ends.push_back(p.at);
+            if (p.at > lo + margin && p.at < hi - margin && p.at != ends.back())
+                ends.push_back(p.at);
         ends.push_back(hi);
         for (std::size_t e = 0; e + 1 < ends.size(); ++e) {
             if (e > 0) cuts.cut(i, lo, hi, ends[e], 0.0f);
@@ -307,15 +335,31 @@ float distance(const Electrode& a, const Electrode& b) {
     return std::hypot(a.x - b.x, a.z - b.z);
 }
 
-// The spacing the mesh has at buried electrode k (from 0) of `at` (electrode_places).
-float buried_spacing(const ModelSettings& s, const std::vector<Electrode>& at, int k,
-                     float node_spacing) {
+// The spacings the mesh grades from at buried electrode k (from 0) of `at` (electrode_places),
+// from the distances to the nearest other electrode and to the nearest one off the electrode's
+// row and off its column (farther than `off` in depth or x): an eighth of each, or the node
+// spacing where that is wider; infinity where there is no such electrode (the nearest: the
+// node spacing).
+struct BuriedSpacings {
+    float nearest = INFINITY, off_row = INFINITY, off_column = INFINITY;
+};
+BuriedSpacings buried_spacings(const ModelSettings& s, const std::vector<Electrode>& at, int k,
+                               float node_spacing, float off) {
     const std::size_t self = std::size_t(s.nelec + k);
-    float nearest = INFINITY;
-    for (std::size_t o = 0; o < at.size(); ++o)
-        if (o != self) nearest = std::min(nearest, distance(at[o], at[self]));
-    return std::isfinite(nearest) ? std::max(node_spacing, spacing_per_distance * nearest)
-                                  : node_spacing;
+    const Electrode& e = at[self];
+    BuriedSpacings d;
+    for (std::size_t o = 0; o < at.size(); ++o) {
+        if (o == self) continue;
+        const float r = distance(at[o], e);
+        d.nearest = std::min(d.nearest, r);
+        if (std::fabs(at[o].depth - e.depth) > off) d.off_row = std::min(d.off_row, r);
+        if (std::fabs(at[o].x - e.x) > off) d.off_column = std::min(d.off_column, r);
+    }
+    const auto spacing = [&](float r) {
+        return std::isfinite(r) ? std::max(node_spacing, spacing_per_distance * r) : r;
+    };
+    return {std::isfinite(d.nearest) ? spacing(d.nearest) : node_spacing, spacing(d.off_row),
+            spacing(d.off_column)};
 }
 
 // The intervals around the buried electrodes graded: rows from the deepest surface electrode's
@@ -332,14 +376,17 @@ void grade_around_buried(const ModelSettings& s, int first, int last, float node
     for (int e = 0; e < s.nelec; ++e)
         surface_rows = std::max(surface_rows, s.electrode_water[e]);
     const std::vector<Electrode> at = electrode_places(s);
+    const float margin = 0.1f * node_spacing, surface = depth[std::size_t(surface_rows)];
+    const float near_rise = (s.fem_variant != 0 ? graded_growth : near_growth) - 1.0f;
     std::vector<Graded> xs, depths;
     for (int k = 0; k < s.nborehole_nodes; ++k) {
         const Electrode& e = at[std::size_t(s.nelec + k)];
-        const float h = buried_spacing(s, at, k, node_spacing);
-        xs.push_back({e.x, h});
-        depths.push_back({e.depth, h});
+        const BuriedSpacings h = buried_spacings(s, at, k, node_spacing, margin);
+        xs.push_back({e.x, h.nearest, near_rise});
+        depths.push_back({e.depth, h.nearest, near_rise});
+        if (std::isfinite(h.off_column)) xs.push_back({e.x, h.off_column});
+        if (std::isfinite(h.off_row)) depths.push_back({e.depth, h.off_row});
     }
-    const float margin = 0.1f * node_spacing, surface = depth[std::size_t(surface_rows)];
     const auto near_surface = [&](int j) { return depth[std::size_t(j)] < surface + split_near; };
     grade_axis(
         depth, depths, margin, [&](int j) { return j >= surface_rows && !near_surface(j); },

@@ -66,14 +66,16 @@ bool potentials_reach(const ModelSettings& settings, float solved);
 /// the rows, and the columns outside the surface electrodes' span, are graded: a line through
 /// the electrode, lines beside it as far apart as the spacing at the electrode (the node spacing
 /// at the electrodes, or an eighth of its distance to the nearest other electrode where that is
-/// wider), their spacing growing by a fixed ratio away from it until the model's own lines are
-/// as close (`split_columns` columns more); the rows within a unit spacing of the deepest surface
-/// electrode's row likewise from that row at the node spacing, the rows above it keeping their
-/// numbers (not in tank models or with line electrodes). Node x and z come from the
-/// model's node tables (topography and the flat bottom row included; split lines on the straight
-/// line between the model's nodes), shifted so that the first column stands at x = 0; a padding
-/// column takes the depths of the model column beside it, a padding row lies flat below the bottom
-/// row.
+/// wider), their spacing growing away from it until the model's own lines are as close
+/// (`split_columns` columns more): by 2 a line (1.3 for the quadrilateral solver), and by 1.3
+/// from the spacing an eighth of the distance to the nearest electrode off the electrode's row
+/// (for the rows) or column (for the columns) gives, whichever is closer; the rows within a unit
+/// spacing of the deepest surface electrode's row likewise from that row at the node spacing, the
+/// rows above it keeping their numbers (not in tank models or with line electrodes). Node x and z
+/// come from the model's node tables (topography and the flat bottom row included; split lines on
+/// the straight line between the model's nodes), shifted so that the first column stands at x = 0;
+/// a padding column takes the depths of the model column beside it, a padding row lies flat below
+/// the bottom row.
 class SolverMesh {
   public:
     /// The mesh of `settings` (nx_nodes, nz_nodes, node_col_dx, node_row_dz, node_x, node_z,

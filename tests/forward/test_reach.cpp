@@ -400,29 +400,33 @@ double worst_configuration(const CommandFixture& f, const std::string& text, dou
     return worst;
 }
 
-// A point the mesh is graded around: where it stands on one axis and the spacing at it.
+// A point the mesh is graded around: where it stands on one axis, the spacing at it and the
+// spacing's rise a unit of distance away from it.
 struct GradedPoint {
     float at, h;
+    float rise = 0.3f;
 };
 
-// The line interval [lo, hi] is no wider than the spacing at the nearest of `points` grown by
-// 0.3 times its distance from it (the last gap of a grading 2 % more, and a thousandth for
-// rounding).
+// The line interval [lo, hi] is no wider than the least over `points` of the spacing at a point
+// grown by its rise times the distance from it (the last gap of a grading 2 % more, and a
+// thousandth for rounding).
 void expect_graded_interval(float lo, float hi, const std::vector<GradedPoint>& points,
                             const char* what, std::size_t index) {
     float allowed = INFINITY;
     for (const GradedPoint& p : points) {
         const float away = p.at < lo ? lo - p.at : p.at > hi ? p.at - hi : 0.0f;
-        allowed = std::min(allowed, p.h + 0.3f * away);
+        allowed = std::min(allowed, p.h + p.rise * away);
     }
     EXPECT_LE(hi - lo, 1.021f * allowed) << what << " " << index;
 }
 
 // The solver mesh of a flat model is graded around every borehole electrode: within the
-// model's lines its rows (and its columns outside the surface electrodes' span) are the spacing
-// at the electrode (the node spacing, or an eighth of the distance to the nearest other
-// electrode where that is wider), a line through it, and grow by 1.3 at most a line away from
-// it; the rows within a unit spacing of the surface also from the surface at the node spacing.
+// model's lines its rows (and its columns outside the surface electrodes' span) have a line
+// through it and are no wider than the spacing at it grown by 2 a line away from it (by 1.3 for
+// the quadrilateral solver), that spacing the node spacing or an eighth of the distance to the
+// nearest other electrode where that is wider, nor than the same from the distance to the
+// nearest electrode in another row (column) grown by 1.3 a line; the rows within a unit spacing
+// of the surface also from the surface at the node spacing.
 void expect_graded(const ModelSettings& m) {
     const forward::SolverMesh mesh(m, forward::reach_for_model(m, forward::widest_datum_span(m)));
     const float h = 1.0f / float(m.nodes_per_spacing);
@@ -432,15 +436,23 @@ void expect_graded(const ModelSettings& m) {
     std::vector<GradedPoint> depths, xs;
     for (int k = 0; k < m.nborehole_nodes; ++k) {
         const float x = m.borehole_x[k], z = m.borehole_z[k];
-        float nearest = INFINITY;
+        float nearest = INFINITY, off_row = INFINITY, off_column = INFINITY;
+        const auto other = [&](float ox, float oz) {
+            const float r = std::hypot(x - ox, z - oz);
+            nearest = std::min(nearest, r);
+            if (std::fabs(oz - z) > 0.1f * h) off_row = std::min(off_row, r);
+            if (std::fabs(ox - x) > 0.1f * h) off_column = std::min(off_column, r);
+        };
         for (int e = 0; e < m.nelec; ++e)
-            nearest = std::min(nearest, std::hypot(x - float(e), z));
+            other(float(e), 0.0f);
         for (int o = 0; o < m.nborehole_nodes; ++o)
-            if (o != k)
-                nearest = std::min(nearest, std::hypot(x - m.borehole_x[o], z - m.borehole_z[o]));
-        const float spacing = std::max(h, nearest / 8.0f);
-        depths.push_back({z, spacing});
-        xs.push_back({x0 + x, spacing});
+            if (o != k) other(m.borehole_x[o], m.borehole_z[o]);
+        const auto spacing = [h](float r) { return std::max(h, r / 8.0f); };
+        const float near_rise = m.fem_variant != 0 ? 0.3f : 1.0f;
+        depths.push_back({z, spacing(nearest), near_rise});
+        xs.push_back({x0 + x, spacing(nearest), near_rise});
+        if (std::isfinite(off_row)) depths.push_back({z, spacing(off_row)});
+        if (std::isfinite(off_column)) xs.push_back({x0 + x, spacing(off_column)});
     }
     std::vector<GradedPoint> near_surface = depths;
     near_surface.push_back({0.0f, h});
@@ -654,6 +666,28 @@ TEST(MeshReach, PolePoleOnTwoLayersOfEitherContrast) {
         }
 }
 
+namespace {
+
+// A homogeneous 10-electrode line at 4 nodes a spacing over the 12 grid depths `depths`, with
+// the inclined boreholes `holes`.
+std::string ten_electrode_line(const char* depths, const std::vector<Hole>& holes) {
+    std::ostringstream text;
+    text << "Buried electrodes\n10\n6\n0\n1.0\n2\n0 1\n1\n4\n100\n12\n"
+         << depths << "\nInclined boreholes\nNumber of boreholes\n"
+         << holes.size() << "\n";
+    for (std::size_t h = 0; h < holes.size(); ++h) {
+        text << "Borehole " << h + 1 << "\n" << holes[h].size() << "\n";
+        for (const auto& [x, z] : holes[h])
+            text << x << " " << z << "\n";
+    }
+    for (int row = 0; row < 12; ++row)
+        text << "0\n";
+    text << "1\n";
+    return text.str();
+}
+
+} // namespace
+
 // A buried electrode in thick rows: a 10-electrode line whose rows double down to 512 spacings,
 // one electrode of an inclined borehole 556 m deep. The rows within two spacings of it were cut
 // to the node spacing, the row of 512 spacings holding it into 2048 rows (8.5 s and 554 MB
@@ -665,14 +699,8 @@ TEST(MeshReach, PolePoleOnTwoLayersOfEitherContrast) {
 TEST(MeshReach, BuriedElectrodeInThickRowsTakesAFewRows) {
     CommandFixture f(61, 4000);
     ModelSettings& m = f.r.m;
-    std::ostringstream text;
-    text << "Deep electrode\n10\n6\n0\n1.0\n2\n0 1\n1\n4\n100\n12\n"
-         << "0.5 1 2 4 8 16 32 64 128 256 512 1024\nInclined boreholes\nNumber of boreholes\n1\n"
-         << "Borehole 1\n1\n4.5 556\n";
-    for (int row = 0; row < 12; ++row)
-        text << "0\n";
-    text << "1\n";
-    f.read(f.home.write("deep.mod", text.str()));
+    f.read(f.home.write("deep.mod", ten_electrode_line("0.5 1 2 4 8 16 32 64 128 256 512 1024",
+                                                       {Hole{{4.5f, 556.0f}}})));
     ASSERT_EQ(m.model_read, 1) << f.h.output();
     ASSERT_EQ(m.nborehole_nodes, 1);
     const forward::SolverMesh mesh(m, forward::reach_for_model(m, forward::widest_datum_span(m)));
@@ -686,6 +714,41 @@ TEST(MeshReach, BuriedElectrodeInThickRowsTakesAFewRows) {
         pairs.push_back("2 4.5,556 " + std::to_string(s) + ",0");
     }
     EXPECT_LT(worst_configuration(f, configuration_file(pairs), 100.0), 0.02);
+}
+
+// Four holes two spacings apart beside a line of ten, each of eight electrodes 25 spacings apart
+// from 60 to 235 spacings deep. Each electrode's nearest neighbour, in the next hole at its
+// depth, set the rows at every electrode to the node spacing and their growth to 1.3 a line all
+// the way to the next electrode down: 207 rows. Graded by 2 a line from there and by 1.3 from an
+// eighth of the 25 spacings to the next electrode down, 129 rows; its in-hole, cross-hole and
+// surface-to-hole pairs read the buried point source with its image as before (measured 0.36 %
+// at most, 0.44 % before).
+TEST(MeshReach, HolesSideBySideKeepTheirFineRowsNearTheElectrodes) {
+    CommandFixture f(61, 4000);
+    ModelSettings& m = f.r.m;
+    std::vector<Hole> holes(4);
+    for (int h = 0; h < 4; ++h)
+        for (int k = 0; k < 8; ++k)
+            holes[std::size_t(h)].push_back({1.5f + 2.0f * float(h), 60.0f + 25.0f * float(k)});
+    f.read(f.home.write("holes.mod",
+                        ten_electrode_line("1 2 4 8 16 32 50 100 150 200 250 300", holes)));
+    ASSERT_EQ(m.model_read, 1) << f.h.output();
+    ASSERT_EQ(m.nborehole_nodes, 32);
+    const forward::SolverMesh mesh(m, forward::reach_for_model(m, forward::widest_datum_span(m)));
+    EXPECT_LT(mesh.nz, 150);
+    f.calculate();
+    ASSERT_EQ(m.data_ready, 1) << f.h.output();
+    expect_graded(m);
+    Lines pairs = in_hole(holes);
+    for (const Lines& l : {cross_hole({holes[0], holes[1]}), cross_hole({holes[2], holes[3]})})
+        pairs.insert(pairs.end(), l.begin(), l.end());
+    for (int s = 0; s < 10; s += 3)
+        for (const Hole& h : holes)
+            for (const auto& e : h) {
+                pairs.push_back("2 " + std::to_string(s) + ",0 " + at(e));
+                pairs.push_back("2 " + at(e) + " " + std::to_string(s) + ",0");
+            }
+    EXPECT_LT(worst_configuration(f, configuration_file(pairs), 100.0), 0.0045);
 }
 
 // A hole of eight electrodes 50 spacings apart, from 60 to 410 spacings below a line of ten, in
