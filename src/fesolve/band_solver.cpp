@@ -219,11 +219,7 @@ void set_wavenumbers(const fe::Inputs& in, BandSetup& setup) {
 // (every row for the Jacobian files, which keep whole solutions).
 model::SolverResult place_electrode_nodes(const fe::Inputs& in, BandSetup& setup) {
     int* node = setup.node.get();
-    if (model::SolverResult r =
-            fe::place_electrodes(in.nboreholes, in.issbor, in.borehole_columns, in.borehole_z,
-                                 setup.n, in.margin_columns, in.nodes_per_spacing, in.nelec, in.nx,
-                                 in.nz, in.node_z, in.electrode_water, node);
-        !r.ok())
+    if (model::SolverResult r = fe::place_electrodes(in, setup.n, in.node_z, node); !r.ok())
         return r;
     for (int i = 1; i <= setup.n; ++i) {
         int lowest = setup.nodes;

@@ -283,10 +283,7 @@ model::SolverResult set_up(const fe::Inputs& in, BlockSetup& setup, BlockOrderin
     if (model::SolverResult r = order_grid(in.nx, in.nz, ordering); !r.ok()) return r;
     if (model::SolverResult r = allocate(setup, tables); !r.ok()) return r;
     block_wavenumbers(in.ky_min, in.ky_max, setup.nk, setup.k.get());
-    if (model::SolverResult r =
-            fe::place_electrodes(in.nboreholes, in.issbor, in.borehole_columns, in.borehole_z,
-                                 setup.n, in.margin_columns, in.nodes_per_spacing, in.nelec, in.nx,
-                                 in.nz, in.node_z, in.electrode_water, setup.node.get());
+    if (model::SolverResult r = fe::place_electrodes(in, setup.n, in.node_z, setup.node.get());
         !r.ok())
         return r;
     setup.xs = in.node_x[(in.nx / 2 - 1) * in.nz];

@@ -58,13 +58,15 @@ struct Inputs : model::SurveyInputs {
     const float* node_col_x = nullptr; ///< nx column x (sparse solver)
     const float* cells = nullptr;      ///< two values a cell, see above
 
-    // Boreholes: borehole b (0-based) holds issbor[b] electrodes in node column
-    // borehole_columns[b]; nelec_total counts them with the surface electrodes.
+    // Boreholes: borehole b (0-based) holds issbor[b] electrodes, in node column
+    // borehole_columns[b] for the complex solvers (the others find each electrode's column from
+    // its x); nelec_total counts them with the surface electrodes.
     int nelec_total = 0;
     int nboreholes = 0;
     const std::int32_t* issbor = nullptr;
     const std::int32_t* borehole_columns = nullptr;
     const std::int32_t* borehole_first_rows = nullptr; ///< 0-based first rows (ipsolve)
+    const float* borehole_x = nullptr; ///< their x from the first electrode, likewise
     const float* borehole_z = nullptr; ///< every borehole's electrode depths in turn (band)
 
     // The Jacobian work files of the band solver: written when `jacobian` is 1 (make_inputs:
@@ -98,10 +100,11 @@ Inputs make_inputs(ModelSettings& settings, const ProgLim& limits, const float* 
 /// wavenumber 0 with the two-dimensional boundary terms, and their pair values go to both
 /// tables untransformed.
 ///
-/// Borehole electrodes: borehole b (0-based, b < nboreholes) holds issbor[b] electrodes in node
-/// column borehole_columns[b] at the depths borehole_z (every borehole's depths in turn); each
-/// sits on the node of that column whose depth matches within 0.001 (the last such row), or
-/// else on the nearest row (with a trace line). nelec + the sum of issbor must be nelec_total.
+/// Borehole electrodes: borehole b (0-based, b < nboreholes) holds issbor[b] electrodes at
+/// borehole_x, borehole_z (every borehole's in turn); each sits in the node column standing at
+/// its x within 0.001 (else the run is refused with the reason), on the node of that column
+/// whose depth matches within 0.001 (the last such row), or else on the nearest row (with a
+/// trace line). nelec + the sum of issbor must be nelec_total.
 ///
 /// Remote electrodes (remote_electrodes > 0; c2/p2_x relative to the first electrode, _y the
 /// strike offset): placed on the surface nodes with get_electrode_node_numbers and transformed

@@ -125,10 +125,7 @@ model::SolverResult place_electrodes(const fe::Inputs& in, Q4Setup& w) {
         for (int r = 0; r < nz; ++r)
             node_z[std::size_t(c) * nz + r] = float(w.z[r]);
     int* node = w.node.get();
-    if (model::SolverResult r = fe::place_electrodes(
-            in.nboreholes, in.issbor, in.borehole_columns, in.borehole_z, w.n, in.margin_columns,
-            in.nodes_per_spacing, in.nelec, nx, nz, node_z.get(), in.electrode_water, node);
-        !r.ok())
+    if (model::SolverResult r = fe::place_electrodes(in, w.n, node_z.get(), node); !r.ok())
         return r;
     for (int i = 1; i <= w.n; ++i) {
         int lowest = w.nodes;

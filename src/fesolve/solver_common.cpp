@@ -34,6 +34,7 @@ Inputs make_inputs(ModelSettings& s, const ProgLim& limits, const float* cells, 
     in.issbor = s.issbor;
     in.borehole_columns = s.borehole_column;
     in.borehole_first_rows = s.borehole_first_row;
+    in.borehole_x = s.borehole_x;
     in.borehole_z = s.borehole_z;
     in.jacobian = s.jacob == 1 ? 1 : 0;
     return in;
@@ -61,32 +62,44 @@ int borehole_node(int column, int nz, const float* node_z, float depth, int elec
     return (column - 1) * nz + match;
 }
 
+// The node column (from 1) standing at x within 0.001, else 0: the solvers on the rectangular
+// node grid hold a buried electrode on a node only, and one a column off would stand as far
+// from its neighbours in the next hole as from those in its own.
+int borehole_column(const float* column_x, int nx, float x) {
+    for (int c = 1; c <= nx; ++c)
+        if (std::fabs(column_x[c - 1] - x) <= 0.001f) return c;
+    return 0;
+}
+
 } // namespace
 
 // Electrode nodes of the surface and borehole electrodes; a bad_input failure after the
 // message.
-model::SolverResult place_electrodes(int nboreholes, const std::int32_t* issbor,
-                                     const std::int32_t* columns, const float* depths, int n,
-                                     int margin_columns, int nodes_per_spacing, int nelec, int nx,
-                                     int nz, const float* node_z,
-                                     const std::int32_t* electrode_water, int* node) {
-    for (int e = 0; e < nelec; ++e)
-        node[e] = (margin_columns - 1 + e * nodes_per_spacing) * nz + 1 + electrode_water[e];
-    int e = nelec;
-    for (int b = 0; b < nboreholes; ++b) {
-        if (issbor[b] > 0 && (columns[b] < 1 || columns[b] > nx))
-            return report_error(model::SolverStatus::bad_input,
-                                "Borehole %d lies in node column %d,\noutside the mesh of "
-                                "%d columns.",
-                                b + 1, columns[b], nx);
-        for (int i = 0; i < issbor[b] && e < n; ++i, ++e)
-            node[e] = borehole_node(columns[b], nz, node_z, depths[e - nelec], e + 1);
-    }
+model::SolverResult place_electrodes(const Inputs& in, int n, const float* node_z, int* node) {
+    const int nx = in.nx, nz = in.nz;
+    for (int e = 0; e < in.nelec; ++e)
+        node[e] =
+            (in.margin_columns - 1 + e * in.nodes_per_spacing) * nz + 1 + in.electrode_water[e];
+    const float reference = in.node_col_x[in.margin_columns - 1];
+    int e = in.nelec;
+    for (int b = 0; b < in.nboreholes; ++b)
+        for (int i = 0; i < in.issbor[b] && e < n; ++i, ++e) {
+            const int k = e - in.nelec;
+            const int column = borehole_column(in.node_col_x, nx, reference + in.borehole_x[k]);
+            if (column == 0)
+                return report_error(model::SolverStatus::bad_input,
+                                    "Borehole electrode %d at x = %.3f unit spacings stands on "
+                                    "no node\ncolumn of the mesh: this finite-element solver "
+                                    "holds buried\nelectrodes on nodes only. Place it on a "
+                                    "mesh line\nor use the sparse finite-element solver.",
+                                    k + 1, double(in.borehole_x[k]));
+            node[e] = borehole_node(column, nz, node_z, in.borehole_z[k], e + 1);
+        }
     if (e != n)
         return report_error(model::SolverStatus::bad_input,
                             "The model has %d electrodes, but %d surface\nand %d borehole "
                             "electrodes were given.",
-                            n, nelec, e - nelec);
+                            n, in.nelec, e - in.nelec);
     return {};
 }
 

@@ -58,15 +58,12 @@ sys::StepsOutcome run_wavenumbers(
 model::SolverResult check_mesh_and_electrodes(const Inputs& in, int nky, int min_nky);
 
 /// Electrode nodes (node[e], 0-based e < n): surface electrodes in their columns and rows,
-/// then borehole b's issbor[b] electrodes in node column columns[b] at the depths `depths`
-/// (every borehole's in turn), each on the last row whose depth matches within 0.001, else on
-/// the nearest row (with a trace line). A bad_input failure, after its message, for a borehole
-/// outside the mesh or electrode counts that do not add up to n.
-model::SolverResult place_electrodes(int nboreholes, const std::int32_t* issbor,
-                                     const std::int32_t* columns, const float* depths, int n,
-                                     int margin_columns, int nodes_per_spacing, int nelec, int nx,
-                                     int nz, const float* node_z,
-                                     const std::int32_t* electrode_water, int* node);
+/// then every borehole electrode (in.borehole_x, in.borehole_z, every borehole's in turn) in the
+/// node column (in.node_col_x) standing at its x within 0.001, on the last row of that column
+/// whose depth (node_z) matches within 0.001, else on the nearest row (with a trace line). A
+/// bad_input failure, after its message, for a borehole electrode on no node column or electrode
+/// counts that do not add up to n.
+model::SolverResult place_electrodes(const Inputs& in, int n, const float* node_z, int* node);
 
 /// Number of electrode pairs i < j of n electrodes, and the 0-based position of pair (i, j) in
 /// the order (1, 2), (1, 3) .. (1, n), (2, 3) .. (n - 1, n).

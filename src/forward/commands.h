@@ -102,10 +102,10 @@ enum class SaveOutcome { none, refused, cancelled, failed, written };
 SaveOutcome last_save_outcome();
 
 /// Electrode positions of the driver tables (ModelSettings::driver_elec_2 x and driver_elec_3
-/// z): surface electrode j at (j, 0), then the electrodes of each borehole at the x of its
-/// surface electrode and their depths; nelec_total, the borehole node columns
-/// (borehole_column) and first node rows (borehole_first_row). `boreholes` says whether the
-/// borehole part runs.
+/// z): surface electrode j at (j, 0), then the electrodes of each borehole at their x and
+/// depths; nelec_total, the borehole node columns (borehole_column, that of the node spacing
+/// nearest the first electrode's x) and first node rows (borehole_first_row). `boreholes` says
+/// whether the borehole part runs.
 void set_electrode_positions(ModelSettings& settings, bool boreholes);
 
 } // namespace forward

@@ -550,19 +550,28 @@ TEST(MeshReach, BuriedElectrodesReadThePointSourceWithItsImage) {
 // transform's exponential end carried them on (98 % at 2 nodes a spacing before those samples
 // were left out). A Jacobian run keeps the model's lines: there the in-hole pairs read 8.4 %
 // off, and 3.5 times their value with those samples, whose fall stays flat over several
-// intervals (not only the last one).
+// intervals (not only the last one). The inclined borehole out beyond the line's end had all its
+// electrodes in one column, that of the first electrode of the line (no surface electrode stands
+// at its x): its surface-to-hole pairs read 660 times their value, its cross-hole pairs 3 times;
+// each electrode in the column at its own x, 2.8 % (the in-hole arrays of four).
 TEST(MeshReach, QuadrilateralSolverReadsBuriedElectrodes) {
     CommandFixture f(61, 4000);
     ModelSettings& m = f.r.m;
     const std::vector<Hole> holes = {vertical_hole(5), vertical_hole(15)};
+    Hole slant; // from the last electrode's mesh line out beyond the line's end
+    for (int z = 1; z <= 8; ++z)
+        slant.push_back({20.5f + 0.25f * float(z), float(z)});
+    const std::vector<Hole> edge_holes = {vertical_hole(5), slant};
     Lines pairs, fours;
     for (const std::string& l : in_hole(holes))
         (l[0] == '4' ? fours : pairs).push_back(l);
-    Lines usual = pairs, every = in_hole(holes);
+    Lines usual = pairs, every = in_hole(holes), edge = in_hole(edge_holes);
     for (const Lines& l : {cross_hole(holes), surface_to_hole(holes)}) {
         usual.insert(usual.end(), l.begin(), l.end());
         every.insert(every.end(), l.begin(), l.end());
     }
+    for (const Lines& l : {cross_hole(edge_holes), surface_to_hole(edge_holes)})
+        edge.insert(edge.end(), l.begin(), l.end());
     struct Case {
         const char* name;
         int nodes;
@@ -571,6 +580,7 @@ TEST(MeshReach, QuadrilateralSolverReadsBuriedElectrodes) {
         const Lines& sets;
         double tolerance;
         bool model_lines = false;
+        const std::vector<Hole>* case_holes = nullptr; // inclined holes, else `holes`
     };
     const Case cases[] = {
         {"pairs and the example's arrays", 4, example_depths, true, usual, 0.015},
@@ -580,11 +590,14 @@ TEST(MeshReach, QuadrilateralSolverReadsBuriedElectrodes) {
         {"2 nodes a spacing", 2, example_depths, true, every, 0.08},
         {"surface dipoles at 8 nodes a spacing", 8, example_depths, false,
          hole_to_surface_dipole(holes), 0.015},
+        {"an inclined borehole beyond the line's end", 4, coarse_depths, false, edge, 0.03, false,
+         &edge_holes},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string text;
-        ASSERT_NO_FATAL_FAILURE(text = borehole_model(c.nodes, c.depths, false, holes));
+        ASSERT_NO_FATAL_FAILURE(text = borehole_model(c.nodes, c.depths, c.case_holes != nullptr,
+                                                      c.case_holes ? *c.case_holes : holes));
         f.read(f.home.write("boreholes.mod", text));
         ASSERT_EQ(m.model_read, 1) << f.h.output();
         ASSERT_EQ(m.nodes_per_spacing, c.nodes) << f.h.output();
@@ -599,6 +612,29 @@ TEST(MeshReach, QuadrilateralSolverReadsBuriedElectrodes) {
         }
         EXPECT_LT(worst_configuration(f, configuration_file(c.sets), 100.0), c.tolerance);
     }
+}
+
+// The quadrilateral solver holds a buried electrode on a node of its rectangular grid only: an
+// inclined hole whose electrodes stand between the node columns inside the line's span (where the
+// columns are the model's) is refused with the reason, where each of its electrodes was put in
+// the column of the surface electrode at the hole's x, or of the first electrode (its potentials
+// then those of electrodes several spacings away, without a word).
+TEST(MeshReach, QuadrilateralSolverRefusesElectrodesOffTheNodeColumns) {
+    CommandFixture f(61, 4000);
+    ModelSettings& m = f.r.m;
+    Hole between;
+    for (int z = 1; z <= 8; ++z)
+        between.push_back({10.3f + 0.25f * float(z), float(z)});
+    f.read(f.home.write("boreholes.mod",
+                        borehole_model(4, coarse_depths, true, {vertical_hole(5), between})));
+    ASSERT_EQ(m.model_read, 1) << f.h.output();
+    m.fem_variant = 1;
+    f.h.take_output();
+    f.calculate();
+    EXPECT_EQ(m.data_ready, 0);
+    EXPECT_TRUE(f.h.showed("Borehole electrode 9 at x = 10.550 unit spacings stands on no "
+                           "node\\ncolumn of the mesh"))
+        << f.h.output();
 }
 
 namespace {
@@ -722,7 +758,11 @@ TEST(MeshReach, BuriedElectrodeInThickRowsTakesAFewRows) {
 // the way to the next electrode down: 207 rows. Graded by 2 a line from there and by 1.3 from an
 // eighth of the 25 spacings to the next electrode down, 129 rows; its in-hole, cross-hole and
 // surface-to-hole pairs read the buried point source with its image as before (measured 0.36 %
-// at most, 0.44 % before).
+// at most, 0.44 % before). The quadrilateral solver put every hole in the column of the surface
+// electrode at its x, and the first electrode's column when none stands there: the four holes
+// shared one column, the cross-hole pairs at one depth one node, and read 44 times their value;
+// each electrode in the column at its own x, 0.42 % (in-hole 0.21 %, surface-to-hole 0.30 %,
+// 1.35 % before).
 TEST(MeshReach, HolesSideBySideKeepTheirFineRowsNearTheElectrodes) {
     CommandFixture f(61, 4000);
     ModelSettings& m = f.r.m;
@@ -730,15 +770,6 @@ TEST(MeshReach, HolesSideBySideKeepTheirFineRowsNearTheElectrodes) {
     for (int h = 0; h < 4; ++h)
         for (int k = 0; k < 8; ++k)
             holes[std::size_t(h)].push_back({1.5f + 2.0f * float(h), 60.0f + 25.0f * float(k)});
-    f.read(f.home.write("holes.mod",
-                        ten_electrode_line("1 2 4 8 16 32 50 100 150 200 250 300", holes)));
-    ASSERT_EQ(m.model_read, 1) << f.h.output();
-    ASSERT_EQ(m.nborehole_nodes, 32);
-    const forward::SolverMesh mesh(m, forward::reach_for_model(m, forward::widest_datum_span(m)));
-    EXPECT_LT(mesh.nz, 150);
-    f.calculate();
-    ASSERT_EQ(m.data_ready, 1) << f.h.output();
-    expect_graded(m);
     Lines pairs = in_hole(holes);
     for (const Lines& l : {cross_hole({holes[0], holes[1]}), cross_hole({holes[2], holes[3]})})
         pairs.insert(pairs.end(), l.begin(), l.end());
@@ -748,7 +779,24 @@ TEST(MeshReach, HolesSideBySideKeepTheirFineRowsNearTheElectrodes) {
                 pairs.push_back("2 " + std::to_string(s) + ",0 " + at(e));
                 pairs.push_back("2 " + at(e) + " " + std::to_string(s) + ",0");
             }
-    EXPECT_LT(worst_configuration(f, configuration_file(pairs), 100.0), 0.0045);
+    for (int fem_variant : {0, 1}) {
+        SCOPED_TRACE(fem_variant ? "quadrilateral solver" : "sparse solver");
+        f.read(f.home.write("holes.mod",
+                            ten_electrode_line("1 2 4 8 16 32 50 100 150 200 250 300", holes)));
+        ASSERT_EQ(m.model_read, 1) << f.h.output();
+        ASSERT_EQ(m.nborehole_nodes, 32);
+        m.fem_variant = fem_variant;
+        const forward::SolverMesh mesh(m,
+                                       forward::reach_for_model(m, forward::widest_datum_span(m)));
+        // The quadrilateral solver's mesh keeps the growth of 1.3 a line around each electrode.
+        if (fem_variant == 0) {
+            EXPECT_LT(mesh.nz, 150);
+        }
+        f.calculate();
+        ASSERT_EQ(m.data_ready, 1) << f.h.output();
+        expect_graded(m);
+        EXPECT_LT(worst_configuration(f, configuration_file(pairs), 100.0), 0.0045);
+    }
 }
 
 // A hole of eight electrodes 50 spacings apart, from 60 to 410 spacings below a line of ten, in
