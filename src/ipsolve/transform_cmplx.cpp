@@ -3,6 +3,7 @@
 
 #include "fdsolve/sici.h"
 #include "fdsolve/spline.h"
+#include "fdsolve/transform.h"
 #include "fesolve/solver_common.h"
 #include "model/services.h"
 #include "model/utilities.h"
@@ -174,7 +175,9 @@ int sortfemcmplx(int type, float y, const float* re, const float* im, double* t_
             const float s = make_leading_positive(v, nw);
             const int ns = count_significant_flt(nw, v);
             int c = std::max(1, logarithmic_count(r, kk, ns));
-            const float tr = s * log_spline_integral_flt(kk, v, ns, points) * one_over_pi;
+            // With the real solvers' tail below the first wavenumber: a rectangle there leaves
+            // out the logarithmic rise of the potentials of distant (buried) pairs.
+            const float tr = s * float(fd::potential_integral(kk, v, ns, points)) * one_over_pi;
             const float sr =
                 s * ip::inverse_fourier_transform_flt(0, nw, c, y, kk, v) * one_over_pi;
             float ratio_t = 1.0f, ratio_s = 1.0f;
@@ -192,7 +195,7 @@ int sortfemcmplx(int type, float y, const float* re, const float* im, double* t_
             while (m < nw && nw > 1 && std::fabs(v[m] / v[1]) > 1e-10f && v[m] > 0.0f)
                 ++m;
             int c2 = std::max(1, logarithmic_count(r, kk, m));
-            const float vt = type == 0 ? log_spline_integral_flt(kk, v, m, points)
+            const float vt = type == 0 ? float(fd::potential_integral(kk, v, m, points))
                                        : trapezoid_integral_flt(kk, v, nw);
             const float ti = s2 * vt * one_over_pi * ratio_t;
             const float si = s2 * ip::inverse_fourier_transform_flt(type, nw, c2, y, kk, v) *

@@ -48,9 +48,9 @@ TEST(PairTransform, HalfSpacePairsWithinTheFirstIntervalError) {
             SCOPED_TRACE(testing::Message() << "d " << d);
             const int ij = index2d(1, 1 + d, lead), ji = index2d(1 + d, 1, lead);
             const double exact = 1 / (2 * pi * d);
-            // The rectangle below k1 misses about k1/pi² of the integral (-1.3 % at d = 10);
-            // the spline adds its own error of a few tenths of a per cent.
-            EXPECT_NEAR(tre[ij], exact - k[0] / (pi * pi), 0.004 * exact);
+            // The logarithmic tail below k1 takes what a rectangle there missed (about k1/pi²,
+            // -1.3 % at d = 10); the spline adds its own error of a few tenths of a per cent.
+            EXPECT_NEAR(tre[ij], exact, 0.0035 * exact);
             // The offset transform: the first interval's logarithm enters the cosine integral
             // and not the plain one, which costs a constant k1/pi.
             const double offset_exact = (1 / (2 * pi)) * (1.0 / d - 1 / std::hypot(d, 1.0));
