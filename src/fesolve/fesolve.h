@@ -58,15 +58,12 @@ struct Inputs : model::SurveyInputs {
     const float* node_col_x = nullptr; ///< nx column x (sparse solver)
     const float* cells = nullptr;      ///< two values a cell, see above
 
-    // Boreholes: borehole b (0-based) holds issbor[b] electrodes, in node column
-    // borehole_columns[b] for the complex solvers (the others find each electrode's column from
-    // its x); nelec_total counts them with the surface electrodes.
+    // Boreholes: borehole b (0-based) holds issbor[b] electrodes, each in the node column at its
+    // x; nelec_total counts them with the surface electrodes.
     int nelec_total = 0;
     int nboreholes = 0;
     const std::int32_t* issbor = nullptr;
-    const std::int32_t* borehole_columns = nullptr;
-    const std::int32_t* borehole_first_rows = nullptr; ///< 0-based first rows (ipsolve)
-    const float* borehole_x = nullptr; ///< their x from the first electrode, likewise
+    const float* borehole_x = nullptr; ///< every borehole's electrode x from the first electrode
     const float* borehole_z = nullptr; ///< every borehole's electrode depths in turn (band)
 
     // The Jacobian work files of the band solver: written when `jacobian` is 1 (make_inputs:
@@ -85,8 +82,8 @@ struct Inputs : model::SurveyInputs {
 
 /// The inputs of a run on the record's survey (model::fill_survey_inputs), mesh
 /// (ModelSettings::node_x, node_z, node_col_x; the spacings with the survey) and boreholes
-/// (nelec_total, nboreholes, issbor, borehole_column as the columns, borehole_first_row as the
-/// first rows, borehole_z), with the element values `cells` and the output tables.
+/// (nelec_total, nboreholes, issbor, borehole_x, borehole_z), with the element values `cells`
+/// and the output tables.
 Inputs make_inputs(ModelSettings& settings, const ProgLim& limits, const float* cells,
                    double* table_a, double* table_b, double* remote_table);
 

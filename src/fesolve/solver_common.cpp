@@ -32,8 +32,6 @@ Inputs make_inputs(ModelSettings& s, const ProgLim& limits, const float* cells, 
     in.nelec_total = s.nelec_total;
     in.nboreholes = s.nboreholes;
     in.issbor = s.issbor;
-    in.borehole_columns = s.borehole_column;
-    in.borehole_first_rows = s.borehole_first_row;
     in.borehole_x = s.borehole_x;
     in.borehole_z = s.borehole_z;
     in.jacobian = s.jacob == 1 ? 1 : 0;
@@ -75,7 +73,8 @@ int borehole_column(const float* column_x, int nx, float x) {
 
 // Electrode nodes of the surface and borehole electrodes; a bad_input failure after the
 // message.
-model::SolverResult place_electrodes(const Inputs& in, int n, const float* node_z, int* node) {
+model::SolverResult place_electrodes(const Inputs& in, int n, const float* node_z, int* node,
+                                     bool sparse_alternative) {
     const int nx = in.nx, nz = in.nz;
     for (int e = 0; e < in.nelec; ++e)
         node[e] =
@@ -91,8 +90,10 @@ model::SolverResult place_electrodes(const Inputs& in, int n, const float* node_
                                     "Borehole electrode %d at x = %.3f unit spacings stands on "
                                     "no node\ncolumn of the mesh: this finite-element solver "
                                     "holds buried\nelectrodes on nodes only. Place it on a "
-                                    "mesh line\nor use the sparse finite-element solver.",
-                                    k + 1, double(in.borehole_x[k]));
+                                    "mesh line%s.",
+                                    k + 1, double(in.borehole_x[k]),
+                                    sparse_alternative ? "\nor use the sparse finite-element solver"
+                                                       : "");
             node[e] = borehole_node(column, nz, node_z, in.borehole_z[k], e + 1);
         }
     if (e != n)

@@ -61,9 +61,11 @@ model::SolverResult check_mesh_and_electrodes(const Inputs& in, int nky, int min
 /// then every borehole electrode (in.borehole_x, in.borehole_z, every borehole's in turn) in the
 /// node column (in.node_col_x) standing at its x within 0.001, on the last row of that column
 /// whose depth (node_z) matches within 0.001, else on the nearest row (with a trace line). A
-/// bad_input failure, after its message, for a borehole electrode on no node column or electrode
-/// counts that do not add up to n.
-model::SolverResult place_electrodes(const Inputs& in, int n, const float* node_z, int* node);
+/// bad_input failure, after its message, for a borehole electrode on no node column (naming the
+/// sparse solver, which holds it, when `sparse_alternative`) or electrode counts that do not add
+/// up to n.
+model::SolverResult place_electrodes(const Inputs& in, int n, const float* node_z, int* node,
+                                     bool sparse_alternative = true);
 
 /// Number of electrode pairs i < j of n electrodes, and the 0-based position of pair (i, j) in
 /// the order (1, 2), (1, 3) .. (1, n), (2, 3) .. (n - 1, n).

@@ -17,6 +17,7 @@
 #include "model/plot_points.h"
 #include "model/records.h"
 #include "model/services.h"
+#include "model/solver_io.h"
 #include "model/utilities.h"
 #include "platform/sys/sys.h"
 #include "platform/sys/thread_pool.h"
@@ -142,17 +143,12 @@ model::SolverResult run_solver(ModelSettings& s, const ProgLim& limits, Solver s
     // The solvers may move nodes onto electrodes: the padded nodes are copies of their own.
     const std::vector<float> padded = mesh.cells(s.driver_cells_2x, 2);
     std::vector<float> node_x = mesh.node_x, node_z = mesh.node_z;
-    std::vector<std::int32_t> borehole_columns(in.borehole_columns,
-                                               in.borehole_columns + std::max(in.nboreholes, 0));
-    for (std::int32_t& c : borehole_columns)
-        c = mesh.column(c);
     if (mesh.changed()) {
         on_mesh(mesh, in);
         in.cells = padded.data();
         in.node_x = node_x.data();
         in.node_z = node_z.data();
         in.node_col_x = mesh.col_x.data();
-        in.borehole_columns = borehole_columns.data();
         in.model_left = mesh.left;
         in.model_nx = s.nx_nodes;
         in.model_nz = s.nz_nodes;
@@ -169,10 +165,6 @@ model::SolverResult run_complex_solver(ModelSettings& s, const ProgLim& limits, 
     const SolverMesh mesh = chain_mesh(s, span);
     if (!mesh.holds) return refuse_unheld();
     const std::vector<int> from = mesh.cell_sources();
-    std::vector<std::int32_t> borehole_columns(s.borehole_column,
-                                               s.borehole_column + std::max(s.nboreholes, 0));
-    for (std::int32_t& c : borehole_columns)
-        c = mesh.column(c);
     // The node positions of a mesh under topography; a flat mesh's nodes stand at their
     // column positions and row depths.
     std::vector<float> node_x, node_z;
@@ -185,8 +177,14 @@ model::SolverResult run_complex_solver(ModelSettings& s, const ProgLim& limits, 
     on.node_x = node_x.empty() ? nullptr : node_x.data();
     on.node_z = node_z.empty() ? nullptr : node_z.data();
     on.margin_columns = mesh.column(s.margin_columns);
-    on.borehole_columns = borehole_columns.data();
     on.cell_from = from.data();
+    // The wavenumbers the real solvers take for the same survey: pairs of deep electrodes and
+    // with remote ones need them lower than the settings' first.
+    model::SurveyInputs waves;
+    model::fill_survey_inputs(s, limits, nullptr, nullptr, nullptr, waves);
+    reach_wavenumbers(s, waves.ky_min, waves);
+    on.ky_min = waves.ky_min;
+    on.nky = waves.nky;
     timer.stop();
     if (pass == ComplexPass::nonlinear_ip)
         return calc_potentials_complex_ip(s, limits, p.ip_vector_a, p.ip_vector_b, p.ip_vector_c,

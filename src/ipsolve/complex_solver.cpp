@@ -45,7 +45,6 @@ Inputs make_inputs(ModelSettings& s, const ProgLim& limits) {
         in.nboreholes = 0;
     }
     in.electrode_x = s.driver_elec_2;
-    in.borehole_row_step = s.borehole_nodes_per_spacing;
     return in;
 }
 
@@ -261,33 +260,22 @@ template <class T> bool ComplexRun<T>::mesh_is_shaped() const {
     return false;
 }
 
+// The electrodes on their nodes by the real element solvers' rules (fe::place_electrodes): each
+// buried electrode in the node column standing at its own x, on the node row of its depth.
 template <class T> model::SolverResult ComplexRun<T>::place_electrodes() {
     int* nodes = electrode_nodes_.get();
-    for (int e = 0; e < in_.nelec; ++e)
-        nodes[e] = node(in_.margin_columns + e * in_.nodes_per_spacing, in_.electrode_water[e] + 1);
-    int e = in_.nelec, depth = 0;
-    for (int b = 0; b < in_.nboreholes; ++b) {
-        const int column = in_.borehole_columns[b];
-        if (in_.issbor[b] > 0 && (column < 1 || column > in_.nx))
-            return fe::report_error(model::SolverStatus::bad_input,
-                                    "Borehole %d lies in node column %d,\noutside the mesh of "
-                                    "%d columns.",
-                                    b + 1, column, in_.nx);
-        for (int i = 0; i < in_.issbor[b] && e < np_; ++i, ++e, ++depth) {
-            int row = in_.borehole_first_rows[b] + i * in_.borehole_row_step;
-            for (int r = 0; r < in_.nz; ++r)
-                if (std::fabs(node_z(column - 1, r) - in_.borehole_z[depth]) <= 0.001f) row = r;
-            if (row < 0 || row >= in_.nz)
-                return fe::report_error(model::SolverStatus::bad_input,
-                                        "Borehole electrode %d lies below the mesh.", e + 1);
-            nodes[e] = node(column, row + 1);
-        }
+    fe::Inputs at = in_;
+    at.node_col_x = x_.get();
+    std::vector<float> depths;
+    if (!shaped_) {
+        depths.resize(std::size_t(in_.nx) * in_.nz);
+        for (std::size_t c = 0; c < std::size_t(in_.nx); ++c)
+            std::copy(z_.get(), z_.get() + in_.nz, depths.begin() + c * in_.nz);
     }
-    if (e != np_)
-        return fe::report_error(model::SolverStatus::bad_input,
-                                "The model has %d electrodes, but %d surface\nand %d borehole "
-                                "electrodes were given.",
-                                np_, in_.nelec, e - in_.nelec);
+    if (model::SolverResult r =
+            fe::place_electrodes(at, np_, shaped_ ? in_.node_z : depths.data(), nodes, false);
+        !r.ok())
+        return r;
     // The solve of source e is read from the lowest node of the later electrodes on.
     for (int i = 0; i < np_; ++i) {
         int lowest = n_;

@@ -19,11 +19,11 @@
 // of the pivots) and solved for a unit current at every electrode but the last.
 //
 // Electrodes: nelec surface electrodes, electrode e (0-based) in node column margin_columns +
-// e nodes_per_spacing and node row electrode_water[e] + 1; then each borehole's electrodes in
-// its own node column borehole_columns[b], on the last node row whose depth lies within 0.001
-// of the electrode's depth (borehole_depths, every borehole's in turn), or else on row
-// borehole_first_rows[b] + i borehole_row_step + 1 for its electrode i (0-based). electrode_x
-// is the x (unit spacings) of every electrode, for the remote distances.
+// e nodes_per_spacing and node row electrode_water[e] + 1; then every borehole electrode as the
+// real element solvers place it (fe::place_electrodes): in the node column standing at its x
+// (a run with one between the columns is refused with the reason), on the last node row whose
+// depth lies within 0.001 of its own, else on the nearest. electrode_x is the x (unit spacings)
+// of every electrode, for the remote distances.
 //
 // Results (model::SolverResult): ok; pivot with the node number when a pivot fails ("Error at
 // node %d." box); no_memory ("Insufficient memory for finite-element subroutine!.") or
@@ -49,12 +49,11 @@ namespace ip {
 /// The inputs of a complex solver: the finite-element inputs (fe::Inputs; the complex solver
 /// reads the survey part but table_a, table_b and remote_table, the spacing tables node_col_dx
 /// and node_row_dz, and the boreholes; nelec_total counts every electrode), and
-/// the cell conductivities, the electrode x and the borehole row step below.
+/// the cell conductivities and the electrode x below.
 struct Inputs : fe::Inputs {
     const float* sigma_re = nullptr; ///< per cell, index2d(i, j, nx - 1)
     const float* sigma_im = nullptr;
     const float* electrode_x = nullptr; ///< [nelec_total] x of every electrode, unit spacings
-    int borehole_row_step = 0;
 
     /// Jacobian mode of calresfemsipd (off unless set; no command sets it): every electrode a
     /// source with whole solutions, the work files coefs_fem.bin, ptempf.bin, gtempf.bin,
@@ -68,16 +67,15 @@ struct Inputs : fe::Inputs {
 
 /// The inputs from the records (fe::make_inputs without cells or tables; nelec_total at least
 /// nelec, and boreholes only when it is more; the electrode x from
-/// ModelSettings::driver_elec_2, the row step from borehole_nodes_per_spacing), without the
-/// conductivities.
+/// ModelSettings::driver_elec_2), without the conductivities.
 Inputs make_inputs(ModelSettings& settings, const ProgLim& limits);
 
 /// The mesh a run of the records solves on in place of the model's own node mesh (the
 /// calculation widens that mesh to reach its widest datum): nx x nz nodes at the spacings
 /// col_dx (nx - 1) and row_dz (nz - 1), under topography at the positions node_x and node_z
 /// (nx nz each, down the columns; null for a flat mesh, whose nodes stand at their column
-/// positions and row depths), the first surface electrode in node column margin_columns and
-/// borehole b in node column borehole_columns[b]; solver cell c (index2d(i, j, nx - 1)) takes
+/// positions and row depths), the first surface electrode in node column margin_columns;
+/// solver cell c (index2d(i, j, nx - 1)) takes
 /// the values of model cell cell_from[c] (index2d(i, j, ModelSettings::nx_cells)). The arrays
 /// belong to the caller.
 struct Mesh {
@@ -87,8 +85,11 @@ struct Mesh {
     float* node_x = nullptr;
     float* node_z = nullptr;
     int margin_columns = 0;
-    const std::int32_t* borehole_columns = nullptr;
     const int* cell_from = nullptr;
+    /// The run's wavenumbers when nky > 0 (from ky_min to the settings' ky_max): a mesh reaching
+    /// deep electrodes needs them below the settings' first one.
+    float ky_min = 0.0f;
+    int nky = 0;
 };
 
 /// Outputs of a run: four N x N tables (lead) and the three remote tables of 2N + 1.

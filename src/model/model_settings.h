@@ -254,10 +254,11 @@ class ModelSettings : sys::NoCopy {
     /// [B+1] The last surface electrode (0-based) at the borehole's x, which is that x in unit
     /// spacings from the first electrode (read-model command).
     std::int32_t* borehole_first = nullptr;
-    /// [B+1] Node column of each borehole (read-model command; the finite-element solvers).
+    /// [B+1] Node column of each borehole's first electrode (read-model command; kept for the
+    /// records: the solvers find each electrode's column from its own x).
     std::int32_t* borehole_column = nullptr;
     /// [B+1] 0-based node row of each borehole's first electrode: the row at the depth of that
-    /// electrode, else nodes_per_spacing (read-model command; the complex solvers).
+    /// electrode, else nodes_per_spacing (read-model command; kept for the records).
     std::int32_t* borehole_first_row = nullptr;
     /// [B+1] Per-borehole table read by the IP solvers and the calculation driver. Unused and
     /// not allocated: the node column of each borehole is borehole_column.

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -313,6 +314,19 @@ std::string borehole_model(int nodes, const char* depths, bool inclined,
     const std::size_t from = t.find("Boreholes\n"), to = t.find("\n0000") + 1;
     t.replace(from, to - from, b.str());
     return t;
+}
+
+// Reads the model file `text` and calculates it on the road `choose` sets after the reading: the
+// run is refused with `message` (a glob of the box text) and forms no data.
+void expect_refused(CommandFixture& f, const std::string& text,
+                    const std::function<void(ModelSettings&)>& choose, const char* message) {
+    f.read(f.home.write("refused.mod", text));
+    ASSERT_EQ(f.r.m.model_read, 1) << f.h.output();
+    choose(f.r.m);
+    f.h.take_output();
+    f.calculate();
+    EXPECT_EQ(f.r.m.data_ready, 0);
+    EXPECT_TRUE(f.h.showed(message)) << f.h.output();
 }
 
 std::string at(const std::pair<float, float>& e) {
@@ -621,20 +635,15 @@ TEST(MeshReach, QuadrilateralSolverReadsBuriedElectrodes) {
 // then those of electrodes several spacings away, without a word).
 TEST(MeshReach, QuadrilateralSolverRefusesElectrodesOffTheNodeColumns) {
     CommandFixture f(61, 4000);
-    ModelSettings& m = f.r.m;
     Hole between;
     for (int z = 1; z <= 8; ++z)
         between.push_back({10.3f + 0.25f * float(z), float(z)});
-    f.read(f.home.write("boreholes.mod",
-                        borehole_model(4, coarse_depths, true, {vertical_hole(5), between})));
-    ASSERT_EQ(m.model_read, 1) << f.h.output();
-    m.fem_variant = 1;
-    f.h.take_output();
-    f.calculate();
-    EXPECT_EQ(m.data_ready, 0);
-    EXPECT_TRUE(f.h.showed("Borehole electrode 9 at x = 10.550 unit spacings stands on no "
-                           "node\\ncolumn of the mesh"))
-        << f.h.output();
+    std::string text;
+    ASSERT_NO_FATAL_FAILURE(
+        text = borehole_model(4, coarse_depths, true, {vertical_hole(5), between}));
+    expect_refused(
+        f, text, [](ModelSettings& s) { s.fem_variant = 1; },
+        "Borehole electrode 9 at x = 10.550 unit spacings stands on no node\\ncolumn of the mesh");
 }
 
 namespace {
@@ -722,6 +731,31 @@ std::string ten_electrode_line(const char* depths, const std::vector<Hole>& hole
     return text.str();
 }
 
+// Four holes two spacings apart from x = 1.5 beside the line of ten, each of eight electrodes 25
+// spacings apart from 60 spacings deep; the last one, when `inclined`, from x = 7.5 a quarter of
+// a spacing farther at each electrode (every electrode on a node column).
+std::vector<Hole> four_holes(bool inclined) {
+    std::vector<Hole> holes(4);
+    for (int h = 0; h < 4; ++h)
+        for (int k = 0; k < 8; ++k) {
+            const float x = 1.5f + 2.0f * float(h) + (inclined && h == 3 ? 0.25f * float(k) : 0.0f);
+            holes[std::size_t(h)].push_back({x, 60.0f + 25.0f * float(k)});
+        }
+    return holes;
+}
+
+// Pairs of every third electrode of the line of ten with every hole electrode, both ways.
+Lines every_third_to_hole(const std::vector<Hole>& holes) {
+    Lines l;
+    for (int s = 0; s < 10; s += 3)
+        for (const Hole& h : holes)
+            for (const auto& e : h) {
+                l.push_back("2 " + std::to_string(s) + ",0 " + at(e));
+                l.push_back("2 " + at(e) + " " + std::to_string(s) + ",0");
+            }
+    return l;
+}
+
 } // namespace
 
 // A buried electrode in thick rows: a 10-electrode line whose rows double down to 512 spacings,
@@ -766,19 +800,11 @@ TEST(MeshReach, BuriedElectrodeInThickRowsTakesAFewRows) {
 TEST(MeshReach, HolesSideBySideKeepTheirFineRowsNearTheElectrodes) {
     CommandFixture f(61, 4000);
     ModelSettings& m = f.r.m;
-    std::vector<Hole> holes(4);
-    for (int h = 0; h < 4; ++h)
-        for (int k = 0; k < 8; ++k)
-            holes[std::size_t(h)].push_back({1.5f + 2.0f * float(h), 60.0f + 25.0f * float(k)});
+    const std::vector<Hole> holes = four_holes(false);
     Lines pairs = in_hole(holes);
-    for (const Lines& l : {cross_hole({holes[0], holes[1]}), cross_hole({holes[2], holes[3]})})
+    for (const Lines& l : {cross_hole({holes[0], holes[1]}), cross_hole({holes[2], holes[3]}),
+                           every_third_to_hole(holes)})
         pairs.insert(pairs.end(), l.begin(), l.end());
-    for (int s = 0; s < 10; s += 3)
-        for (const Hole& h : holes)
-            for (const auto& e : h) {
-                pairs.push_back("2 " + std::to_string(s) + ",0 " + at(e));
-                pairs.push_back("2 " + at(e) + " " + std::to_string(s) + ",0");
-            }
     for (int fem_variant : {0, 1}) {
         SCOPED_TRACE(fem_variant ? "quadrilateral solver" : "sparse solver");
         f.read(f.home.write("holes.mod",
@@ -797,6 +823,53 @@ TEST(MeshReach, HolesSideBySideKeepTheirFineRowsNearTheElectrodes) {
         expect_graded(m);
         EXPECT_LT(worst_configuration(f, configuration_file(pairs), 100.0), 0.0045);
     }
+}
+
+// The non-linear IP model's complex solver (its real part the resistivity response) on the four
+// holes beside the line of ten above, the last one inclined from 7.5 to 9.25 spacings, with a
+// chargeability of 0.05: its in-hole, cross-hole and surface-to-hole pairs read the buried point
+// source with its image as closely as the real solvers' (the same to 1e-6). It kept the line's
+// own wavenumbers and took a rectangle for their integral below the first, and put a whole hole
+// in the column of its first electrode: in-hole 26 %, surface-to-hole 28 %, the inclined hole's
+// cross-hole pairs 86 % off. An electrode between the node columns is refused with the reason
+// (it stood silently in the column of its hole's first electrode).
+TEST(MeshReach, ComplexSolverReadsBuriedElectrodes) {
+    CommandFixture f(61, 4000);
+    ModelSettings& m = f.r.m;
+    std::vector<Hole> holes = four_holes(true);
+    const auto chargeable = [](const std::vector<Hole>& h) {
+        std::string text = ten_electrode_line("1 2 4 8 16 32 50 100 150 200 250 300", h);
+        std::string ip = "IP present\n1\n0.05\n"; // before the closing "1"
+        for (int row = 0; row < 12; ++row)
+            ip += "0\n";
+        return text.insert(text.size() - 2, ip);
+    };
+    f.read(f.home.write("holes.mod", chargeable(holes)));
+    ASSERT_EQ(m.model_read, 1) << f.h.output();
+    ASSERT_EQ(m.nip, 1);
+    m.complex_ip_model = 1;
+    m.fem = 1;
+    f.calculate();
+    ASSERT_EQ(m.data_ready, 1) << f.h.output();
+    struct Set {
+        const char* name;
+        Lines lines;
+        double tolerance;
+    } const sets[] = {
+        {"in-hole", in_hole(holes), 0.004},
+        {"cross-hole", cross_hole({holes[0], holes[1]}), 0.004},
+        {"the inclined hole and its neighbour", cross_hole({holes[2], holes[3]}), 0.0055},
+        {"surface-to-hole", every_third_to_hole(holes), 0.0025}};
+    for (const Set& s : sets) {
+        SCOPED_TRACE(s.name);
+        EXPECT_LT(worst_configuration(f, configuration_file(s.lines), 100.0), s.tolerance);
+    }
+    holes[3][0].first = 7.6f;
+    expect_refused(
+        f, chargeable(holes), [](ModelSettings& s) { s.complex_ip_model = 1; },
+        "Borehole electrode 25 at x = 7.600 unit spacings stands on no node\\n"
+        "column of the mesh: this finite-element solver holds buried\\n"
+        "electrodes on nodes only. Place it on a mesh line.");
 }
 
 // A hole of eight electrodes 50 spacings apart, from 60 to 410 spacings below a line of ten, in
