@@ -103,6 +103,39 @@ TEST(RemoteElectrodes, HalfSpacePotentialsAtAnyDistance) {
         }
 }
 
+// The padding beyond a remote electrode began a few spacings from it with columns of 1.5 a line
+// (or held the electrode in a column of 60 spacings), and the padding rows grew by 1.5: the
+// potentials read up to 2.5 % low on Dey & Morrison's matrix (1.9 % nine-point, 1.6 %
+// five-point, 1.3 % band elements), as the padding happened to fall at each distance and node
+// count. Measured now 0.61 % at most, the potential at P2 from C2 the worst.
+TEST(RemoteElectrodes, EveryRoadAtEveryDistanceAndNodeCount) {
+    CommandFixture f(100, 4000); // node columns for 16 nodes a spacing
+    ModelSettings& m = f.r.m;
+    struct Road {
+        const char* name;
+        int fem, fd_type;
+    };
+    const Road roads[] = {
+        {"Dey & Morrison", 0, 0}, {"five-point", 0, 1}, {"nine-point", 0, 2}, {"band", 1, 1}};
+    const int nelec = 21;
+    for (double distance : {200.0, 500.0, 1500.0, 3000.0})
+        for (int nodes : {4, 8, 16}) {
+            const Remote c2{-distance, 0}, p2{nelec - 1 + distance, 0};
+            f.read(f.home.write("remote.mod", remote_model(nelec, nodes, c2.x, c2.y, p2.x, p2.y)));
+            ASSERT_EQ(m.nodes_per_spacing, nodes) << f.h.output();
+            for (const Road& road : roads) {
+                SCOPED_TRACE(std::to_string(distance) + " spacings off the ends, " +
+                             std::to_string(nodes) + " nodes a spacing, " + road.name);
+                m.fem = road.fem;
+                m.fd_type = road.fd_type;
+                m.sparsefem = 0;
+                f.calculate();
+                ASSERT_EQ(m.data_ready, 1) << f.h.output();
+                EXPECT_LT(worst_remote(f, c2, p2), 0.0065);
+            }
+        }
+}
+
 // The calculation with the Jacobian work files keeps the model's lines but pads them: remote
 // electrodes far beyond the model's own margin (no node, potentials of 0 before) get theirs.
 TEST(RemoteElectrodes, TheJacobianRunHoldsThemToo) {
