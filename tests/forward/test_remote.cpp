@@ -136,6 +136,87 @@ TEST(RemoteElectrodes, EveryRoadAtEveryDistanceAndNodeCount) {
         }
 }
 
+namespace {
+
+// The potentials of a data file's remote section, in order: the lines after the last `heading`
+// (the header names the electrodes under the same heading).
+std::vector<double> written_remote(const std::string& text, const char* heading) {
+    std::istringstream in(text.substr(text.rfind(heading)));
+    std::string line;
+    std::getline(in, line); // the heading
+    std::getline(in, line); // the location
+    std::vector<double> values;
+    int e = 0;
+    double v = 0.0;
+    while (std::getline(in, line) && std::istringstream(line) >> e >> v)
+        values.push_back(v);
+    return values;
+}
+
+} // namespace
+
+// A model with borehole electrodes holds their potentials in the remote table after the surface
+// electrodes', C2's and P2's sections alike; the data file lists the surface electrodes' alone.
+// Its P2 section was read from the table as if no borehole electrode stood in the C2 section:
+// its first entries held C2's potentials at the borehole electrodes (P2 a spacing beyond the
+// end: 1.21 at the first electrode against 0.758, 60 % off), the rest P2's potential of the
+// electrode as many places back.
+// Measured now: the written potentials 1.11 % off at most (P2 a spacing beyond the end), the
+// borehole electrodes' 0.54 %.
+TEST(RemoteElectrodes, DataFileOfAModelWithBoreholes) {
+    CommandFixture f(64, 4000);
+    ModelSettings& m = f.r.m;
+    const int nelec = 21;
+    const double hole_x = 10.0, depths[] = {2.0, 3.0, 5.0};
+    struct Case {
+        const char* name;
+        Remote c2, p2;
+    };
+    const Case cases[] = {{"near the ends", {-3, 0}, {21, 0}},
+                          {"far off and beside the line", {-400, 0}, {12, 300}}};
+    int saved = 0;
+    for (const Case& c : cases)
+        for (int sparse : {0, 1}) {
+            SCOPED_TRACE(std::string(c.name) + (sparse ? ", sparse" : ", band"));
+            std::string text = remote_model(nelec, 4, c.c2.x, c.c2.y, c.p2.x, c.p2.y);
+            const std::string after_depths = "6.0\n";
+            std::ostringstream hole;
+            hole << "Boreholes\nNumber of boreholes\n1\nBorehole 1\n3\n";
+            for (double z : depths)
+                hole << hole_x << " " << z << "\n";
+            text.insert(text.find(after_depths) + after_depths.size(), hole.str());
+            f.read(f.home.write("boreholes.mod", text));
+            ASSERT_EQ(m.nborehole_nodes, 3) << f.h.output();
+            m.fem = 1;
+            m.sparsefem = sparse;
+            f.calculate();
+            ASSERT_EQ(m.data_ready, 1) << f.h.output();
+            std::string file;
+            f.save_data_file(f.home.file("boreholes" + std::to_string(++saved) + ".dat"), &file);
+            const Remote sources[2] = {c.c2, c.p2};
+            const char* headings[2] = {"C2 remote electrode X, Y and Z location",
+                                       "P2 remote electrode X, Y and Z location"};
+            const double* table = f.r.p.fe_vector_a;
+            const int n = nelec + 3;
+            for (int k = 0; k < 2; ++k) {
+                SCOPED_TRACE(headings[k]);
+                const std::vector<double> written = written_remote(file, headings[k]);
+                ASSERT_EQ(written.size(), std::size_t(nelec));
+                const Remote r = sources[k];
+                for (int e = 1; e <= nelec; ++e) {
+                    const double v = 100.0 / (2.0 * pi * std::hypot(r.x - (e - 1), r.y));
+                    EXPECT_NEAR(written[std::size_t(e - 1)] / v, 1.0, 0.0117) << "electrode " << e;
+                }
+                // A source on the surface and its image in it give a buried electrode twice the
+                // full space's potential.
+                for (int b = 0; b < 3; ++b) {
+                    const double v = 100.0 / (2.0 * pi * std::hypot(r.x - hole_x, r.y, depths[b]));
+                    EXPECT_NEAR(table[k * n + nelec + b] / v, 1.0, 0.0057) << "borehole " << b + 1;
+                }
+            }
+        }
+}
+
 // The calculation with the Jacobian work files keeps the model's lines but pads them: remote
 // electrodes far beyond the model's own margin (no node, potentials of 0 before) get theirs.
 TEST(RemoteElectrodes, TheJacobianRunHoldsThemToo) {
