@@ -339,6 +339,10 @@ bool spectral_values(ModelSettings& s, const ProgLim& limits, const Potentials& 
 
 namespace forward {
 
+int remote_table_electrodes(const ModelSettings& s) {
+    return std::max(s.nelec_total, s.nelec);
+}
+
 bool spectral_array_supported(const ModelSettings& s) {
     const int code = s.array_type;
     return !(code == 9 || code == 10 || code == 15 || (code == 8 && s.nfreq > 0));
@@ -350,7 +354,7 @@ int calappres_ip(ModelSettings& s, const ProgLim& limits, const Potentials& p,
                  gfx::Canvas* status_canvas) {
     if (!forward::spectral_array_supported(s)) return s.ndata;
     calappres_arrays(s, limits);
-    const int code = s.array_type, m = s.nelec_total > s.nelec ? s.nelec_total : s.nelec;
+    const int code = s.array_type, m = forward::remote_table_electrodes(s);
     const PairTables t{s.potential_table_a, s.potential_table_a_ip, s.potential_table_b,
                        s.potential_table_b_ip, limits.max_electrodes};
     bool memory_reported = false;

@@ -68,6 +68,12 @@ namespace forward {
 /// the model has frequencies.
 bool spectral_array_supported(const ModelSettings& settings);
 
+/// The electrodes m of the remote tables (Potentials fe_vector_a and _b, 2 m + 1 entries):
+/// the surface and borehole electrodes (settings.nelec_total), or settings.nelec where that
+/// is not set. Entry j (1-based) holds the potential at electrode j from C2, m + j that at P2
+/// from electrode j, 2 m + 1 that at P2 from C2.
+int remote_table_electrodes(const ModelSettings& settings);
+
 /// Electrodes of one datum: 1-based electrode numbers, 0 where the array has none.
 struct DatumElectrodes {
     int c1 = 0, c2 = 0, p1 = 0, p2 = 0;

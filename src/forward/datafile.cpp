@@ -666,8 +666,11 @@ void DataFileText::noisy_column(std::string& out, const char* format, float valu
     if (errors_) model::append_values(out, format, {std::fabs(noisy * (factor - 1.0f))}, true);
 }
 
+// The remote table holds the borehole electrodes after the surface ones in each of its
+// sections; the file lists the surface electrodes' alone.
 void DataFileText::remote_section() {
     const double* remote = r_.potentials.fe_vector_a;
+    const int m = remote_table_electrodes(s_);
     const float x[2] = {s_.c2_remote_x, s_.p2_remote_x}, y[2] = {s_.c2_remote_y, s_.p2_remote_y};
     for (int k = 0; k < 2; ++k) {
         model::append_values(out_,
@@ -676,8 +679,7 @@ void DataFileText::remote_section() {
                              {remote_x(x[k]), a_ * y[k]}, true);
         for (int e = 1; e <= nelec_; ++e) {
             model::appendf(out_, "%3d  ", e);
-            model::append_values(out_, "%12.7f\n", {remote ? remote[k * nelec_ + e - 1] : 0.0},
-                                 true);
+            model::append_values(out_, "%12.7f\n", {remote ? remote[k * m + e - 1] : 0.0}, true);
         }
     }
 }

@@ -66,18 +66,18 @@ constexpr float toward_held = 1.2f;
 
 // Spacings added beyond `reached` (from the spacing `last` on) until `target` is reached and,
 // with a point to hold `hold` out (0: none), until lines_beyond_held lines lie beyond it, of
-// which `beyond` are there already; they grow by toward_held up to that point. `holds`: whether
-// the point is held within `most` spacings.
+// which `beyond` are there already; they grow by toward_held up to that point and by `outward`
+// beyond it. `holds`: whether the point is held within `most` spacings.
 struct Padding {
     std::vector<float> steps;
     bool holds = true;
 };
 Padding padding(float reached, float last, float target, int most, float hold = 0.0f,
-                int beyond = lines_beyond_held) {
+                int beyond = lines_beyond_held, float outward = growth) {
     Padding p;
     while ((reached < target || (hold > 0.0f && beyond < lines_beyond_held)) &&
            int(p.steps.size()) < most) {
-        last *= reached < hold ? toward_held : growth;
+        last *= reached < hold ? toward_held : outward;
         reached += last;
         p.steps.push_back(last);
         if (reached > hold) ++beyond;
@@ -406,6 +406,15 @@ void grade_around_buried(const ModelSettings& s, int first, int last, float node
 // high; with the columns graded around them from the node spacing at the electrodes, as around
 // a buried electrode, 3.4 and 1.5 %, about what the line's own pole-pole reads on such earths
 // (2.8 % at 3 spacings over the first).
+// The pairs a remote electrode makes with the line are carried by wavenumbers whose solutions
+// spread as far as the pair is long: the padding beyond the electrode and below the model lies
+// within their reach. Measured on a half-space with C2 and P2 100 to 3000 spacings off the ends
+// of a 40-electrode line at 4, 8 and 16 nodes a spacing, where the padding of 1.5 a line began
+// a few spacings beyond the electrode (or held it in a column of 60 spacings), their potentials
+// read up to 2.3 % low (Dey & Morrison's matrix; the five-point 1.5 %, the band elements 1.3 %),
+// varying with the distance and the nodes; with the padding columns graded around the
+// electrodes as well, 0.8 % (0.3 and 0.16 %), the same at every distance and node count; with
+// the padding rows growing by graded_growth too, 0.33 % at most on every road.
 bool grades_remote(const ModelSettings& s) {
     return s.remote_electrodes > 0 && s.tank_model != 1 && s.electrode_type == 0 &&
            s.nodes_per_spacing >= 1;
@@ -469,6 +478,24 @@ AxisCut cut_axis(const float* widths, const Cuts& cuts) {
         --a.added;
     }
     return a;
+}
+
+// The padding `steps` of one side, outward from the model's edge `edge` unit spacings beyond
+// the line's end, cut around the remote electrodes that stand `held` beyond it (a line through
+// each) as the model's columns are (grade_around_remote).
+std::vector<float> graded_padding(const std::vector<float>& steps, float edge,
+                                  const std::vector<float>& held, float node_spacing) {
+    if (held.empty() || steps.empty()) return steps;
+    std::vector<float> lines = line_positions(steps.data(), int(steps.size()));
+    for (float& v : lines)
+        v += edge;
+    std::vector<Graded> at;
+    for (const float h : held)
+        at.push_back({h, node_spacing});
+    Cuts cuts(int(steps.size()));
+    grade_axis(
+        lines, at, 0.1f * node_spacing, [](int) { return true; }, cuts);
+    return cut_axis(steps.data(), cuts).width;
 }
 
 } // namespace
@@ -635,10 +662,22 @@ SolverMesh::SolverMesh(const ModelSettings& s, const Reach& reach, int max_paddi
     const Padding padded_right =
         padding(right_width, s.node_col_dx[mx - 2], reach.side, max_padding, reach.hold_right,
                 lines_beyond(s.node_col_dx + last, mx - 1 - last, 1, reach.hold_right));
-    const std::vector<float>& pad_left = padded_left.steps;
-    const std::vector<float>& pad_right = padded_right.steps;
+    // The remote electrodes beyond the line's ends, as far beyond them.
+    std::vector<float> held_left, held_right;
+    if (max_padding > 0 && grades_remote(s))
+        for (const float x : {s.c2_remote_x, s.p2_remote_x}) {
+            if (x < 0.0f) held_left.push_back(-x);
+            if (x > float(s.nelec - 1)) held_right.push_back(x - float(s.nelec - 1));
+        }
+    const float node_spacing = s.node_col_dx[std::clamp(first, 0, mx - 2)];
+    const std::vector<float> pad_left =
+        graded_padding(padded_left.steps, left_width, held_left, node_spacing);
+    const std::vector<float> pad_right =
+        graded_padding(padded_right.steps, right_width, held_right, node_spacing);
     const std::vector<float> pad_below =
-        padding(depth, s.node_row_dz[mz - 2], reach.depth, max_padding).steps;
+        padding(depth, s.node_row_dz[mz - 2], reach.depth, max_padding, 0.0f, lines_beyond_held,
+                grades_remote(s) ? graded_growth : growth)
+            .steps;
     holds = padded_left.holds && padded_right.holds;
     left = int(pad_left.size());
     right = int(pad_right.size());

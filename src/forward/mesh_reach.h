@@ -75,7 +75,9 @@ bool potentials_reach(const ModelSettings& settings, float solved);
 /// come from the model's node tables (topography and the flat bottom row included; split lines on
 /// the straight line between the model's nodes), shifted so that the first column stands at x = 0;
 /// a padding column takes the depths of the model column beside it, a padding row lies flat below
-/// the bottom row.
+/// the bottom row. With remote electrodes the padding rows grow by the grading's factor, and the
+/// padding columns beyond the line's ends are graded around the remote electrodes there as the
+/// model's columns are.
 class SolverMesh {
   public:
     /// The mesh of `settings` (nx_nodes, nz_nodes, node_col_dx, node_row_dz, node_x, node_z,

@@ -103,6 +103,120 @@ TEST(RemoteElectrodes, HalfSpacePotentialsAtAnyDistance) {
         }
 }
 
+// The padding beyond a remote electrode began a few spacings from it with columns of 1.5 a line
+// (or held the electrode in a column of 60 spacings), and the padding rows grew by 1.5: the
+// potentials read up to 2.5 % low on Dey & Morrison's matrix (1.9 % nine-point, 1.6 %
+// five-point, 1.3 % band elements), as the padding happened to fall at each distance and node
+// count. Measured now 0.61 % at most, the potential at P2 from C2 the worst.
+TEST(RemoteElectrodes, EveryRoadAtEveryDistanceAndNodeCount) {
+    CommandFixture f(100, 4000); // node columns for 16 nodes a spacing
+    ModelSettings& m = f.r.m;
+    struct Road {
+        const char* name;
+        int fem, fd_type;
+    };
+    const Road roads[] = {
+        {"Dey & Morrison", 0, 0}, {"five-point", 0, 1}, {"nine-point", 0, 2}, {"band", 1, 1}};
+    const int nelec = 21;
+    for (double distance : {200.0, 500.0, 1500.0, 3000.0})
+        for (int nodes : {4, 8, 16}) {
+            const Remote c2{-distance, 0}, p2{nelec - 1 + distance, 0};
+            f.read(f.home.write("remote.mod", remote_model(nelec, nodes, c2.x, c2.y, p2.x, p2.y)));
+            ASSERT_EQ(m.nodes_per_spacing, nodes) << f.h.output();
+            for (const Road& road : roads) {
+                SCOPED_TRACE(std::to_string(distance) + " spacings off the ends, " +
+                             std::to_string(nodes) + " nodes a spacing, " + road.name);
+                m.fem = road.fem;
+                m.fd_type = road.fd_type;
+                m.sparsefem = 0;
+                f.calculate();
+                ASSERT_EQ(m.data_ready, 1) << f.h.output();
+                EXPECT_LT(worst_remote(f, c2, p2), 0.0065);
+            }
+        }
+}
+
+namespace {
+
+// The potentials of a data file's remote section, in order: the lines after the last `heading`
+// (the header names the electrodes under the same heading).
+std::vector<double> written_remote(const std::string& text, const char* heading) {
+    std::istringstream in(text.substr(text.rfind(heading)));
+    std::string line;
+    std::getline(in, line); // the heading
+    std::getline(in, line); // the location
+    std::vector<double> values;
+    int e = 0;
+    double v = 0.0;
+    while (std::getline(in, line) && std::istringstream(line) >> e >> v)
+        values.push_back(v);
+    return values;
+}
+
+} // namespace
+
+// A model with borehole electrodes holds their potentials in the remote table after the surface
+// electrodes', C2's and P2's sections alike; the data file lists the surface electrodes' alone.
+// Its P2 section was read from the table as if no borehole electrode stood in the C2 section:
+// its first entries held C2's potentials at the borehole electrodes (P2 a spacing beyond the
+// end: 1.21 at the first electrode against 0.758, 60 % off), the rest P2's potential of the
+// electrode as many places back.
+// Measured now: the written potentials 1.11 % off at most (P2 a spacing beyond the end), the
+// borehole electrodes' 0.54 %.
+TEST(RemoteElectrodes, DataFileOfAModelWithBoreholes) {
+    CommandFixture f(64, 4000);
+    ModelSettings& m = f.r.m;
+    const int nelec = 21;
+    const double hole_x = 10.0, depths[] = {2.0, 3.0, 5.0};
+    struct Case {
+        const char* name;
+        Remote c2, p2;
+    };
+    const Case cases[] = {{"near the ends", {-3, 0}, {21, 0}},
+                          {"far off and beside the line", {-400, 0}, {12, 300}}};
+    int saved = 0;
+    for (const Case& c : cases)
+        for (int sparse : {0, 1}) {
+            SCOPED_TRACE(std::string(c.name) + (sparse ? ", sparse" : ", band"));
+            std::string text = remote_model(nelec, 4, c.c2.x, c.c2.y, c.p2.x, c.p2.y);
+            const std::string after_depths = "6.0\n";
+            std::ostringstream hole;
+            hole << "Boreholes\nNumber of boreholes\n1\nBorehole 1\n3\n";
+            for (double z : depths)
+                hole << hole_x << " " << z << "\n";
+            text.insert(text.find(after_depths) + after_depths.size(), hole.str());
+            f.read(f.home.write("boreholes.mod", text));
+            ASSERT_EQ(m.nborehole_nodes, 3) << f.h.output();
+            m.fem = 1;
+            m.sparsefem = sparse;
+            f.calculate();
+            ASSERT_EQ(m.data_ready, 1) << f.h.output();
+            std::string file;
+            f.save_data_file(f.home.file("boreholes" + std::to_string(++saved) + ".dat"), &file);
+            const Remote sources[2] = {c.c2, c.p2};
+            const char* headings[2] = {"C2 remote electrode X, Y and Z location",
+                                       "P2 remote electrode X, Y and Z location"};
+            const double* table = f.r.p.fe_vector_a;
+            const int n = nelec + 3;
+            for (int k = 0; k < 2; ++k) {
+                SCOPED_TRACE(headings[k]);
+                const std::vector<double> written = written_remote(file, headings[k]);
+                ASSERT_EQ(written.size(), std::size_t(nelec));
+                const Remote r = sources[k];
+                for (int e = 1; e <= nelec; ++e) {
+                    const double v = 100.0 / (2.0 * pi * std::hypot(r.x - (e - 1), r.y));
+                    EXPECT_NEAR(written[std::size_t(e - 1)] / v, 1.0, 0.0117) << "electrode " << e;
+                }
+                // A source on the surface and its image in it give a buried electrode twice the
+                // full space's potential.
+                for (int b = 0; b < 3; ++b) {
+                    const double v = 100.0 / (2.0 * pi * std::hypot(r.x - hole_x, r.y, depths[b]));
+                    EXPECT_NEAR(table[k * n + nelec + b] / v, 1.0, 0.0057) << "borehole " << b + 1;
+                }
+            }
+        }
+}
+
 // The calculation with the Jacobian work files keeps the model's lines but pads them: remote
 // electrodes far beyond the model's own margin (no node, potentials of 0 before) get theirs.
 TEST(RemoteElectrodes, TheJacobianRunHoldsThemToo) {

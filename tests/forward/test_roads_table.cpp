@@ -569,7 +569,10 @@ Outcome run_case(const Road& road, const Ground& g, const Survey& s) {
 // default mesh) and are largest for the smallest arrays. Over the conductive layer the
 // five-point offset pole-dipole's nearest data read 0.61 %, 0.19 % more than when the
 // potentials at a strike distance held the first sample's ratio below the first wavenumber,
-// which made them all some 0.15 % low.
+// which made them all some 0.15 % low. The remote potentials read up to 1.5 % off (Dey &
+// Morrison's matrix, P2 300 m off the end) before the padding beyond the remote electrodes was
+// graded around them and the padding rows below grew as gently: 0.8 % at most now, but for C2
+// four spacings beside the line over the resistive layer.
 struct Bound {
     double in_line, second_line, ip, remote;
 };
@@ -580,58 +583,60 @@ struct BoundRow {
     Bound bound;
 };
 
-const BoundRow bounds[] = {{"FivePoint", "HalfSpace", {1.8, 1.2, 0.0005, 2.5}},
-                           {"FivePoint", "ConductiveOverResistive", {2.7, 0.64, 0.0005, 2.3}},
-                           {"FivePoint", "ResistiveOverConductive", {2.5, 2.75, 0.0005, 4.1}},
-                           {"FivePoint", "HalfSpaceDefaultMesh", {1.6, 0.92, 0.0005, 1.7}},
+const BoundRow bounds[] = {{"FivePoint", "HalfSpace", {1.8, 1.2, 0.0005, 0.42}},
+                           {"FivePoint", "ConductiveOverResistive", {2.7, 0.64, 0.0005, 0.58}},
+                           {"FivePoint", "ResistiveOverConductive", {2.5, 2.75, 0.0005, 0.95}},
+                           {"FivePoint", "HalfSpaceDefaultMesh", {1.6, 0.92, 0.0005, 0.56}},
                            // The arrays with a second line: below the five-point formulation's
                            // bounds over the resistive layer and on the default mesh; above them
                            // by up to 0.4 % on the half-space and over the conductive layer,
                            // where the nine-point samples of the last resolved wavenumber read
                            // 1.6 % low and the five-point ones high. P2 300 m off the end
-                           // 0.98 % off on the columns graded around it (0.8 % before), C2
-                           // four spacings beside the line 3.4 % over the resistive layer.
-                           {"NinePoint", "HalfSpace", {0.96, 1.24, 0.0005, 1.03}},
-                           {"NinePoint", "ConductiveOverResistive", {0.86, 1.0, 0.0005, 2.3}},
+                           // 0.98 % off on the columns graded around it (0.8 % before); with
+                           // the padding beyond it graded too, the remote potentials 0.57 % at
+                           // most, but C2 four spacings beside the line 3.4 % over the
+                           // resistive layer.
+                           {"NinePoint", "HalfSpace", {0.96, 1.24, 0.0005, 0.6}},
+                           {"NinePoint", "ConductiveOverResistive", {0.86, 1.0, 0.0005, 0.6}},
                            {"NinePoint", "ResistiveOverConductive", {1.36, 1.26, 0.0005, 3.6}},
-                           {"NinePoint", "HalfSpaceDefaultMesh", {0.96, 0.81, 0.0005, 0.69}},
-                           {"DeyMorrison", "HalfSpace", {2.7, 1.1, 0.0005, 2.3}},
-                           {"DeyMorrison", "ConductiveOverResistive", {3.5, 0.8, 0.0005, 2.3}},
+                           {"NinePoint", "HalfSpaceDefaultMesh", {0.96, 0.81, 0.0005, 0.56}},
+                           {"DeyMorrison", "HalfSpace", {2.7, 1.1, 0.0005, 0.63}},
+                           {"DeyMorrison", "ConductiveOverResistive", {3.5, 0.8, 0.0005, 0.74}},
                            // Over the resistive layer its samples of the last resolved
                            // wavenumber read up to 6.5 % high; the transform's held ratio hid
                            // some of it (2.95 %, now 3.27).
-                           {"DeyMorrison", "ResistiveOverConductive", {2.7, 3.45, 0.0005, 3.9}},
-                           {"DeyMorrison", "HalfSpaceDefaultMesh", {3.1, 0.83, 0.0005, 2.0}},
-                           {"Band", "HalfSpace", {2.0, 1.3, 0.0005, 2.4}},
-                           {"Band", "ConductiveOverResistive", {2.7, 0.77, 0.0005, 2.3}},
-                           {"Band", "ResistiveOverConductive", {2.6, 2.6, 0.0005, 4.1}},
-                           {"Band", "HalfSpaceDefaultMesh", {3.6, 1.2, 0.0005, 1.7}},
-                           {"Sparse", "HalfSpace", {2.0, 1.3, 0.0005, 2.4}},
-                           {"Sparse", "ConductiveOverResistive", {2.7, 0.77, 0.0005, 2.3}},
-                           {"Sparse", "ResistiveOverConductive", {2.6, 2.6, 0.0005, 4.1}},
-                           {"Sparse", "HalfSpaceDefaultMesh", {3.6, 1.2, 0.0005, 1.7}},
-                           {"LinearIpFd", "HalfSpace", {1.8, 1.2, 0.0005, 2.5}},
-                           {"LinearIpFd", "ConductiveOverResistive", {2.7, 0.64, 0.14, 2.3}},
-                           {"LinearIpFd", "ResistiveOverConductive", {2.5, 2.75, 0.34, 4.1}},
-                           {"LinearIpFd", "HalfSpaceDefaultMesh", {1.6, 0.92, 0.0005, 1.7}},
-                           {"LinearIpFe", "HalfSpace", {2.0, 1.3, 0.0005, 2.4}},
-                           {"LinearIpFe", "ConductiveOverResistive", {2.7, 0.77, 0.14, 2.3}},
-                           {"LinearIpFe", "ResistiveOverConductive", {2.6, 2.6, 0.33, 4.1}},
-                           {"LinearIpFe", "HalfSpaceDefaultMesh", {3.6, 1.2, 0.0005, 1.7}},
-                           {"NonLinearIp", "HalfSpace", {2.0, 1.3, 0.0005, 3.8}},
-                           {"NonLinearIp", "ConductiveOverResistive", {2.7, 0.77, 0.21, 2.8}},
+                           {"DeyMorrison", "ResistiveOverConductive", {2.7, 3.45, 0.0005, 1.4}},
+                           {"DeyMorrison", "HalfSpaceDefaultMesh", {3.1, 0.83, 0.0005, 0.83}},
+                           {"Band", "HalfSpace", {2.0, 1.3, 0.0005, 0.42}},
+                           {"Band", "ConductiveOverResistive", {2.7, 0.77, 0.0005, 0.54}},
+                           {"Band", "ResistiveOverConductive", {2.6, 2.6, 0.0005, 2.1}},
+                           {"Band", "HalfSpaceDefaultMesh", {3.6, 1.2, 0.0005, 0.47}},
+                           {"Sparse", "HalfSpace", {2.0, 1.3, 0.0005, 0.42}},
+                           {"Sparse", "ConductiveOverResistive", {2.7, 0.77, 0.0005, 0.54}},
+                           {"Sparse", "ResistiveOverConductive", {2.6, 2.6, 0.0005, 2.1}},
+                           {"Sparse", "HalfSpaceDefaultMesh", {3.6, 1.2, 0.0005, 0.47}},
+                           {"LinearIpFd", "HalfSpace", {1.8, 1.2, 0.0005, 0.42}},
+                           {"LinearIpFd", "ConductiveOverResistive", {2.7, 0.64, 0.14, 0.58}},
+                           {"LinearIpFd", "ResistiveOverConductive", {2.5, 2.75, 0.34, 0.95}},
+                           {"LinearIpFd", "HalfSpaceDefaultMesh", {1.6, 0.92, 0.0005, 0.56}},
+                           {"LinearIpFe", "HalfSpace", {2.0, 1.3, 0.0005, 0.42}},
+                           {"LinearIpFe", "ConductiveOverResistive", {2.7, 0.77, 0.14, 0.54}},
+                           {"LinearIpFe", "ResistiveOverConductive", {2.6, 2.6, 0.33, 2.1}},
+                           {"LinearIpFe", "HalfSpaceDefaultMesh", {3.6, 1.2, 0.0005, 0.47}},
+                           {"NonLinearIp", "HalfSpace", {2.0, 1.3, 0.0005, 0.42}},
+                           {"NonLinearIp", "ConductiveOverResistive", {2.7, 0.77, 0.21, 0.54}},
                            // The equatorial dipole-dipole's chargeability over the resistive
                            // layer: 0.33 mV/V off (0.30 with the held ratio).
-                           {"NonLinearIp", "ResistiveOverConductive", {2.6, 2.6, 0.345, 3.7}},
-                           {"NonLinearIp", "HalfSpaceDefaultMesh", {3.6, 1.2, 0.0005, 4.1}},
+                           {"NonLinearIp", "ResistiveOverConductive", {2.6, 2.6, 0.345, 2.1}},
+                           {"NonLinearIp", "HalfSpaceDefaultMesh", {3.6, 1.2, 0.0005, 0.47}},
                            // The spectra of the pole arrays take the remote electrodes'
                            // potentials into their differences: a reverse pole-dipole whose
                            // P2 stands 12.5 m from the near C2 reads 3.7 % off over the
-                           // resistive layer, its remote potentials 3.4 %.
-                           {"Spectral", "HalfSpace", {2.0, 0.0, 0.0005, 2.4}},
-                           {"Spectral", "ConductiveOverResistive", {2.8, 0.0, 0.0005, 2.3}},
-                           {"Spectral", "ResistiveOverConductive", {3.9, 0.0, 0.0005, 4.1}},
-                           {"Spectral", "HalfSpaceDefaultMesh", {3.6, 0.0, 0.0005, 1.7}}};
+                           // resistive layer, its remote potentials 1.95 %.
+                           {"Spectral", "HalfSpace", {2.0, 0.0, 0.0005, 0.42}},
+                           {"Spectral", "ConductiveOverResistive", {2.8, 0.0, 0.0005, 0.54}},
+                           {"Spectral", "ResistiveOverConductive", {3.9, 0.0, 0.0005, 2.1}},
+                           {"Spectral", "HalfSpaceDefaultMesh", {3.6, 0.0, 0.0005, 0.47}}};
 
 Bound bound_of(const Road& road, const Ground& g) {
     for (const BoundRow& b : bounds)
