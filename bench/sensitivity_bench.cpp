@@ -5,7 +5,9 @@
 // for the middle datum of spacings 1 and 8 (1 less what lies outside the blocks: the sixteen
 // block rows reach 6.9 spacings down: far below the first datum, not below the second), and
 // the mean and the sum of the resolution (the sum, the number of blocks the data resolve, is at
-// most the number of data).
+// most the number of data). An argument gives the number of wavenumbers, the settings' 12 by
+// default: those beyond 12 continue their steps below the first, as for remote electrodes far off
+// the line (20, the most the work files hold, for pairs 208000 spacings apart).
 #include "fesolve/fesolve.h"
 #include "model/globals.h"
 #include "model/utilities.h"
@@ -80,7 +82,8 @@ double jacobian_sum(int d) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const int wavenumbers = argc > 1 ? std::atoi(argv[1]) : 12;
     if (init_globals() != 0) return 1;
     Proglim = test_support::bench_limits(nelec, max_rows, per_spacing);
     if (model::allocate_model_arrays(Modelsettings, Potentialtables, Proglim) != 0) return 1;
@@ -90,6 +93,11 @@ int main() {
     build_model();
     ModelSettings& s = Modelsettings;
     s.jacob = 1;
+    if (wavenumbers > s.nky) {
+        const double step = std::log(double(s.ky_max) / s.ky_min) / (s.nky - 1);
+        s.ky_min = float(s.ky_min * std::exp(-(wavenumbers - s.nky) * step));
+        s.nky = wavenumbers;
+    }
     sys::reset_page_peak();
     auto start = std::chrono::steady_clock::now();
     fe::Inputs in = fe::make_inputs(s, Proglim, s.driver_cells_2x, s.potential_table_a,
@@ -100,9 +108,9 @@ int main() {
     in.margin_columns = margin;
     in.nodes_per_spacing = per_spacing;
     const int solved = calresfem_sym_dbl(in).code();
-    std::printf("%d electrodes, mesh %d x %d nodes: forward run with work files %.3f s, peak %.1f "
-                "MiB (result %d)\n",
-                nelec, s.nx_nodes, s.nz_nodes, seconds_since(start),
+    std::printf("%d electrodes, mesh %d x %d nodes, %d wavenumbers: forward run with work files "
+                "%.3f s, peak %.1f MiB (result %d)\n",
+                nelec, s.nx_nodes, s.nz_nodes, s.nky, seconds_since(start),
                 double(sys::page_bytes_peak()) / (1024.0 * 1024.0), solved);
     wenner_data();
     for (int resolution = 0; resolution <= 1; ++resolution) {

@@ -5,6 +5,9 @@
 namespace fd {
 /// The largest number of wavenumbers a run may use.
 constexpr int max_wavenumbers = 32;
+/// The largest number of wavenumbers a run that writes the sensitivity work files may use: the
+/// readers of the files hold no more.
+constexpr int max_sensitivity_wavenumbers = 20;
 } // namespace fd
 
 /// v[0] = first, v[n-1] = last and, between them, equal steps of ln v (the exponent summed in

@@ -2,6 +2,7 @@
 // grid, sources in groups of four, and the Jacobian work files of the sensitivity computations.
 #include "fesolve/fesolve.h"
 
+#include "fdsolve/spline.h"
 #include "fesolve/assembly.h"
 #include "fesolve/band_sources.h"
 #include "fesolve/workers.h"
@@ -445,6 +446,11 @@ model::SolverResult set_up(const fe::Inputs& in, BandSetup& setup, BandWork& wor
     setup.positions = setup.jacobian;
     setup.remote = in.remote_electrodes > 0;
     if (model::SolverResult r = check_inputs(in, setup.line_electrodes); !r.ok()) return r;
+    if (setup.jacobian && !setup.line_electrodes && in.nky > fd::max_sensitivity_wavenumbers)
+        return fe::report_error(model::SolverStatus::bad_input,
+                                "The sensitivity work files hold at most %d wavenumbers;\n"
+                                "the run asks for %d.",
+                                fd::max_sensitivity_wavenumbers, in.nky);
     const int nx = in.nx, ny = in.nz;
     const float* x = in.node_x;
     model::trace("xnode %8.4f,%8.4f,%8.4f  %8.4f,%8.4f\n", double(x[0]),

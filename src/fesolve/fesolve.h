@@ -116,7 +116,8 @@ Inputs make_inputs(ModelSettings& settings, const ProgLim& limits, const float* 
 /// fourier_values_file (int32 nk, nk float32 wavenumbers), jacob_file (per wavenumber
 /// (nx-1)(nz-1) x 10 float32 unit-conductivity cell terms, cells down the columns),
 /// grfinite_file (per wavenumber, per electrode 1..n, nx nz float32 node potentials); every
-/// electrode is then a source. A model's mesh that is not within the solver's is bad_input.
+/// electrode is then a source. A model's mesh that is not within the solver's is bad_input, and
+/// so are more than fd::max_sensitivity_wavenumbers wavenumbers (the files' readers hold no more).
 /// Sets settings->npot_electrodes
 /// = n, settings->jacob_electrode[e - 1] = the start of electrode e's table in a wavenumber
 /// block ((e - 1) nx nz) and settings->sens_potentials_ready = 1 at the end (0 from the opening

@@ -8,6 +8,7 @@
 
 #include "display/display_commands.h"
 #include "fdsolve/fdsolve.h"
+#include "fdsolve/spline.h"
 #include "fesolve/fesolve.h"
 #include "ipsolve/ipsolve.h"
 #include "model/datum_points.h"
@@ -97,6 +98,26 @@ model::SolverResult refuse_unheld() {
     return model::SolverResult::failure(model::SolverStatus::bad_input);
 }
 
+// A run with the sensitivity work files whose fd::max_sensitivity_wavenumbers wavenumbers, the
+// most the files hold, start at `lowest` (reciprocal unit spacings), above what the farthest pair
+// with a remote electrode needs: the transform would give its potentials too small (26 % with
+// the first wavenumber 6 times what the pair needs, nearly 0 at 20 times), and the run is
+// refused before it writes anything.
+// A model with buried electrodes runs on the sparse solver, which writes no work files.
+model::SolverResult refuse_far_remote(ModelSettings& s, float lowest) {
+    const double far = farthest_remote_pair(s), held = 1.0 / double(lowest);
+    s.sens_potentials_ready = 0;
+    model::report_error(model::Shown::box, "Error Message",
+                        "The remote electrodes stand too far off for the sensitivity values:\n"
+                        "their farthest pair is %.1f m (%.0f unit spacings) apart, and the\n"
+                        "sensitivity work files hold the potentials of pairs up to %.1f m\n"
+                        "(%.0f unit spacings) apart. Place the remote electrodes nearer, or\n"
+                        "calculate without the sensitivity values (Edit menu, \"Include\n"
+                        "calculations for sensitivity values\", first answer No).",
+                        far * s.unit_spacing, far, held * s.unit_spacing, held);
+    return model::SolverResult::failure(model::SolverStatus::bad_input);
+}
+
 } // namespace
 
 model::SolverResult run_solver(ModelSettings& s, const ProgLim& limits, Solver solver, float span,
@@ -128,11 +149,15 @@ model::SolverResult run_solver(ModelSettings& s, const ProgLim& limits, Solver s
     model::trace("%s", solver_name(solver));
     fe::Inputs in = fe::make_inputs(s, limits, s.driver_cells_2x, table_a, table_b, remote);
     if (cells != s.cell_conductivity) in.jacobian = 0;
-    // The Jacobian work files hold the settings' wavenumbers.
-    if (in.jacobian == 0 && solver != Solver::fe_q4) reach_wavenumbers(s, in.ky_min, in);
+    // The wavenumbers reach as low as the pairs with remote and buried electrodes need, in the
+    // Jacobian work files too, which hold no more of them than their readers take.
+    const bool work_files = in.jacobian == 1 && solver == Solver::fe_band;
+    const int most = work_files ? fd::max_sensitivity_wavenumbers : fd::max_wavenumbers;
+    if (solver != Solver::fe_q4 && !reach_wavenumbers(s, in.ky_min, in, true, most) && work_files)
+        return refuse_far_remote(s, in.ky_min);
     // The quadrilateral solver's own wavenumbers run from 0.01 to 12, and it holds no remote
     // electrodes: the buried electrodes' pairs may take them lower.
-    if (in.jacobian == 0 && solver == Solver::fe_q4) {
+    if (solver == Solver::fe_q4) {
         model::SurveyInputs own = in;
         own.ky_min = in.q4_first_wavenumber;
         own.ky_max = 12.0f;

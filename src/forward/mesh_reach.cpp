@@ -504,10 +504,6 @@ Reach reach_for_span(float span) {
     return {reach_per_span * span, reach_per_span * span};
 }
 
-namespace {
-
-// The distance of the farthest pair with a remote electrode: a remote electrode and the
-// farther end of the line, or the two remote electrodes.
 double farthest_remote_pair(const ModelSettings& s) {
     const double last = s.nelec - 1;
     double far =
@@ -517,6 +513,8 @@ double farthest_remote_pair(const ModelSettings& s) {
         far = std::max({far, std::hypot(double(x), double(y)), std::hypot(x - last, double(y))});
     return far;
 }
+
+namespace {
 
 // How far a layered earth carries current beyond the mesh, from its conductivities `sigma`
 // (cell (i, j) at index2d(i, j, nx_cells)) down model cell column `column` (from 1): sideways,
@@ -604,20 +602,22 @@ Reach reach_for_model(const ModelSettings& s, float span) {
     return r;
 }
 
-void reach_wavenumbers(const ModelSettings& s, double first, model::SurveyInputs& in,
-                       bool remote_pairs) {
-    if (in.nky < 2 || !(first > 0.0) || !(in.ky_max > first)) return;
+bool reach_wavenumbers(const ModelSettings& s, double first, model::SurveyInputs& in,
+                       bool remote_pairs, int most) {
+    if (in.nky < 2 || !(first > 0.0) || !(in.ky_max > first)) return true;
     double lowest = INFINITY; // the first wavenumber the pairs need
     if (remote_pairs && s.remote_electrodes > 0) lowest = 1.0 / farthest_remote_pair(s);
     const BuriedReach buried = buried_reach(s);
     if (buried.image > 0.0f) lowest = std::min(lowest, image_wavenumber / double(buried.image));
-    if (!(first > lowest)) return;
+    if (!(first > lowest)) return true;
     const double step = std::log(double(in.ky_max) / first) / double(in.nky - 1);
-    const int more =
-        std::min(int(std::ceil(std::log(first / lowest) / step)), fd::max_wavenumbers - in.nky);
-    if (more <= 0) return;
-    in.nky += more;
-    in.ky_min = float(double(in.ky_min) * std::exp(-double(more) * step));
+    const int needed = int(std::ceil(std::log(first / lowest) / step));
+    const int more = std::min(needed, most - in.nky);
+    if (more > 0) {
+        in.nky += more;
+        in.ky_min = float(double(in.ky_min) * std::exp(-double(more) * step));
+    }
+    return more >= needed;
 }
 
 float widest_datum_span(const ModelSettings& s) {

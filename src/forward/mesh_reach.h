@@ -4,6 +4,8 @@
 // lines; only the solvers see the padding.
 #pragma once
 
+#include "fdsolve/spline.h"
+
 #include <vector>
 
 class ModelSettings;
@@ -37,13 +39,19 @@ Reach reach_for_model(const ModelSettings& settings, float span);
 /// Wavenumbers for the pairs with a remote electrode (the settings' remote_electrodes > 0 and
 /// `remote_pairs`: a solver that holds them) and with a buried one: when the first wavenumber
 /// `first` (what the solver makes of in.ky_min) lies above 1/d, d the distance of the farthest
-/// pair with a remote electrode, or above 0.5/d', d' the farthest distance of a buried electrode
-/// from another electrode's image in the surface (unit spacings), in.nky grows by the fewest
-/// steps of the solver's logarithmic spacing (from `first` to in.ky_max) that take the first
-/// wavenumber to those or below, and in.ky_min falls by as many steps, at most to
-/// fd::max_wavenumbers in all: the wavenumbers above stay as they were.
-void reach_wavenumbers(const ModelSettings& settings, double first, model::SurveyInputs& in,
-                       bool remote_pairs = true);
+/// pair with a remote electrode (farthest_remote_pair), or above 0.5/d', d' the farthest
+/// distance of a buried electrode from another electrode's image in the surface (unit
+/// spacings), in.nky grows by the fewest steps of the solver's logarithmic spacing (from `first`
+/// to in.ky_max) that take the first wavenumber to those or below, and in.ky_min falls by as
+/// many steps, at most to `most` wavenumbers in all: the wavenumbers above stay as they were.
+/// Returns false when `most` fall short of the lowest the pairs need (in.nky is then `most`,
+/// in.ky_min the lowest they reach), true otherwise.
+bool reach_wavenumbers(const ModelSettings& settings, double first, model::SurveyInputs& in,
+                       bool remote_pairs = true, int most = fd::max_wavenumbers);
+
+/// The distance in unit spacings of the farthest pair with a remote electrode: a remote
+/// electrode and the farther end of the line, or the two remote electrodes.
+double farthest_remote_pair(const ModelSettings& settings);
 
 /// The span of the widest datum of the record's datum list (ndata data of array_type, whose
 /// electrodes datum_electrodes gives) in unit spacings, from its first to its last electrode

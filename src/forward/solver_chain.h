@@ -19,9 +19,13 @@ Solver chain_solver(const ModelSettings& settings);
 /// doubles; may be nullptr for the finite-difference solvers), on a mesh that reaches the datum
 /// span `span` (widest_datum_span of the datum list). The finite-element solvers get
 /// ModelSettings::driver_cells_2x filled from the cells; the tables' leading dimension is
-/// limits.max_electrodes. With the sensitivity option (jacob 1) the mesh is padded but its lines
-/// are not split, and only the pass of the resistivity model (cells = cell_conductivity) writes
-/// the Jacobian work files, on the model's own cells. Returns the solver's result.
+/// limits.max_electrodes. The wavenumbers reach as low as the pairs with remote and buried
+/// electrodes need (reach_wavenumbers). With the sensitivity option (jacob 1) the mesh is padded
+/// but its lines are not split, and only the band solver's pass of the resistivity model (cells =
+/// cell_conductivity) writes the Jacobian work files, on the model's own cells, with at most
+/// fd::max_sensitivity_wavenumbers wavenumbers: a model whose remote pairs need more is refused
+/// (bad_input, after a box that names their distance; sens_potentials_ready 0, nothing written).
+/// Returns the solver's result.
 model::SolverResult run_solver(ModelSettings& settings, const ProgLim& limits, Solver solver,
                                float span, const float* cells, double* table_a, double* table_b,
                                double* remote);

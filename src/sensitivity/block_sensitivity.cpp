@@ -85,7 +85,7 @@ constexpr int data_per_step = 32;
 struct JacobianRun {
     ModelSettings& m;
     int nk = 0;
-    float k[max_sensitivity_wavenumbers] = {};
+    float k[fd::max_sensitivity_wavenumbers] = {};
     File terms_file, potential_file;
     PageArray<float> jacobian, terms, potentials;
     PageArray<std::int32_t> electrodes; // C1, C2, P1, P2 of every datum
@@ -417,7 +417,7 @@ int read_sensitivity_wavenumbers(const char* path, float* k, int& nk) {
     std::int32_t count = 0;
     if (std::fread(&count, 4, 1, file.get()) != 1) return 2;
     nk = count;
-    if (nk < 1 || nk > max_sensitivity_wavenumbers) return 2;
+    if (nk < 1 || nk > fd::max_sensitivity_wavenumbers) return 2;
     return read_array_chunked(file.get(), k, nk) == nk ? 0 : 2;
 }
 
@@ -434,9 +434,9 @@ void sensitivity_wavenumber_weights(const float* k, int nk, double* w) {
 
 void sensitivity_potential_weights(const float* k, const double* v, int nk, double* w) {
     sensitivity_wavenumber_weights(k, nk, w);
-    if (nk < 2 || nk > max_sensitivity_wavenumbers) return;
+    if (nk < 2 || nk > fd::max_sensitivity_wavenumbers) return;
     // The integral is odd in v: negative potentials have the weights of their negation.
-    double kd[max_sensitivity_wavenumbers], s[max_sensitivity_wavenumbers];
+    double kd[fd::max_sensitivity_wavenumbers], s[fd::max_sensitivity_wavenumbers];
     const double sign = v[0] < 0.0 ? -1.0 : 1.0;
     for (int i = 0; i < nk; ++i) {
         kd[i] = k[i], s[i] = sign * v[i];
@@ -446,7 +446,7 @@ void sensitivity_potential_weights(const float* k, const double* v, int nk, doub
     const int n = count_significant_dbl(nk, s);
     // Near a flat end the exponential end's integral, v / decay, has no bound.
     if (n < 2 || !(s[n - 1] > 0.0) || !(s[n - 2] > s[n - 1] * (1.0 + 1e-4))) return;
-    double d[max_sensitivity_wavenumbers];
+    double d[fd::max_sensitivity_wavenumbers];
     for (int i = 0; i < n; ++i) {
         // Central differences: the integral is smooth in each falling sample.
         const double keep = s[i], h = 1e-6 * std::fabs(keep);

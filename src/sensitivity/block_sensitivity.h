@@ -15,9 +15,6 @@
 
 #include "model/model_settings.h"
 
-/// Largest number of wavenumbers the work file may hold.
-constexpr int max_sensitivity_wavenumbers = 20;
-
 /// Sets sens_nrows = min(ngrid_rows, nz_nodes - 5), less 3 with sens_thick_top_rows > 0,
 /// sens_ncols = nelec - 1 and sens_nblocks. Returns 0, or 1 (sens_nblocks 0) after the box
 /// "The model has too few node rows for sensitivity blocks." when no block fits.
@@ -34,7 +31,7 @@ int setup_sensitivity_blocks(ModelSettings& model);
 /// metres, and z = 0; a datum without some electrode gets x = -unit_spacing for it.
 void set_datum_electrode_positions(ModelSettings& model);
 
-/// Reads the wavenumber file into k (room for max_sensitivity_wavenumbers). Returns 0; 1 after
+/// Reads the wavenumber file into k (room for fd::max_sensitivity_wavenumbers). Returns 0; 1 after
 /// "Error in opening file\n%s" (caption "Error Message") when it cannot be opened; 2, without a
 /// message, when nk is outside 1..20 or the file is short.
 int read_sensitivity_wavenumbers(const char* path, float* k, int& nk);

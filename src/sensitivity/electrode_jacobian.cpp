@@ -1,6 +1,7 @@
 // Electrode-position Jacobian.
 #include "sensitivity/electrode_jacobian.h"
 
+#include "fdsolve/spline.h"
 #include "matrix/chunkfile.h"
 #include "model/globals.h"
 #include "model/result_check.h"
@@ -136,7 +137,7 @@ void write_dump(const ModelSettings& s, const float* jacobian, double seconds) {
 struct PositionRun {
     ModelSettings& s;
     int nk = 0;
-    float k[max_sensitivity_wavenumbers] = {};
+    float k[fd::max_sensitivity_wavenumbers] = {};
     File coefficients_file, potential_file;
     PageArray<float> coefficients, potentials, spectrum, jacobian;
     PageArray<std::int32_t> electrodes;

@@ -1,6 +1,7 @@
 // The block Jacobian of a finite-element run over a homogeneous half-space: against the change of
 // the calculated apparent resistivities when one block's resistivity is perturbed, and against
 // the closed-form 2-D sensitivity of the arrays integrated over the blocks.
+#include "fdsolve/spline.h"
 #include "fesolve/fesolve.h"
 #include "forward/apparent.h"
 #include "forward/mesh_reach.h"
@@ -162,10 +163,12 @@ template <class F> double block_integral(F f, double x0, double x1, double z0, d
     return 0.25 * (x1 - x0) * (z1 - z0) * sum;
 }
 
-// On a solver mesh padded beyond the model's (the calculation widens it for the widest datum),
-// the work files hold the model's own cells and nodes: the Jacobian is still the derivative of
-// the apparent resistivities of that padded run (a block perturbed by 2 %; within 0.1 % of the
-// datum's largest value, as on the model's own mesh).
+// On a solver mesh padded beyond the model's (the calculation widens it for the widest datum,
+// and for remote electrodes far off the line), the work files hold the model's own cells and
+// nodes, and the wavenumbers of the run: remote electrodes 1500 spacings off the line's ends
+// take three below the settings' first. The Jacobian is still the derivative of the apparent
+// resistivities of that padded run (a block perturbed by 2 %; within 0.1 % of the datum's
+// largest value, as on the model's own mesh).
 TEST_F(HalfSpaceJacobian, OfAPaddedRunIsTheDerivativeOfItsData) {
     data(1);
     const float span = 4.0f * float(nelec);
@@ -179,32 +182,47 @@ TEST_F(HalfSpaceJacobian, OfAPaddedRunIsTheDerivativeOfItsData) {
         return r.code();
     };
     ASSERT_TRUE(forward::SolverMesh(m, forward::reach_for_span(span), 60, false).padded());
-    ASSERT_EQ(padded_run(1), 0);
-    const std::vector<float> j = jacobian();
-    const std::vector<float> cells(m.cell_conductivity,
-                                   m.cell_conductivity + m.nx_cells * m.nz_cells);
-    for (const int b : {5, 3 * m.sens_ncols + 2}) {
-        std::vector<double> ln[2];
-        const double factors[2] = {1.02, 0.98};
-        for (int side = 0; side < 2; ++side) {
-            for (int c = m.sens_col_left[b]; c < m.sens_col_right[b]; ++c)
-                for (int r = m.sens_row_top[b]; r < m.sens_row_bottom[b]; ++r)
-                    m.cell_conductivity[index2d(c, r, m.nx_cells)] =
-                        float(1.0 / (rho * factors[side]));
-            ASSERT_EQ(padded_run(1), 0);
-            for (double v : apparent())
-                ln[side].push_back(std::log(v));
-            std::copy(cells.begin(), cells.end(), m.cell_conductivity);
+    struct Case {
+        float remote; ///< distance of C2 and P2 off the line's ends; 0 for none
+        int wavenumbers;
+    };
+    for (const Case c : {Case{0.0f, 12}, Case{1500.0f, 15}}) {
+        SCOPED_TRACE(testing::Message() << "remote electrodes " << c.remote << " spacings off");
+        m.remote_electrodes = c.remote > 0.0f ? 1 : 0;
+        m.c2_remote_x = -c.remote;
+        m.p2_remote_x = float(nelec - 1) + c.remote;
+        m.c2_remote_y = m.p2_remote_y = 0.0f;
+        ASSERT_EQ(padded_run(1), 0);
+        float k[fd::max_sensitivity_wavenumbers];
+        int nk = 0;
+        ASSERT_EQ(read_sensitivity_wavenumbers(m.fourier_values_file, k, nk), 0);
+        EXPECT_EQ(nk, c.wavenumbers);
+        const std::vector<float> j = jacobian();
+        const std::vector<float> cells(m.cell_conductivity,
+                                       m.cell_conductivity + m.nx_cells * m.nz_cells);
+        for (const int b : {5, 3 * m.sens_ncols + 2}) {
+            std::vector<double> ln[2];
+            const double factors[2] = {1.02, 0.98};
+            for (int side = 0; side < 2; ++side) {
+                for (int col = m.sens_col_left[b]; col < m.sens_col_right[b]; ++col)
+                    for (int r = m.sens_row_top[b]; r < m.sens_row_bottom[b]; ++r)
+                        m.cell_conductivity[index2d(col, r, m.nx_cells)] =
+                            float(1.0 / (rho * factors[side]));
+                ASSERT_EQ(padded_run(1), 0);
+                for (double v : apparent())
+                    ln[side].push_back(std::log(v));
+                std::copy(cells.begin(), cells.end(), m.cell_conductivity);
+            }
+            double scale = 0.0;
+            std::vector<double> fd;
+            for (int d = 0; d < m.ndata; ++d) {
+                fd.push_back((ln[0][d] - ln[1][d]) / std::log(1.02 / 0.98));
+                scale = std::max(scale, std::fabs(fd.back()));
+            }
+            for (int d = 0; d < m.ndata; ++d)
+                EXPECT_NEAR(j[std::size_t(d) * m.sens_nblocks + b], fd[d], 1e-3 * scale)
+                    << "block " << b << " datum " << d;
         }
-        double scale = 0.0;
-        std::vector<double> fd;
-        for (int d = 0; d < m.ndata; ++d) {
-            fd.push_back((ln[0][d] - ln[1][d]) / std::log(1.02 / 0.98));
-            scale = std::max(scale, std::fabs(fd.back()));
-        }
-        for (int d = 0; d < m.ndata; ++d)
-            EXPECT_NEAR(j[std::size_t(d) * m.sens_nblocks + b], fd[d], 1e-3 * scale)
-                << "block " << b << " datum " << d;
     }
 }
 

@@ -257,6 +257,18 @@ TEST_F(Failures, InputsThatDoNotFitAreRefused) {
         ASSERT_EQ(backend.boxes.size(), 1u);
         EXPECT_NE(backend.boxes[0].line().find("but 9 surface\nand 1 borehole"), std::string::npos);
     }
+    // More wavenumbers than the readers of the Jacobian work files take: none of the files.
+    backend.boxes.clear();
+    BlockModel many(9, 10.0);
+    Modelsettings.jacob = 1;
+    Modelsettings.nky = 21;
+    EXPECT_EQ(many.run_band().status, SolverStatus::bad_input);
+    ASSERT_EQ(backend.boxes.size(), 1u);
+    EXPECT_EQ(backend.boxes[0].line(), "Error Message: The sensitivity work files hold at most 20 "
+                                       "wavenumbers;\nthe run asks for 21.");
+    EXPECT_TRUE(contents(Modelsettings.fourier_values_file).empty());
+    Modelsettings.jacob = 0;
+    Modelsettings.nky = 12;
 }
 
 } // namespace

@@ -218,17 +218,105 @@ TEST(RemoteElectrodes, DataFileOfAModelWithBoreholes) {
 }
 
 // The calculation with the Jacobian work files keeps the model's lines but pads them: remote
-// electrodes far beyond the model's own margin (no node, potentials of 0 before) get theirs.
-TEST(RemoteElectrodes, TheJacobianRunHoldsThemToo) {
+// electrodes far beyond the model's own margin get their nodes, as in the other runs. It kept the
+// settings' wavenumbers, the first 0.002, where the other runs take them lower for the farthest
+// pair a remote electrode makes: the potentials of C2 and P2 1500 spacings off the ends of the
+// line read 10.7 % and P2's from C2 26.3 % off at 16 nodes a spacing, 10000 spacings off and
+// farther nearly 0. Measured now as without the work files: 0.64 % at most (along strike).
+TEST(RemoteElectrodes, TheJacobianRunHoldsThemAtAnyDistance) {
+    CommandFixture f(100, 4000);
+    ModelSettings& m = f.r.m;
+    const float far = model::max_remote_distance;
+    struct Case {
+        const char* name;
+        int nodes;
+        Remote c2, p2;
+    };
+    const Case cases[] = {
+        {"1500 spacings off the ends", 16, {-1500, 0}, {1520, 0}},
+        {"10000 spacings off the ends", 8, {-10000, 0}, {10020, 0}},
+        {"the farthest accepted off both ends", 4, {-far, 0}, {20 + far, 0}},
+        {"along strike", 4, {10, 30000}, {10.1, -far}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.read(
+            f.home.write("remote.mod", remote_model(21, c.nodes, c.c2.x, c.c2.y, c.p2.x, c.p2.y)));
+        ASSERT_EQ(m.p2_remote_y, float(c.p2.y)) << f.h.output();
+        ASSERT_EQ(m.nodes_per_spacing, c.nodes);
+        m.jacob = 1;
+        f.calculate();
+        m.jacob = 0;
+        ASSERT_EQ(m.data_ready, 1) << f.h.output();
+        EXPECT_EQ(m.sens_potentials_ready, 1);
+        EXPECT_LT(worst_remote(f, c.c2, c.p2), 0.0065);
+    }
+}
+
+// The resistivity and the IP pass of a run with the work files take the same wavenumbers, so
+// that on homogeneous chargeable ground every apparent chargeability is the ground's: the
+// resistivity pass kept the settings' where the IP pass took lower ones, and with the remote
+// electrodes 1500 spacings off the data read 50.002 to 50.068 mV/V for 50 (now within 8e-6,
+// the rounding of single precision).
+TEST(RemoteElectrodes, TheJacobianRunsPassesAgree) {
     CommandFixture f(64, 4000);
     ModelSettings& m = f.r.m;
-    f.read(f.home.write("remote.mod", remote_model(21, 4, -1000, 0, 1020, 0)));
-    ASSERT_EQ(m.c2_remote_x, -1000.0f) << f.h.output();
+    std::string text = remote_model(21, 4, -1500, 0, 1520, 0);
+    std::string ip = "IP present\n1\n0.05\n";
+    for (int row = 0; row < 9; ++row)
+        ip += "0\n";
+    text.insert(text.rfind("6\n"), ip);
+    f.read(f.home.write("chargeable.mod", text));
+    ASSERT_EQ(m.nip, 1) << f.h.output();
     m.jacob = 1;
     f.calculate();
     m.jacob = 0;
     ASSERT_EQ(m.data_ready, 1) << f.h.output();
-    EXPECT_LT(worst_remote(f, {-1000, 0}, {1020, 0}), 0.015);
+    ASSERT_GT(m.ndata, 0);
+    for (int d = 0; d < m.ndata; ++d)
+        EXPECT_NEAR(m.app_ip[d], 50.0f, 1e-4f) << "datum " << d;
+}
+
+// The work files hold 20 wavenumbers at most, which their readers take: with the settings' 12
+// they reach pairs 208000 spacings apart, farther than any the reader accepts. Settings of 20
+// leave no room below the first, 0.002, which serves pairs up to 500 spacings apart: a model
+// whose remote electrodes make farther pairs is refused with their distance before anything is
+// calculated or written, one within that is calculated.
+TEST(RemoteElectrodes, TheJacobianRunRefusesPairsBeyondItsWavenumbers) {
+    CommandFixture f(64, 4000);
+    ModelSettings& m = f.r.m;
+    struct Case {
+        Remote c2, p2;
+        bool refused;
+    };
+    for (const Case& c : {Case{{-1500, 0}, {1520, 0}, true}, Case{{-200, 0}, {220, 0}, false}}) {
+        SCOPED_TRACE(c.c2.x);
+        f.read(f.home.write("remote.mod", remote_model(21, 4, c.c2.x, c.c2.y, c.p2.x, c.p2.y)));
+        ASSERT_EQ(m.c2_remote_x, float(c.c2.x)) << f.h.output();
+        m.nky = 20;
+        m.sens_potentials_ready = 1; // as an earlier run of the model would have left it
+        m.jacob = 1;
+        f.calculate();
+        m.jacob = 0;
+        if (!c.refused) {
+            EXPECT_EQ(m.data_ready, 1) << f.h.output();
+            EXPECT_FALSE(test_support::read_file(m.fourier_values_file).empty());
+            continue;
+        }
+        EXPECT_NE(f.h.output().find(
+                      "BOX [Error Message] The remote electrodes stand too far off for the "
+                      "sensitivity values:\\ntheir farthest pair is 3020.0 m (3020 unit spacings) "
+                      "apart, and the\\nsensitivity work files hold the potentials of pairs up to "
+                      "500.0 m\\n(500 unit spacings) apart. Place the remote electrodes nearer, "
+                      "or\\ncalculate without the sensitivity values (Edit menu, \"Include\\n"
+                      "calculations for sensitivity values\", first answer No)."),
+                  std::string::npos)
+            << f.h.output();
+        EXPECT_EQ(m.data_ready, 0);
+        EXPECT_EQ(m.sens_potentials_ready, 0);
+        for (const char* path : {m.fourier_values_file, m.jacob_file, m.grfinite_file})
+            EXPECT_TRUE(test_support::read_file(path).empty()) << path;
+    }
 }
 
 namespace {
