@@ -83,9 +83,13 @@ void on_mesh(const SolverMesh& mesh, model::SurveyInputs& in) {
 // When the band solver writes the Jacobian work files (the sensitivity option) its lines are
 // the model's, padded only: the files hold the model's own cells and nodes, which are then
 // cells and nodes of the mesh.
+// The nine-point formulation, fourth order, solves on lines that grow by at most 1.2 a line
+// from the electrodes outward.
 SolverMesh chain_mesh(const ModelSettings& s, float span) {
-    const bool work_files = s.jacob == 1 && forward::chain_solver(s) == Solver::fe_band;
-    return SolverMesh(s, reach_for_model(s, span), 60, !work_files);
+    const Solver solver = forward::chain_solver(s);
+    const bool work_files = s.jacob == 1 && solver == Solver::fe_band;
+    return SolverMesh(s, reach_for_model(s, span), 60, !work_files,
+                      solver == Solver::fd_9pt ? 1.2f : 0.0f);
 }
 
 // A mesh that does not hold a remote electrode would leave it without nodes, and potentials

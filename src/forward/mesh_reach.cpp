@@ -430,9 +430,27 @@ void grade_around_remote(const ModelSettings& s, int first, int last, float node
         x, xs, 0.1f * node_spacing, [&](int i) { return i < first || i >= last; }, w.columns);
 }
 
+// Lines spaced as a line growing by 1 + rise a line from the node spacing at the surface and at
+// the line's ends grows them: an interval at distance x from there no wider than
+// node_spacing + rise x.
+void grade_from_line(const ModelSettings& s, int first, int last, float node_spacing, float rise,
+                     Widest& w) {
+    const int mx = s.nx_nodes, mz = s.nz_nodes;
+    float x = 0.0f;
+    for (int j = 0; j < mz - 1; x += s.node_row_dz[j++])
+        w.rows.narrow(j, node_spacing + rise * x);
+    x = 0.0f;
+    for (int i = first - 1; i >= 0; x += s.node_col_dx[i--])
+        w.columns.narrow(i, node_spacing + rise * x);
+    x = 0.0f;
+    for (int i = last; i < mx - 1; x += s.node_col_dx[i++])
+        w.columns.narrow(i, node_spacing + rise * x);
+}
+
 // The widest intervals of the solver mesh: the rows near the surface electrodes and the lines
-// around the buried ones.
-Widest widest_intervals(const ModelSettings& s) {
+// around the buried ones; with `most_growth` (above 1) the rows below the surface and the
+// columns beyond the line's ends no wider than the node spacing grown by it a line from there.
+Widest widest_intervals(const ModelSettings& s, float most_growth) {
     const int mx = s.nx_nodes, mz = s.nz_nodes;
     const int first = std::clamp(s.margin_columns - 1, 0, mx - 2);
     const int last = first + (s.nelec - 1) * s.nodes_per_spacing;
@@ -443,6 +461,7 @@ Widest widest_intervals(const ModelSettings& s) {
         if (rows_may_split(s) && top < split_near) w.rows.narrow(j, thickest_near * node_spacing);
         top += s.node_row_dz[j];
     }
+    if (most_growth > 1.0f) grade_from_line(s, first, last, node_spacing, most_growth - 1.0f, w);
     if (grades_buried(s)) grade_around_buried(s, first, last, node_spacing, w);
     if (grades_remote(s)) grade_around_remote(s, first, last, node_spacing, w);
     return w;
@@ -645,10 +664,21 @@ bool potentials_reach(const ModelSettings& s, float solved) {
 }
 
 SolverMesh::SolverMesh(const ModelSettings& s, const Reach& reach, int max_padding,
-                       bool split_lines)
+                       bool split_lines, float most_growth)
     : model_nx_(s.nx_nodes), model_nz_(s.nz_nodes) {
     const int mx = s.nx_nodes, mz = s.nz_nodes;
     const int first = s.margin_columns - 1, last = first + (s.nelec - 1) * s.nodes_per_spacing;
+    const bool graded = most_growth > 1.0f && max_padding > 0 && split_lines;
+
+    // The model's lines, some cut finer: solver row r (0-based) lies in model row row_from_[r]
+    // from the fraction row_part_[r] of it on, and likewise the columns.
+    Widest widest{Cuts(mz - 1), Cuts(mx - 1)};
+    if (max_padding > 0 && split_lines) widest = widest_intervals(s, graded ? most_growth : 0.0f);
+    AxisCut rows = cut_axis(s.node_row_dz, widest.rows);
+    AxisCut columns = cut_axis(s.node_col_dx, widest.columns);
+
+    // The padding grows from the outermost lines (of the graded mesh, cut as it is; else the
+    // model's own).
     float left_width = 0.0f, right_width = 0.0f, depth = 0.0f;
     for (int i = 0; i < first; ++i)
         left_width += s.node_col_dx[i];
@@ -656,12 +686,16 @@ SolverMesh::SolverMesh(const ModelSettings& s, const Reach& reach, int max_paddi
         right_width += s.node_col_dx[i];
     for (int j = 0; j < mz - 1; ++j)
         depth += s.node_row_dz[j];
+    const float by = graded ? std::min(most_growth, growth) : growth;
+    const float outer_left = graded ? columns.width.front() : s.node_col_dx[0];
+    const float outer_right = graded ? columns.width.back() : s.node_col_dx[mx - 2];
+    const float outer_below = graded ? rows.width.back() : s.node_row_dz[mz - 2];
     const Padding padded_left =
-        padding(left_width, s.node_col_dx[0], reach.side, max_padding, reach.hold_left,
-                lines_beyond(s.node_col_dx + first - 1, first, -1, reach.hold_left));
+        padding(left_width, outer_left, reach.side, max_padding, reach.hold_left,
+                lines_beyond(s.node_col_dx + first - 1, first, -1, reach.hold_left), by);
     const Padding padded_right =
-        padding(right_width, s.node_col_dx[mx - 2], reach.side, max_padding, reach.hold_right,
-                lines_beyond(s.node_col_dx + last, mx - 1 - last, 1, reach.hold_right));
+        padding(right_width, outer_right, reach.side, max_padding, reach.hold_right,
+                lines_beyond(s.node_col_dx + last, mx - 1 - last, 1, reach.hold_right), by);
     // The remote electrodes beyond the line's ends, as far beyond them.
     std::vector<float> held_left, held_right;
     if (max_padding > 0 && grades_remote(s))
@@ -674,21 +708,15 @@ SolverMesh::SolverMesh(const ModelSettings& s, const Reach& reach, int max_paddi
         graded_padding(padded_left.steps, left_width, held_left, node_spacing);
     const std::vector<float> pad_right =
         graded_padding(padded_right.steps, right_width, held_right, node_spacing);
+    const float below_by = graded ? by : grades_remote(s) ? graded_growth : growth;
     const std::vector<float> pad_below =
-        padding(depth, s.node_row_dz[mz - 2], reach.depth, max_padding, 0.0f, lines_beyond_held,
-                grades_remote(s) ? graded_growth : growth)
+        padding(depth, outer_below, reach.depth, max_padding, 0.0f, lines_beyond_held, below_by)
             .steps;
     holds = padded_left.holds && padded_right.holds;
     left = int(pad_left.size());
     right = int(pad_right.size());
     below = int(pad_below.size());
 
-    // The model's lines, some cut finer: solver row r (0-based) lies in model row row_from_[r]
-    // from the fraction row_part_[r] of it on, and likewise the columns.
-    Widest widest{Cuts(mz - 1), Cuts(mx - 1)};
-    if (max_padding > 0 && split_lines) widest = widest_intervals(s);
-    AxisCut rows = cut_axis(s.node_row_dz, widest.rows);
-    AxisCut columns = cut_axis(s.node_col_dx, widest.columns);
     split = rows.added;
     split_columns = columns.added;
     row_from_ = std::move(rows.from);

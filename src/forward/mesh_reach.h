@@ -84,11 +84,16 @@ class SolverMesh {
     /// the borehole electrodes) padded until it reaches `reach` and holds its points with four
     /// lines beyond each (which the remote electrodes' placement needs), with at most `max_padding`
     /// columns a side and rows; `max_padding` 0 keeps the model's mesh node for node (no lines
-    /// split either). `split_lines` false pads without splitting: every model cell is then one
+    /// split either). `most_growth` above 1 grades the mesh from the line outward: rows and
+    /// the columns beyond the line's ends no wider than the node spacing at the electrodes grown
+    /// by `most_growth` a line from the surface and from the line's ends, and the padding grows
+    /// by it too (a fourth-order formulation keeps its order on such a mesh: on rows growing by
+    /// 1.5 its samples read up to 0.8 % low, by 1.2 within 0.1 %). `split_lines` false pads
+    /// without splitting: every model cell is then one
     /// cell of the mesh, model node column c its column c + left (the sensitivity work files
     /// are written on the model's cells).
     SolverMesh(const ModelSettings& settings, const Reach& reach, int max_padding = 60,
-               bool split_lines = true);
+               bool split_lines = true, float most_growth = 0.0f);
 
     int nx = 0, nz = 0;                 ///< node columns and rows
     int left = 0, right = 0, below = 0; ///< padding columns and rows
