@@ -367,9 +367,8 @@ void SparseWorkspace::share(Helpers* helpers, const std::function<void(SparseWor
         helpers->release(offer);
 }
 
-bool SparseWorkspace::electrode_potentials(int count, const int* rows,
-                                           const SpreadSource* sources, double* packed,
-                                           Helpers* helpers) {
+bool SparseWorkspace::electrode_potentials(int count, const int* rows, const SpreadSource* sources,
+                                           double* packed, Helpers* helpers) {
     // The paths of the electrodes' rows, then of the other rows their sources spread over.
     std::vector<int> all(rows, rows + count), first(std::size_t(count) + 1, 0);
     std::vector<double> centre, weight;
@@ -416,8 +415,7 @@ bool SparseWorkspace::electrode_potentials(int count, const int* rows,
     };
     const int middle = std::clamp(int(std::lround(count / std::sqrt(2.0))), 1, count);
     share(
-        helpers, [&](SparseWorkspace&) { products(middle, count); },
-        [&] { products(1, middle); });
+        helpers, [&](SparseWorkspace&) { products(middle, count); }, [&] { products(1, middle); });
     return true;
 }
 

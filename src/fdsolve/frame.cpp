@@ -12,7 +12,6 @@
 #include "model/services.h"
 #include "model/utilities.h"
 #include "platform/sys/thread_pool.h"
-#include <cstdlib> // DEBUG-DUMP
 #include "platform/sys/verify.h"
 #include "platform/sys/workers.h"
 
@@ -118,8 +117,7 @@ struct Steps {
 
 // fn(node, weight) for the nodes of stencil s about `node` whose weights are not 0 (the node
 // itself always).
-template <class Fn>
-void for_each_node(const Stencil& s, int node, Steps steps, Fn fn) {
+template <class Fn> void for_each_node(const Stencil& s, int node, Steps steps, Fn fn) {
     fn(node, s.centre);
     if (s.left != 0.0) fn(node - steps.side, s.left);
     if (s.right != 0.0) fn(node + steps.side, s.right);
@@ -199,13 +197,10 @@ class Run final : public Helpers {
     double transform_spacing() const {
         return (f_.fourth_order() ? 0.5 : 1.0) / in_.nodes_per_spacing;
     }
-    // The strike weights (and a fourth-order formulation's section-plane weights) on `workers`
-    // threads.
-    void prepare_transforms(int workers) {
-        strike_.prepare(k_.get(), in_.nky, double(in_.electrode_offset_ratio),
-                        transform_spacing(), in_.nelec - 1, workers);
-        if (f_.fourth_order())
-            plane_.prepare(k_.get(), in_.nky, 0.0, transform_spacing(), in_.nelec - 1, workers);
+    // The strike weights on `workers` threads.
+    void prepare_strike(int workers) {
+        strike_.prepare(k_.get(), in_.nky, double(in_.electrode_offset_ratio), transform_spacing(),
+                        in_.nelec - 1, workers);
     }
     // The unit source at electrode e for wavenumber k.
     Stencil source(int e, double k) const;
@@ -381,8 +376,8 @@ bool Run::solve_electrodes(int l, Worker& w, const std::atomic<bool>& stop) {
         }
         w.space->solve(count, v, first, stop_row, reads);
         for (int b = 0; b < count; ++b)
-            gather_receivers(v[b], row_of(), steps(), receiver, electrode_nodes_.get(),
-                             e0 + b, N, f_.pair_order(), l, pairs_, p, pair_values_.get());
+            gather_receivers(v[b], row_of(), steps(), receiver, electrode_nodes_.get(), e0 + b, N,
+                             f_.pair_order(), l, pairs_, p, pair_values_.get());
     }
     VERIFY(p == pairs_, p); // every pair once, in the order of the transform
     return true;
@@ -402,9 +397,12 @@ void Run::solve_remote(int l, Worker& w) {
         double* v = w.rhs.get();
         std::fill(v, v + n_, 0.0);
         int first = n_, stop = n_;
+        // A fourth-order formulation spreads the remote electrodes' sources as its electrodes'.
         for (int q = 0; q < r.count; ++q)
-            first = std::min(first, put(v, r.nodes[q], r.weights[q],
-                                        f_.source_stencil(r.columns[q], 1, k_[l - 1])));
+            first = std::min(
+                first,
+                put(v, r.nodes[q], r.weights[q],
+                    f_.fourth_order() ? f_.source_stencil(r.columns[q], 1, k_[l - 1]) : Stencil{}));
         reads.clear();
         for (int e = 1; e <= N; ++e)
             stop = std::min(stop, rows_read(electrode_node(e), receiver, reads));
@@ -440,7 +438,10 @@ int Run::transform() {
         // stands on a receiver's node taken a quarter of the node spacing off it), and the
         // spacings the mesh follows their potentials with.
         const double line = 1.0 / in_.nodes_per_spacing, nearest = 0.25 * line;
-        const double c2_h = std::max(line, c2_.spacing), p2_h = std::max(line, p2_.spacing);
+        // A fourth-order formulation's samples are followed to twice the wavenumbers.
+        const double resolved = transform_spacing() * in_.nodes_per_spacing;
+        const double c2_h = resolved * std::max(line, c2_.spacing);
+        const double p2_h = resolved * std::max(line, p2_.spacing);
         for (int e = 1; e <= N; ++e) {
             const double along = e - 1;
             d[e - 1] = std::max(std::fabs(c2_.at - along), nearest);
@@ -454,13 +455,14 @@ int Run::transform() {
         s[rows - 1] = double(in_.p2_y) - double(in_.c2_y);
         h[rows - 1] = std::max(c2_h, p2_h);
         if (strike_point_potentials(d.get(), s.get(), h.get(), remote_values_.get(), y.get(), rows,
-                                    in_.nky, k_.get(), rows) != 0)
+                                    in_.nky, k_.get(), rows, f_.fourth_order()) != 0)
             return 1;
         // The potentials moved from where the mesh holds the remote electrodes (a column beside
         // a survey electrode's, or a column within 0.1 spacing) to where they stand; one
         // without a node contributes nothing.
-        move_remote_potentials(y.get(), N, c2_.at, in_.c2_x, in_.c2_y, nearest);
-        move_remote_potentials(y.get() + N, N, p2_.at, in_.p2_x, in_.p2_y, nearest);
+        move_remote_potentials(y.get(), N, c2_.at, in_.c2_x, in_.c2_y, nearest, f_.fourth_order());
+        move_remote_potentials(y.get() + N, N, p2_.at, in_.p2_x, in_.p2_y, nearest,
+                               f_.fourth_order());
         y[rows - 1] *= remote_distance_ratio(p2_.at - c2_.at, double(in_.p2_x) - in_.c2_x, 0.0,
                                              s[rows - 1], nearest);
         for (int e = 1; e <= N; ++e) {
@@ -469,22 +471,11 @@ int Run::transform() {
         }
         if (c2_.count == 0 || p2_.count == 0) y[rows - 1] = 0.0;
     }
-    if (f_.fourth_order() && !plane_.held() &&
-        !plane_.prepare(k_.get(), in_.nky, 0.0, transform_spacing(), N - 1,
-                        std::max(1, sys::pool_threads())))
+    // A fourth-order formulation's section-plane weights, after the workers have given their
+    // memory back.
+    if (f_.fourth_order() && !plane_.prepare(k_.get(), in_.nky, 0.0, transform_spacing(), N - 1,
+                                             std::max(1, sys::pool_threads())))
         return 1;
-    if (const char* dump = std::getenv("VD_DUMP")) { // DEBUG-DUMP
-        if (FILE* fp = std::fopen(dump, "w")) { // DEBUG-DUMP
-            std::fprintf(fp, "%d %d %d %d %d %d\n", N, in_.nky, f_.pair_order(), pairs_, g_.nx, g_.nz); // DEBUG-DUMP
-            for (int l = 0; l < in_.nky; ++l) std::fprintf(fp, "%.17g ", k_[l]); // DEBUG-DUMP
-            std::fprintf(fp, "\n"); // DEBUG-DUMP
-            for (int p = 1; p <= pairs_; ++p) { // DEBUG-DUMP
-                for (int l = 1; l <= in_.nky; ++l) std::fprintf(fp, "%.17g ", pair_values_[index2d(p, l, pairs_)]); // DEBUG-DUMP
-                std::fprintf(fp, "\n"); // DEBUG-DUMP
-            } // DEBUG-DUMP
-            std::fclose(fp); // DEBUG-DUMP
-        } // DEBUG-DUMP
-    } // DEBUG-DUMP
     if (fourier_transform_grid(in_.lead, in_.electrode_offset_ratio, f_.pair_order(),
                                pair_values_.get(), in_.table_a, in_.table_b, N, in_.nky, k_.get(),
                                4, pairs_, in_.array_type, transform_spacing(), &strike_,
@@ -641,8 +632,7 @@ model::SolverResult Run::execute() {
         // memory, so that the number of workers a memory limit allows stays what it was.
         const int threads = sys::pool_threads();
         std::optional<sys::Beside> strike;
-        if (threads > 1)
-            strike.emplace([this, threads] { prepare_transforms(threads - 1); });
+        if (threads > 1) strike.emplace([this, threads] { prepare_strike(threads - 1); });
         const model::SolverResult r = f_.prepare();
         strike.reset();
         if (!r.ok()) return r;

@@ -131,9 +131,9 @@ class Formulation {
     /// Whether the samples follow the 2.5-D equation to fourth order in the node spacing: the
     /// transforms then take them up to k h = 1 (h the node spacing at the electrodes), not
     /// 0.5, and give the section-plane potentials by the rule that is exact on a half-space
-    /// (fd::StrikeWeights at no strike distance) in place of the spline of ln V, which reads
-    /// some 0.3 % high on layered ground and is right for a second-order formulation only in
-    /// that its samples read as far low.
+    /// (fd::StrikeWeights at no strike distance) in place of the spline of ln V, which reads 0.3
+    /// to 0.4 % high on a two-layer earth's exact samples (the second-order formulations keep
+    /// it: their own samples read low by about as much).
     virtual bool fourth_order() const { return false; }
     /// Takes the shared storage and does the once-per-run set-up; a failure has been reported.
     virtual model::SolverResult prepare() = 0;

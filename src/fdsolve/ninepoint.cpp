@@ -1,6 +1,6 @@
-// The cell block of the "Modified 9-point" formulation, and the entry addition of the band or
-// sparse storage it was written for; the formulation itself (fdsolve/ninepoint.h) runs in the
-// sparse storage of the five-point drivers.
+// The cell block of the "Modified 9-point" formulation and its spread source, and the entry
+// addition of the band or sparse storage it was written for; the formulation itself
+// (fdsolve/ninepoint.h) runs in the sparse storage of the five-point drivers.
 //
 // The cell block. Write h = sigma dz / (2 dx) and v = sigma dx / (2 dz), the five-point
 // formulation's horizontal and vertical terms. Every compact symmetric block that is exact for
@@ -15,8 +15,8 @@
 // (Mehrstellen) block, on rectangles of any shape. It is taken on every cell. Its coupling of
 // the two nodes of a row turns positive on cells wider than sqrt(5) times their height, as the
 // bilinear element's does beyond sqrt(2): the matrix stays positive definite (the checkerboard
-// form keeps two thirds of the five-point block's stiffness), and the potentials do not
-// alternate. Each other choice is second order on cells that are not square; the earlier
+// form keeps two thirds of the five-point block's stiffness). Each other choice is second
+// order on cells that are not square; the earlier
 // block, e = (v - 3 h)/6 held within -(h + v)/4 and 0, cancelled the error of a potential at
 // k = 0 along the rows only, and its samples read 0.4 to 2 % low at the wavenumbers that carry
 // the arrays with a second line.
@@ -72,6 +72,25 @@ bool NinePointWeights::prepare(const Geometry& g, double k) {
     return true;
 }
 
+namespace {
+
+// Weights a and b of the neighbours at distances da and db either side of a node rebalanced so
+// that the spread has no first moment (the source stays where the node is) and keeps its
+// second, a da^2 + b db^2; on cells of one size they stay as they are. On cells of different
+// sizes the column of the wavenumber term moves the source towards the wider cell, by a sixth
+// of the difference: a remote electrode on a line 0.1 node spacings from the next read its
+// potentials up to 1.4 % high. At most a third of the current goes to the two neighbours.
+void centre_pair(double& a, double& b, double da, double db) {
+    if (a == 0.0 || b == 0.0) return;
+    const double second = a * da * da + b * db * db, each = second / (da + db);
+    a = each / da;
+    b = each / db;
+    const double share = a + b;
+    if (share > 1.0 / 3.0) a /= 3.0 * share, b /= 3.0 * share;
+}
+
+} // namespace
+
 Stencil nine_point_source(const Geometry& g, int column, int row, double k) {
     // The node's column of the wavenumber term (without its factor k^2): each cell around the
     // node keeps sigma dx dz (1/4 - (beta_x + beta_z)/2) at the node and passes sigma dx dz
@@ -89,8 +108,11 @@ Stencil nine_point_source(const Geometry& g, int column, int row, double k) {
             total += 0.25 * mass;
         }
     if (!(total > 0.0)) return {};
-    for (double* w : {&s.centre, &s.left, &s.right, &s.above, &s.below})
+    for (double* w : {&s.left, &s.right, &s.above, &s.below})
         *w /= total;
+    if (column > 1 && column < g.nx) centre_pair(s.left, s.right, g.dx(column - 1), g.dx(column));
+    if (row > 1 && row < g.nz) centre_pair(s.above, s.below, g.dz(row - 1), g.dz(row));
+    s.centre = 1.0 - s.left - s.right - s.above - s.below;
     return s;
 }
 

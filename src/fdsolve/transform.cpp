@@ -985,7 +985,8 @@ int inverse_fourier_pair_potentials(float s, const float* values, double* pot, d
 }
 
 int strike_point_potentials(const double* d, const double* s, const double* h, const double* values,
-                            double* out, int count, int n, const double* k, int ld) {
+                            double* out, int count, int n, const double* k, int ld,
+                            bool ratio_in_plane) {
     if (n < 1 || count < 1) return 0;
     const int workers = std::max(1, std::min(sys::pool_threads(), count));
     std::vector<RatioRule> rules(static_cast<std::size_t>(workers), RatioRule(n));
@@ -999,13 +1000,13 @@ int strike_point_potentials(const double* d, const double* s, const double* h, c
         for (int i = 1; i <= n; ++i)
             samples[i - 1] = sign * values[index2d(j + 1, i, ld)];
         const int significant = count_significant_dbl(n, samples);
-        if (std::fabs(s[j]) <= in_plane) {
+        if (std::fabs(s[j]) <= in_plane && !ratio_in_plane) {
             out[j] = sign * inv_pi *
                      section_plane_integral(tail_of(k, samples, significant, 0.0), k, samples,
                                             significant, 4);
             return;
         }
-        const double strike = std::fabs(s[j]);
+        const double strike = std::fabs(s[j]) <= in_plane ? 0.0 : std::fabs(s[j]);
         rule.weigh(k, n, d[j], strike, h[j], point_reach);
         double value = ratio_sum(rule.strike.data(), rule.strike_held.data(), rule.usable, samples,
                                  significant);

@@ -165,9 +165,12 @@ int inverse_fourier_transform_dbl(const double* r, const double* values, double*
 /// below the first wavenumber V is continued as the pairs' integrals continue it, A K0(k r)
 /// fitted to the first two samples (fd::low_wavenumber_tail). A point whose first sample is
 /// negative is integrated negated and the sign put back.
+/// With `ratio_in_plane` the points in the section plane take the ratio rule too (no strike
+/// distance), as a fourth-order formulation's section-plane pairs do.
 /// Returns 0, or 1 (out untouched) when the work vectors cannot be had.
 int strike_point_potentials(const double* d, const double* s, const double* h, const double* values,
-                            double* out, int count, int n, const double* k, int ld);
+                            double* out, int count, int n, const double* k, int ld,
+                            bool ratio_in_plane = false);
 
 /// Twin with single-precision points and values and double wavenumbers.
 int inverse_fourier_transform_flt(const float* r, const float* values, float* y, int count, int n,
