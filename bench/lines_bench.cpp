@@ -3,10 +3,10 @@
 // transform, apparent values of the standard set) and every apparent resistivity compared with
 // 100 ohm-m. Prints the nodes of the solver's mesh, the data, the seconds of the calculation on
 // 1, 2, 4 and 8 threads with the speed-up, the peak page memory (8 threads) and the max and
-// rms error, by finite differences (FD) and by finite elements in band (FE) and sparse (FES)
-// storage, and the spectral line (SIP): the half-space a Cole-Cole medium (m 0.1, tau 0.01 s,
-// c 0.5) at ten frequencies, whose complex apparent resistivities are compared with the medium's
-// at every frequency too.
+// rms error, by finite differences (FD, and the nine-point formulation FD9 on its graded mesh)
+// and by finite elements in band (FE) and sparse (FES) storage, and the spectral line (SIP): the
+// half-space a Cole-Cole medium (m 0.1, tau 0.01 s, c 0.5) at ten frequencies, whose complex
+// apparent resistivities are compared with the medium's at every frequency too.
 //
 //   lines_bench             dipole-dipole lines of 96, 301 and 601 electrodes
 //   lines_bench --accuracy  every array type of the array-type dialog on the three lines, with
@@ -20,8 +20,8 @@
 //                           (made, written and synced), the fastest of LINES_BENCH_REPEAT runs
 //
 // Selections for the tables, from the environment: LINES_BENCH_ARRAYS (names or parts of them,
-// comma-separated), LINES_BENCH_LINES (electrode counts), LINES_BENCH_METHODS (fd, fe, band,
-// sparse: the timings run fd, fe band and fe sparse, the tables fd and fe),
+// comma-separated), LINES_BENCH_LINES (electrode counts), LINES_BENCH_METHODS (fd, nine-point,
+// fe, band, sparse, spectral: the timings run each, the tables fd and fe),
 // LINES_BENCH_DEPTHS (default, typed, to 12); LINES_BENCH_SKIP_SPEED=1 leaves out the
 // dipole-dipole timings (LINES_BENCH_LINES and LINES_BENCH_METHODS select among them too,
 // LINES_BENCH_REPEAT=R times each run R times, 3 by default, and keeps the fastest: a run
@@ -33,6 +33,7 @@
 #include "forward/commands.h"
 #include "forward/datafile.h"
 #include "forward/mesh_reach.h"
+#include "forward/solver_chain.h"
 #include "ipsolve/colecole.h"
 #include "model/datum_points.h"
 #include "model/globals.h"
@@ -237,8 +238,9 @@ class Session {
             std::fprintf(stderr, "%s", out_.str().c_str());
             return r;
         }
-        m.fem = fem > 0 ? 1 : 0;
+        m.fem = fem == 1 || fem == 2 ? 1 : 0;
         m.sparsefem = fem == 2 ? 1 : 0;
+        m.fd_type = fem == 4 ? 2 : 1;
         m.array_type = a.internal;
         m.pole_dipole_reverse = a.reverse;
         const long long base = sys::page_bytes_in_use();
@@ -261,7 +263,7 @@ class Session {
         r.ok = m.data_ready == 1;
         for (int p = 0; p < int(model::Phase::count); ++p)
             r.phases[p] = model::phase_seconds(model::Phase(p));
-        const forward::SolverMesh mesh(m, forward::reach_for_span(forward::widest_datum_span(m)));
+        const forward::SolverMesh mesh = forward::chain_mesh(m, forward::widest_datum_span(m));
         r.nodes = mesh.nx * mesh.nz;
         r.data = m.ndata;
         double sum = 0.0;
@@ -308,8 +310,8 @@ const int lines[] = {96, 301, 601};
 
 // The solvers of the timings: finite differences, finite elements in band and in sparse storage,
 // and the spectral line (finite elements in band storage and the spectral IP run).
-const char* const method_names[] = {"fd", "fe band", "fe sparse", "spectral"};
-const char* const method_labels[] = {"FD", "FE", "FES", "SIP"};
+const char* const method_names[] = {"fd", "fe band", "fe sparse", "spectral", "nine-point"};
+const char* const method_labels[] = {"FD", "FE", "FES", "SIP", "FD9"};
 
 bool wanted(const char* env, const std::string& item) {
     const char* v = std::getenv(env);
@@ -339,7 +341,7 @@ void speed(Session& s) {
     std::printf("%5s %-4s %8s %7s %8s %8s %8s %8s %8s %10s %9s %9s\n", "elec", "", "nodes", "data",
                 "1 [s]", "2 [s]", "4 [s]", "8 [s]", "speed-up", "peak [MiB]", "max err", "rms err");
     for (int nelec : lines)
-        for (int fem : {0, 1, 2, 3}) {
+        for (int fem : {0, 4, 1, 2, 3}) {
             if (!wanted("LINES_BENCH_LINES", std::to_string(nelec)) ||
                 !wanted("LINES_BENCH_METHODS", method_names[fem]))
                 continue;
@@ -372,7 +374,7 @@ void abort_latency(Session& s) {
                 "the calculation\n");
     sys::set_pool_threads(8);
     for (int nelec : lines)
-        for (int fem : {0, 1, 2, 3}) {
+        for (int fem : {0, 4, 1, 2, 3}) {
             if (!wanted("LINES_BENCH_METHODS", method_names[fem])) continue;
             const Result r = s.run(nelec, arrays[4], Depths::default_16, fem, 0.02);
             std::printf("%5d %-4s %8.3f%s\n", nelec, method_labels[fem], r.abort_latency,

@@ -145,7 +145,7 @@ double remote_distance_ratio(double placed, double own, double depth, double str
 }
 
 void move_remote_potentials(double* values, int n, double placed, double own, double strike,
-                            double nearest) {
+                            double nearest, bool near_from_both_sides) {
     if (placed == own || n < 1) return;
     auto distance = [&](double x, double from) {
         return std::hypot(std::max(std::fabs(x - from), nearest), strike);
@@ -159,6 +159,21 @@ void move_remote_potentials(double* values, int n, double placed, double own, do
     for (int e = 0; e < n; ++e) {
         const double target = e + shift;
         const int here = side(e);
+        // The electrode beside `placed` holds the potential a node or two from the source, which
+        // no mesh follows: the product, a function of the distance from `placed`, is taken at
+        // the electrode's distance from `own` from the electrodes half a spacing or more from
+        // `placed` either side, along the distance.
+        if (near_from_both_sides && std::fabs(e - placed) < 0.5) {
+            const int left = int(std::floor(placed - 0.5)), right = int(std::ceil(placed + 0.5));
+            if (left >= 0 && right < n) {
+                const double p = product[std::size_t(left)], q = product[std::size_t(right)];
+                const double rp = distance(left, placed), rq = distance(right, placed);
+                const double r = distance(e, own);
+                const double at = std::fabs(rq - rp) > 1e-9 * r ? (r - rp) / (rq - rp) : 0.5;
+                values[e] = (p + (q - p) * at) / r;
+                continue;
+            }
+        }
         int beside = -1;
         for (int j : {e + (shift > 0.0 ? 1 : -1), e - (shift > 0.0 ? 1 : -1)})
             if (beside < 0 && j >= 0 && j < n && here != 0 && side(j) == here &&

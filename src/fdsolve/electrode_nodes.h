@@ -56,6 +56,13 @@ double remote_distance_ratio(double placed, double own, double depth, double str
 /// x + placed - own from `placed`: each value's product with its distance from `placed` (a
 /// half-space's resistivity, smooth on layered ground) is interpolated there from the
 /// electrodes beside it on the same side, and divided by the distance from `own`; without
-/// such a neighbour, remote_distance_ratio. Distances along the line at least `nearest`.
+/// such a neighbour, remote_distance_ratio. Distances along the line at least `nearest`. With
+/// `near_from_both_sides` the electrode within half a spacing of `placed`, whose own value is
+/// that of a node or two from the source, takes the product from the electrodes half a spacing
+/// or more from `placed` either side instead, as a function of the distance (C2 four spacings
+/// beside the line over 200 ohm-m on 20 at one spacing: its potential at the electrode it
+/// stands beside 0.15 % off on the nine-point formulation and 1.1 % on the finite elements,
+/// where it was 2.7 and 2.0 %; the five-point formulation's near values, 0.9 % off, would give
+/// 1.0 %, Dey & Morrison's 1.8 % for 1.3).
 void move_remote_potentials(double* values, int n, double placed, double own, double strike,
-                            double nearest);
+                            double nearest, bool near_from_both_sides);

@@ -72,11 +72,17 @@ double first_wavenumber(const model::SurveyInputs& in);
 /// were. All work memory is released on every way out.
 model::SolverResult calaresforward_dbl(const fd::Inputs& in);
 
-/// "Modified 9-point" formulation: nine-point coupling (fdsolve/ninepoint.h: the cell block that
-/// cancels the leading error of a point source's potential along the rows, with the wavenumber
-/// term fitted to exp(+-k x) and exp(+-k z), so on cells of any shape), nodes numbered down the
-/// columns, in the sparse storage of calaresforward_dbl under a nested-dissection ordering of
-/// the nine-point graph, the potentials of electrodes of one node straight from the factor.
+/// "Modified 9-point" formulation: nine-point coupling (fdsolve/ninepoint.h: the compact
+/// fourth-order cell block with the wavenumber term fitted to exp(+-k x) and exp(+-k z), on
+/// cells of any shape) and every source (the remote electrodes' too) spread over its node and
+/// the node's neighbours as the wavenumber term weighs them, so that the samples are fourth
+/// order (with distributed_source set, the side weights of the distributed source instead); nodes
+/// numbered down the columns, in the sparse storage of calaresforward_dbl under a
+/// nested-dissection ordering of the nine-point graph, the potentials of electrodes of one node
+/// straight from the factor. Its transforms take the samples up to k h = 1 and the
+/// section-plane potentials by the ratio to a half-space's (Formulation::fourth_order). It is
+/// fourth order on a mesh that grows gently: the calculation grades its mesh
+/// (forward::chain_mesh).
 /// Inputs and results as calaresforward_dbl; a non-positive pivot is shown in a box
 /// "Calculation error at point %5d." with its node (while the main window is in front), and the
 /// result is a pivot failure at that node. Sets *fd_option to 0.

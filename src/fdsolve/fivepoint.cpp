@@ -54,8 +54,8 @@ class SparseWorkspace final : public Workspace {
     int factor(double& pivot, Helpers* helpers) override;
     void solve(int count, double* const* rhs, const int* first, const int* stop,
                const std::vector<int>& reads) override;
-    bool electrode_potentials(int count, const int* rows, double* packed,
-                              Helpers* helpers) override;
+    bool electrode_potentials(int count, const int* rows, const SpreadSource* sources,
+                              double* packed, Helpers* helpers) override;
 
   private:
     void share(Helpers* helpers, const std::function<void(SparseWorkspace&)>& theirs,
@@ -84,17 +84,22 @@ class SparseFormulation final : public Formulation {
         return nine_point() ? (column - 1) * g_.nz + row : (row - 1) * g_.nx + column;
     }
     int side_step() const override { return nine_point() ? g_.nz : 1; }
+    int depth_step() const override { return nine_point() ? 1 : g_.nx; }
     int pair_order() const override { return 0; }
-    Stencil source_stencil() const override {
+    Stencil source_stencil(int column, int row, double k) const override {
+        if (fourth_order()) return nine_point_source(g_, column, row, k);
         if (nine_point()) return nine_point_stencil();
         if (in_.distributed_source <= 0) return {};
-        return {in_.current_node_weight, (1.0 - in_.current_node_weight) * 0.5};
+        return Stencil::beside(in_.current_node_weight, (1.0 - in_.current_node_weight) * 0.5);
     }
     Stencil receiver_stencil() const override {
         if (nine_point()) return nine_point_stencil();
         if (scheme_ == Scheme::modified_5pt || in_.distributed_source < 1) return {};
-        return {in_.current_node_weight, in_.side_node_weight};
+        return Stencil::beside(in_.current_node_weight, in_.side_node_weight);
     }
+    // The nine-point block is fourth order with its spread source; the side weights of the
+    // distributed source (a setting of the five-point formulation) take its place when set.
+    bool fourth_order() const override { return nine_point() && in_.distributed_source == 0; }
     model::SolverResult prepare() override;
     std::unique_ptr<Workspace> workspace() const override {
         auto w = std::make_unique<SparseWorkspace>(*this);
@@ -126,13 +131,16 @@ class SparseFormulation final : public Formulation {
     bool nine_point() const { return scheme_ == Scheme::modified_9pt; }
     Stencil nine_point_stencil() const {
         if (in_.distributed_source == 0) return {};
-        return {in_.current_node_weight, in_.side_node_weight};
+        return Stencil::beside(in_.current_node_weight, in_.side_node_weight);
     }
     model::SolverResult order();
     void find_couplings();
     double boundary_5pt(const BoundaryTerms& b, int i, int j) const;
-    // Entries the electrodes' tree paths take at most.
-    std::size_t paths() const { return std::size_t(std::max(in_.nelec, 0)) * tree_height_; }
+    // Entries the electrodes' tree paths take at most: with spread sources those of the
+    // neighbours of their nodes as well.
+    std::size_t paths() const {
+        return std::size_t(std::max(in_.nelec, 0)) * tree_height_ * (fourth_order() ? 5 : 1);
+    }
 
     const Inputs& in_;
     const Geometry& g_;
@@ -359,38 +367,55 @@ void SparseWorkspace::share(Helpers* helpers, const std::function<void(SparseWor
         helpers->release(offer);
 }
 
-bool SparseWorkspace::electrode_potentials(int count, const int* rows, double* packed,
-                                           Helpers* helpers) {
+bool SparseWorkspace::electrode_potentials(int count, const int* rows, const SpreadSource* sources,
+                                           double* packed, Helpers* helpers) {
+    // The paths of the electrodes' rows, then of the other rows their sources spread over.
+    std::vector<int> all(rows, rows + count), first(std::size_t(count) + 1, 0);
+    std::vector<double> centre, weight;
+    if (sources) {
+        centre.resize(std::size_t(count));
+        for (int j = 0; j < count; ++j) {
+            const SpreadSource& s = sources[j];
+            centre[std::size_t(j)] = s.weights[0];
+            for (int t = 1; t < s.count; ++t) {
+                all.push_back(s.rows[t]);
+                weight.push_back(s.weights[t]);
+            }
+            first[std::size_t(j) + 1] = int(weight.size());
+        }
+    }
+    const int total = int(all.size());
     std::vector<std::size_t> begin;
-    if (!mx::inverse_paths(count, rows, f_.parent_.get(), path_rows_.size(), begin)) return false;
+    if (!mx::inverse_paths(total, all.data(), f_.parent_.get(), path_rows_.size(), begin))
+        return false;
     const mx::TreeFactor factor{f_.xlnz_.get(),  lnz_.get(),  f_.xnzsub_.get(),
                                 f_.nzsub_.get(), diag_.get(), f_.parent_.get()};
-    // The columns of the two halves of the electrodes, each with the work vector of the thread
-    // it runs on; then the pairs in two halves of about equal numbers. A short line's share
-    // would cost more than it saves.
+    // The columns of the two halves of the paths, each with the work vector of the thread it
+    // runs on; then the pairs in two halves of about equal numbers. A short line's share would
+    // cost more than it saves.
     if (count < shared_from_electrodes) helpers = nullptr;
-    const int half = count / 2;
+    const int half = total / 2;
     share(
         helpers,
         [&](SparseWorkspace& w) {
-            mx::inverse_columns(half, count, rows, factor, begin.data(), path_rows_.get(),
+            mx::inverse_columns(half, total, all.data(), factor, begin.data(), path_rows_.get(),
                                 path_values_.get(), w.path_work_.get());
         },
         [&] {
-            mx::inverse_columns(0, half, rows, factor, begin.data(), path_rows_.get(),
+            mx::inverse_columns(0, half, all.data(), factor, begin.data(), path_rows_.get(),
                                 path_values_.get(), path_work_.get());
         });
+    const auto products = [&](int j_first, int j_last) {
+        mx::inverse_products(j_first, j_last, begin.data(), path_rows_.get(), path_values_.get(),
+                             packed);
+        if (sources)
+            mx::inverse_spread_products(j_first, j_last, count, begin.data(), path_rows_.get(),
+                                        path_values_.get(), first.data(), centre.data(),
+                                        weight.data(), packed);
+    };
     const int middle = std::clamp(int(std::lround(count / std::sqrt(2.0))), 1, count);
     share(
-        helpers,
-        [&](SparseWorkspace&) {
-            mx::inverse_products(middle, count, begin.data(), path_rows_.get(), path_values_.get(),
-                                 packed);
-        },
-        [&] {
-            mx::inverse_products(1, middle, begin.data(), path_rows_.get(), path_values_.get(),
-                                 packed);
-        });
+        helpers, [&](SparseWorkspace&) { products(middle, count); }, [&] { products(1, middle); });
     return true;
 }
 

@@ -110,25 +110,39 @@ bool boundary_terms(const Geometry& g, double x0, double k, double factor, Bound
 
 namespace {
 
+// The node-number steps to a node's side neighbour and to the node below it.
+struct Steps {
+    int side = 1, depth = 0;
+};
+
+// fn(node, weight) for the nodes of stencil s about `node` whose weights are not 0 (the node
+// itself always).
+template <class Fn> void for_each_node(const Stencil& s, int node, Steps steps, Fn fn) {
+    fn(node, s.centre);
+    if (s.left != 0.0) fn(node - steps.side, s.left);
+    if (s.right != 0.0) fn(node + steps.side, s.right);
+    if (s.above != 0.0) fn(node - steps.depth, s.above);
+    if (s.below != 0.0) fn(node + steps.depth, s.below);
+}
+
 // Value of stencil s about `node` in the solution x, whose row of a node is row(node).
 template <class T, class Row>
-double stencil_value(const T* x, Row row, int side_step, const Stencil& s, int node) {
-    double value = s.centre * x[row(node) - 1];
-    if (s.side != 0.0)
-        value += s.side * (x[row(node - side_step) - 1] + x[row(node + side_step) - 1]);
+double stencil_value(const T* x, Row row, Steps steps, const Stencil& s, int node) {
+    double value = 0.0;
+    for_each_node(s, node, steps, [&](int at, double w) { value += w * x[row(at) - 1]; });
     return value;
 }
 
 // The receivers of source e (before it for order 0, after it for order 1) into the pair table
 // of wavenumber l; p counts the entries written so far.
 template <class T, class Row>
-void gather_receivers(const T* x, Row row, int side_step, const Stencil& s,
+void gather_receivers(const T* x, Row row, Steps steps, const Stencil& s,
                       const int* electrode_nodes, int e, int nelec, int order, int l, int npairs,
                       int& p, T* pair_table) {
     const int r0 = order != 0 ? e + 1 : 1, r1 = order != 0 ? nelec : e - 1;
     for (int r = r0; r <= r1; ++r)
         pair_table[index2d(++p, l, npairs)] =
-            T(stencil_value(x, row, side_step, s, electrode_nodes[r - 1]));
+            T(stencil_value(x, row, steps, s, electrode_nodes[r - 1]));
 }
 
 // Remote electrode C2 or P2 on the surface: its nodes and weights.
@@ -137,6 +151,7 @@ struct Remote {
     double spacing = 0.0; ///< the widest node spacing next to its nodes
     int count = 0;
     int nodes[2] = {0, 0};
+    int columns[2] = {0, 0};
     double weights[2] = {0.0, 0.0};
 };
 
@@ -173,6 +188,22 @@ class Run final : public Helpers {
     void progress(const char* format, double percent) const;
 
     int electrode_node(int e) const { return electrode_nodes_[e - 1]; }
+    int electrode_column(int e) const {
+        return in_.margin_columns + (e - 1) * in_.nodes_per_spacing;
+    }
+    Steps steps() const;
+    // The node spacing the transforms take the samples as resolved from: they leave out those
+    // beyond k = 0.5 / spacing. A fourth-order formulation's samples are followed to twice that.
+    double transform_spacing() const {
+        return (f_.fourth_order() ? 0.5 : 1.0) / in_.nodes_per_spacing;
+    }
+    // The strike weights on `workers` threads.
+    void prepare_strike(int workers) {
+        strike_.prepare(k_.get(), in_.nky, double(in_.electrode_offset_ratio), transform_spacing(),
+                        in_.nelec - 1, workers);
+    }
+    // The unit source at electrode e for wavenumber k.
+    Stencil source(int e, double k) const;
     auto row_of() const {
         return [this](int node) { return f_.row(node); };
     }
@@ -194,6 +225,7 @@ class Run final : public Helpers {
     sys::PageArray<int> electrode_nodes_, electrode_rows_, pivot_rows_;
     std::vector<Worker> workers_;
     StrikeWeights strike_; ///< the transform's, when had before the wavenumbers
+    StrikeWeights plane_;  ///< a fourth-order formulation's section-plane weights (s = 0)
 
     // Offers of half a factorisation to the workers that have left.
     struct Offer {
@@ -208,32 +240,35 @@ class Run final : public Helpers {
     int sharing_ = 0; ///< wavenumbers that may still offer
 };
 
+Steps Run::steps() const {
+    return {f_.side_step(), f_.depth_step()};
+}
+
 double Run::read(const double* v, int node, const Stencil& s) const {
-    return stencil_value(v, row_of(), f_.side_step(), s, node);
+    return stencil_value(v, row_of(), steps(), s, node);
 }
 
 int Run::put(double* v, int node, double weight, const Stencil& s) const {
-    int first = f_.row(node);
-    v[first - 1] += weight * s.centre;
-    if (s.side != 0.0) {
-        const int step = f_.side_step();
-        for (int side : {node - step, node + step}) {
-            const int row = f_.row(side);
-            v[row - 1] += weight * s.side;
-            first = std::min(first, row);
-        }
-    }
+    int first = n_;
+    for_each_node(s, node, steps(), [&](int at, double w) {
+        const int row = f_.row(at);
+        v[row - 1] += weight * w;
+        first = std::min(first, row);
+    });
     return first;
 }
 
 int Run::rows_read(int node, const Stencil& s, std::vector<int>& reads) const {
-    reads.push_back(f_.row(node));
-    if (s.side != 0.0) {
-        const int step = f_.side_step();
-        reads.push_back(f_.row(node - step));
-        reads.push_back(f_.row(node + step));
-    }
-    return *std::min_element(reads.end() - (s.side != 0.0 ? 3 : 1), reads.end());
+    int lowest = n_;
+    for_each_node(s, node, steps(), [&](int at, double) {
+        reads.push_back(f_.row(at));
+        lowest = std::min(lowest, reads.back());
+    });
+    return lowest;
+}
+
+Stencil Run::source(int e, double k) const {
+    return f_.source_stencil(electrode_column(e), in_.electrode_water[e - 1] + 1, k);
 }
 
 double Run::read_remote(const double* v, const Remote& r) const {
@@ -260,8 +295,7 @@ model::SolverResult Run::allocate() {
     if (ok && remote_) ok = remote_values_.allocate(std::size_t(2 * N + 1) * in_.nky);
     if (!ok) return report_failure(model::SolverStatus::no_memory, "Error in allocating memory.");
     for (int e = 1; e <= N; ++e)
-        electrode_nodes_[e - 1] = f_.node(in_.margin_columns + (e - 1) * in_.nodes_per_spacing,
-                                          in_.electrode_water[e - 1] + 1);
+        electrode_nodes_[e - 1] = f_.node(electrode_column(e), in_.electrode_water[e - 1] + 1);
     return {};
 }
 
@@ -278,6 +312,7 @@ void Run::place_remote_electrodes() {
         int columns[2] = {0, 0};
         for (int i = 0; i < r->count; ++i, ++q) {
             r->nodes[i] = f_.node(list[q], 1);
+            r->columns[i] = list[q];
             r->weights[i] = weights[q];
             r->at += weights[q] * (g_.x_nodes[list[q] - 1] - first);
             columns[i] = list[q] - 1;
@@ -287,17 +322,30 @@ void Run::place_remote_electrodes() {
 }
 
 // The pair values of wavenumber l (0-based) straight from the factor, when the formulation
-// offers them: electrodes of one node each, receivers before their source.
+// offers them: receivers of one node each before their source.
 bool Run::electrode_potentials(int l, Worker& w, Helpers* helpers) {
-    const Stencil source = f_.source_stencil(), receiver = f_.receiver_stencil();
-    if (source.side != 0.0 || receiver.side != 0.0 || f_.pair_order() != 0) return false;
+    const int N = in_.nelec;
+    const Stencil receiver = f_.receiver_stencil();
+    if (!receiver.single_node() || f_.pair_order() != 0) return false;
+    // Sources of one node each, all of one weight, scale the potentials of unit sources.
+    std::vector<SpreadSource> spread(static_cast<std::size_t>(N));
+    bool alike = true;
+    for (int e = 1; e <= N; ++e) {
+        SpreadSource& to = spread[std::size_t(e - 1)];
+        to.count = 0;
+        for_each_node(source(e, k_[l]), electrode_node(e), steps(), [&](int at, double weight) {
+            to.rows[to.count] = f_.row(at);
+            to.weights[to.count++] = weight * receiver.centre;
+        });
+        alike = alike && to.count == 1 && to.weights[0] == spread[0].weights[0];
+    }
     double* column = pair_values_.get() + std::size_t(l) * pairs_;
-    if (!w.space->electrode_potentials(in_.nelec, electrode_rows_.get(), column, helpers))
+    if (!w.space->electrode_potentials(N, electrode_rows_.get(), alike ? nullptr : spread.data(),
+                                       column, helpers))
         return false;
-    const double weight = source.centre * receiver.centre;
-    if (weight != 1.0)
+    if (alike && spread[0].weights[0] != 1.0)
         for (int p = 0; p < pairs_; ++p)
-            column[p] *= weight;
+            column[p] *= spread[0].weights[0];
     return true;
 }
 
@@ -306,7 +354,7 @@ bool Run::electrode_potentials(int l, Worker& w, Helpers* helpers) {
 bool Run::solve_electrodes(int l, Worker& w, const std::atomic<bool>& stop) {
     const int N = in_.nelec;
     const bool after = f_.pair_order() != 0; // receivers after the source
-    const Stencil source = f_.source_stencil(), receiver = f_.receiver_stencil();
+    const Stencil receiver = f_.receiver_stencil();
     const int first_source = after ? 1 : 2, last_source = after ? N - 1 : N;
     int p = 0;
     std::vector<int> reads;
@@ -320,7 +368,7 @@ bool Run::solve_electrodes(int l, Worker& w, const std::atomic<bool>& stop) {
             const int e = e0 + b;
             v[b] = w.rhs.get() + std::size_t(b) * n_;
             std::fill(v[b], v[b] + n_, 0.0);
-            first[b] = put(v[b], electrode_node(e), 1.0, source);
+            first[b] = put(v[b], electrode_node(e), 1.0, source(e, k_[l - 1]));
             stop_row[b] = n_;
             const int r0 = after ? e + 1 : 1, r1 = after ? N : e - 1;
             for (int r = r0; r <= r1; ++r)
@@ -328,8 +376,8 @@ bool Run::solve_electrodes(int l, Worker& w, const std::atomic<bool>& stop) {
         }
         w.space->solve(count, v, first, stop_row, reads);
         for (int b = 0; b < count; ++b)
-            gather_receivers(v[b], row_of(), f_.side_step(), receiver, electrode_nodes_.get(),
-                             e0 + b, N, f_.pair_order(), l, pairs_, p, pair_values_.get());
+            gather_receivers(v[b], row_of(), steps(), receiver, electrode_nodes_.get(), e0 + b, N,
+                             f_.pair_order(), l, pairs_, p, pair_values_.get());
     }
     VERIFY(p == pairs_, p); // every pair once, in the order of the transform
     return true;
@@ -349,10 +397,12 @@ void Run::solve_remote(int l, Worker& w) {
         double* v = w.rhs.get();
         std::fill(v, v + n_, 0.0);
         int first = n_, stop = n_;
-        for (int q = 0; q < r.count; ++q) {
-            first = std::min(first, f_.row(r.nodes[q]));
-            v[f_.row(r.nodes[q]) - 1] += r.weights[q];
-        }
+        // A fourth-order formulation spreads the remote electrodes' sources as its electrodes'.
+        for (int q = 0; q < r.count; ++q)
+            first = std::min(
+                first,
+                put(v, r.nodes[q], r.weights[q],
+                    f_.fourth_order() ? f_.source_stencil(r.columns[q], 1, k_[l - 1]) : Stencil{}));
         reads.clear();
         for (int e = 1; e <= N; ++e)
             stop = std::min(stop, rows_read(electrode_node(e), receiver, reads));
@@ -388,7 +438,10 @@ int Run::transform() {
         // stands on a receiver's node taken a quarter of the node spacing off it), and the
         // spacings the mesh follows their potentials with.
         const double line = 1.0 / in_.nodes_per_spacing, nearest = 0.25 * line;
-        const double c2_h = std::max(line, c2_.spacing), p2_h = std::max(line, p2_.spacing);
+        // A fourth-order formulation's samples are followed to twice the wavenumbers.
+        const double resolved = transform_spacing() * in_.nodes_per_spacing;
+        const double c2_h = resolved * std::max(line, c2_.spacing);
+        const double p2_h = resolved * std::max(line, p2_.spacing);
         for (int e = 1; e <= N; ++e) {
             const double along = e - 1;
             d[e - 1] = std::max(std::fabs(c2_.at - along), nearest);
@@ -402,13 +455,14 @@ int Run::transform() {
         s[rows - 1] = double(in_.p2_y) - double(in_.c2_y);
         h[rows - 1] = std::max(c2_h, p2_h);
         if (strike_point_potentials(d.get(), s.get(), h.get(), remote_values_.get(), y.get(), rows,
-                                    in_.nky, k_.get(), rows) != 0)
+                                    in_.nky, k_.get(), rows, f_.fourth_order()) != 0)
             return 1;
         // The potentials moved from where the mesh holds the remote electrodes (a column beside
         // a survey electrode's, or a column within 0.1 spacing) to where they stand; one
         // without a node contributes nothing.
-        move_remote_potentials(y.get(), N, c2_.at, in_.c2_x, in_.c2_y, nearest);
-        move_remote_potentials(y.get() + N, N, p2_.at, in_.p2_x, in_.p2_y, nearest);
+        move_remote_potentials(y.get(), N, c2_.at, in_.c2_x, in_.c2_y, nearest, f_.fourth_order());
+        move_remote_potentials(y.get() + N, N, p2_.at, in_.p2_x, in_.p2_y, nearest,
+                               f_.fourth_order());
         y[rows - 1] *= remote_distance_ratio(p2_.at - c2_.at, double(in_.p2_x) - in_.c2_x, 0.0,
                                              s[rows - 1], nearest);
         for (int e = 1; e <= N; ++e) {
@@ -417,10 +471,15 @@ int Run::transform() {
         }
         if (c2_.count == 0 || p2_.count == 0) y[rows - 1] = 0.0;
     }
+    // A fourth-order formulation's section-plane weights, after the workers have given their
+    // memory back.
+    if (f_.fourth_order() && !plane_.prepare(k_.get(), in_.nky, 0.0, transform_spacing(), N - 1,
+                                             std::max(1, sys::pool_threads())))
+        return 1;
     if (fourier_transform_grid(in_.lead, in_.electrode_offset_ratio, f_.pair_order(),
                                pair_values_.get(), in_.table_a, in_.table_b, N, in_.nky, k_.get(),
-                               4, pairs_, in_.array_type, 1.0 / in_.nodes_per_spacing, &strike_,
-                               ground.get()) != 0)
+                               4, pairs_, in_.array_type, transform_spacing(), &strike_,
+                               ground.get(), f_.fourth_order() ? &plane_ : nullptr) != 0)
         return 1;
     if (remote_) std::copy(y.get(), y.get() + rows, in_.remote_table);
     return 0;
@@ -573,11 +632,7 @@ model::SolverResult Run::execute() {
         // memory, so that the number of workers a memory limit allows stays what it was.
         const int threads = sys::pool_threads();
         std::optional<sys::Beside> strike;
-        if (threads > 1)
-            strike.emplace([this, threads] {
-                strike_.prepare(k_.get(), in_.nky, double(in_.electrode_offset_ratio),
-                                1.0 / in_.nodes_per_spacing, in_.nelec - 1, threads - 1);
-            });
+        if (threads > 1) strike.emplace([this, threads] { prepare_strike(threads - 1); });
         const model::SolverResult r = f_.prepare();
         strike.reset();
         if (!r.ok()) return r;
@@ -639,8 +694,8 @@ template <class T>
 void gather(const T* x, const int* invp, const fd::Stencil& s, const int* electrode_nodes, int e,
             int nelec, int order, int l, int npairs, int* p, T* pair_table) {
     int written = *p - 1;
-    fd::gather_receivers(x, node_rows(invp), 1, s, electrode_nodes, e, nelec, order, l, npairs,
-                         written, pair_table);
+    fd::gather_receivers(x, node_rows(invp), fd::Steps{}, s, electrode_nodes, e, nelec, order, l,
+                         npairs, written, pair_table);
     *p = written + 1;
 }
 
@@ -662,7 +717,7 @@ void gather_pair_potentials_weighted(const double* x, const int* invp, const int
                                      double current_node_weight, double side_node_weight, int l,
                                      int npairs, int* p, double* pair_table) {
     const fd::Stencil s = distributed_source >= 1
-                              ? fd::Stencil{current_node_weight, side_node_weight}
+                              ? fd::Stencil::beside(current_node_weight, side_node_weight)
                               : fd::Stencil{};
     gather(x, invp, s, electrode_nodes, e, nelec, order, l, npairs, p, pair_table);
 }

@@ -48,9 +48,21 @@ struct BoundaryTerms {
 /// Fills `terms` (allocating its arrays) for wavenumber k; false when the memory is refused.
 bool boundary_terms(const Geometry& g, double x0, double k, double factor, BoundaryTerms& terms);
 
-/// Weights of an electrode's node and its two side nodes.
+/// Weights of an electrode's node and of its neighbours: the two beside it in its row and the
+/// two above and below it in its column.
 struct Stencil {
-    double centre = 1.0, side = 0.0;
+    double centre = 1.0, left = 0.0, right = 0.0, above = 0.0, below = 0.0;
+    /// The node and its two side nodes, `side` each.
+    static Stencil beside(double centre, double side) { return {centre, side, side, 0.0, 0.0}; }
+    bool single_node() const { return left == 0.0 && right == 0.0 && above == 0.0 && below == 0.0; }
+};
+
+/// A source spread over an electrode's node and its neighbours, at the solve rows `rows` (the
+/// node's own first) with the shares `weights`.
+struct SpreadSource {
+    int count = 1;
+    int rows[5] = {0, 0, 0, 0, 0};
+    double weights[5] = {1.0, 0.0, 0.0, 0.0, 0.0};
 };
 
 class Workspace;
@@ -89,10 +101,13 @@ class Workspace {
                        const std::vector<int>& reads) = 0;
     /// The potentials between `count` electrodes of one node each, at the solve rows `rows`,
     /// for a unit source at each: packed[j (j - 1) / 2 + i] the value at electrode i of the
-    /// source at electrode j (0-based, i < j). False when the formulation has no such route or
-    /// its memory is refused; the caller then solves source by source. With `helpers` a
-    /// formulation may share the work with them; the values are the same.
-    virtual bool electrode_potentials(int /*count*/, const int* /*rows*/, double* /*packed*/,
+    /// source at electrode j (0-based, i < j); with `sources` (count of them, rows[0] of each
+    /// the electrode's own) the source at electrode j is spread as sources[j] says. False when
+    /// the formulation has no such route or its memory is refused; the caller then solves
+    /// source by source. With `helpers` a formulation may share the work with them; the values
+    /// are the same.
+    virtual bool electrode_potentials(int /*count*/, const int* /*rows*/,
+                                      const SpreadSource* /*sources*/, double* /*packed*/,
                                       Helpers* /*helpers*/) {
         return false;
     }
@@ -106,10 +121,20 @@ class Formulation {
     virtual int node(int column, int row) const = 0;
     /// Node-number step from a node to its side neighbour in the same row.
     virtual int side_step() const = 0;
+    /// Node-number step from a node to the one below it in its column.
+    virtual int depth_step() const = 0;
     /// 0: sources 2..N with receivers 1..e-1; 1: sources 1..N-1 with receivers e+1..N.
     virtual int pair_order() const = 0;
-    virtual Stencil source_stencil() const = 0;
+    /// The unit source at node (column, row) for wavenumber k.
+    virtual Stencil source_stencil(int column, int row, double k) const = 0;
     virtual Stencil receiver_stencil() const = 0;
+    /// Whether the samples follow the 2.5-D equation to fourth order in the node spacing: the
+    /// transforms then take them up to k h = 1 (h the node spacing at the electrodes), not
+    /// 0.5, and give the section-plane potentials by the rule that is exact on a half-space
+    /// (fd::StrikeWeights at no strike distance) in place of the spline of ln V, which reads 0.3
+    /// to 0.4 % high on a two-layer earth's exact samples (the second-order formulations keep
+    /// it: their own samples read low by about as much).
+    virtual bool fourth_order() const { return false; }
     /// Takes the shared storage and does the once-per-run set-up; a failure has been reported.
     virtual model::SolverResult prepare() = 0;
     /// A workspace of its own for one worker, or null when its memory is refused.

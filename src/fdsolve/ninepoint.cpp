@@ -1,37 +1,36 @@
-// The cell block of the "Modified 9-point" formulation, and the entry addition of the band or
-// sparse storage it was written for; the formulation itself (fdsolve/ninepoint.h) runs in the
-// sparse storage of the five-point drivers.
+// The cell block of the "Modified 9-point" formulation and its spread source, and the entry
+// addition of the band or sparse storage it was written for; the formulation itself
+// (fdsolve/ninepoint.h) runs in the sparse storage of the five-point drivers.
 //
 // The cell block. Write h = sigma dz / (2 dx) and v = sigma dx / (2 dz), the five-point
 // formulation's horizontal and vertical terms. Every compact symmetric block that is exact for
 // the fluxes of a linear potential through the cell (the bilinear element's) is the five-point
 // block (h + v on the diagonal, -h along x, -v along z, nothing across) plus e times the
 // checkerboard form (+1 on the diagonal and across, -1 along the edges), which vanishes on
-// every linear potential: the bilinear element is e = -(h + v)/3, the fourth-order compact
-// (Mehrstellen) stencil e = -(h + v)/6, the five-point one e = 0, and all of them are
-// consistent on rectangles of any shape. What tells them apart is the error of the potential
-// of a point source some cells away. On a grid of spacings dx and dz the lattice potential
-// at a distance r differs from the continuous one, -ln(r) / (2 pi) for a unit source in a
-// full plane, by (c2 cos 2t + c4 cos 4t) / (pi r^2), t the angle from the rows:
-// c2 = (dz^2 - dx^2)/24 from the second differences along x and z, the same for every e, and
-// c4 = (dx^2 + dz^2)/48 + e dx dz / (4 sigma). Along the rows, where the electrodes lie, they
-// cancel for e = (v - 3 h)/6, the fourth-order stencil on square cells. That e is taken within
-// two bounds. On cells wider than sqrt(3) dz it would couple opposite corners positively: e
-// stays 0 there (the five-point block). On cells taller than 1.29 dx it would take away most
-// of the checkerboard form's stiffness (2 (h + v) + 4 e, down to 8 v / 3), which on the deep
-// rows, hundreds of times taller than wide, would leave a node-to-node oscillation nearly
-// free: e stops at -(h + v)/4, half the five-point block's stiffness.
+// every linear potential: the bilinear element is e = -(h + v)/3, the five-point one e = 0.
+// Divided by the cell's area, the form adds e dx dz / sigma d4/dx2dz2 to the operator, and the
+// second differences along x and z leave -(dx^2 d4/dx4 + dz^2 d4/dz4) / 12. On the potentials
+// the equation -div grad V + k^2 V = 0 has, the two cancel the fourth-order error of the
+// wavenumber term's weights (below) exactly when e = -(h + v)/6: the compact fourth-order
+// (Mehrstellen) block, on rectangles of any shape. It is taken on every cell. Its coupling of
+// the two nodes of a row turns positive on cells wider than sqrt(5) times their height, as the
+// bilinear element's does beyond sqrt(2): the matrix stays positive definite (the checkerboard
+// form keeps two thirds of the five-point block's stiffness). Each other choice is second
+// order on cells that are not square; the earlier
+// block, e = (v - 3 h)/6 held within -(h + v)/4 and 0, cancelled the error of a potential at
+// k = 0 along the rows only, and its samples read 0.4 to 2 % low at the wavenumbers that carry
+// the arrays with a second line.
 //
 // The wavenumber term sigma k^2 V gives each cell sigma k^2 dx dz / 4 a corner, of which the
 // corner keeps the share 1/4 - (beta_x + beta_z)/2 and passes beta_x / 2 to its neighbour
 // along x, beta_z / 2 to that along z (fitted_mass_weight), so that potentials varying as
-// exp(+-k x) or exp(+-k z) are reproduced at any k dx, k dz. Where k dx is large the
-// wavenumber term would outgrow the coupling along x; e is then raised so that it stays at 0
-// or below. Nodes of a row coupled positively take potentials that alternate in sign from node to
-// node: the earlier block (e = -(h + v)/4 on every cell, wavenumber shares 9, 3, 3, 1 in 64)
-// coupled them so on cells wider than sqrt(3) dz, and at the high wavenumbers the potential
-// along the electrode row alternated and decayed far too slowly; with two nodes a spacing the
-// electrodes sat on the positive nodes.
+// exp(+-k x) or exp(+-k z) are reproduced at any k dx, k dz; beta = 1/12 for resolved
+// wavenumbers is the fourth-order weight.
+//
+// A fourth-order block is fourth order for a source spread as its wavenumber term is: the
+// current of an electrode goes to its node and the node's neighbours in the shares the node's
+// column of the wavenumber term gives them (nine_point_source). On a point source the samples
+// read low by the spreading's effect, (k h)^2 / 12 along the rows (8 % at k h = 1).
 #include "fdsolve/ninepoint.h"
 
 #include "fdsolve/fdsolve.h"
@@ -57,7 +56,7 @@ NinePointCell::NinePointCell(double sigma, double dx, double dz, double k2, doub
     const double h = sigma * dz * (0.5 / dx), v = sigma * dx * (0.5 / dz);
     const double mass = sigma * k2 * dx * dz;
     const double mx = 0.5 * beta_x * mass, mz = 0.5 * beta_z * mass;
-    const double e = std::min(0.0, std::max({(v - 3.0 * h) / 6.0, -0.25 * (h + v), mx - h}));
+    const double e = -(h + v) / 6.0;
     diagonal = h + v + e + (0.25 * mass - mx - mz);
     along_x = -h - e + mx;
     along_z = -v - e + mz;
@@ -71,6 +70,50 @@ bool NinePointWeights::prepare(const Geometry& g, double k) {
     for (int j = 1; j < g.nz; ++j)
         z[j - 1] = fitted_mass_weight(k * g.dz(j));
     return true;
+}
+
+namespace {
+
+// Weights a and b of the neighbours at distances da and db either side of a node rebalanced so
+// that the spread has no first moment (the source stays where the node is) and keeps its
+// second, a da^2 + b db^2; on cells of one size they stay as they are. On cells of different
+// sizes the column of the wavenumber term moves the source towards the wider cell, by a sixth
+// of the difference: a remote electrode on a line 0.1 node spacings from the next read its
+// potentials up to 1.4 % high. At most a third of the current goes to the two neighbours.
+void centre_pair(double& a, double& b, double da, double db) {
+    if (a == 0.0 || b == 0.0) return;
+    const double second = a * da * da + b * db * db, each = second / (da + db);
+    a = each / da;
+    b = each / db;
+    const double share = a + b;
+    if (share > 1.0 / 3.0) a /= 3.0 * share, b /= 3.0 * share;
+}
+
+} // namespace
+
+Stencil nine_point_source(const Geometry& g, int column, int row, double k) {
+    // The node's column of the wavenumber term (without its factor k^2): each cell around the
+    // node keeps sigma dx dz (1/4 - (beta_x + beta_z)/2) at the node and passes sigma dx dz
+    // beta_x / 2 to the neighbour along x, sigma dx dz beta_z / 2 to that along z.
+    Stencil s{0.0, 0.0, 0.0, 0.0, 0.0};
+    double total = 0.0;
+    for (int i = column - 1; i <= column; ++i)
+        for (int j = row - 1; j <= row; ++j) {
+            if (!g.cell(i, j)) continue;
+            const double dx = g.dx(i), dz = g.dz(j), mass = g.sigma(i, j) * dx * dz;
+            const double bx = fitted_mass_weight(k * dx), bz = fitted_mass_weight(k * dz);
+            s.centre += mass * (0.25 - 0.5 * (bx + bz));
+            (i < column ? s.left : s.right) += 0.5 * bx * mass;
+            (j < row ? s.above : s.below) += 0.5 * bz * mass;
+            total += 0.25 * mass;
+        }
+    if (!(total > 0.0)) return {};
+    for (double* w : {&s.left, &s.right, &s.above, &s.below})
+        *w /= total;
+    if (column > 1 && column < g.nx) centre_pair(s.left, s.right, g.dx(column - 1), g.dx(column));
+    if (row > 1 && row < g.nz) centre_pair(s.above, s.below, g.dz(row - 1), g.dz(row));
+    s.centre = 1.0 - s.left - s.right - s.above - s.below;
+    return s;
 }
 
 } // namespace fd

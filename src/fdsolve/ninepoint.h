@@ -21,13 +21,21 @@ double fitted_mass_weight(double kh);
 /// wavenumber k to the nodes at its corners: `diagonal` on each corner, `along_x` between the
 /// two corners of a horizontal edge, `along_z` between those of a vertical edge, `across`
 /// between opposite corners. beta_x and beta_z are fitted_mass_weight(k dx) and (k dz).
-/// At any wavenumber `along_x` and `across` are 0 or negative (`along_z` too on cells no taller
-/// than wide); each row sums to sigma k^2 dx dz / 4.
+/// The fourth-order compact block: the five-point block plus -(h + v)/6 times the checkerboard
+/// form (ninepoint.cpp); each row sums to sigma k^2 dx dz / 4.
 struct NinePointCell {
     double diagonal = 0.0, along_x = 0.0, along_z = 0.0, across = 0.0;
     NinePointCell() = default;
     NinePointCell(double sigma, double dx, double dz, double k2, double beta_x, double beta_z);
 };
+
+/// The spread source of a unit current at node (column, row) for wavenumber k: the node's
+/// column of the wavenumber term, sigma dx dz times each share the cells around the node give
+/// (NinePointCell), scaled to a sum of 1, the two neighbours along a line rebalanced so that
+/// the spread keeps the node's place on cells of different sizes. With it the fourth-order
+/// block is fourth order for the potentials of the source too; a node with no cell around it
+/// keeps the whole current.
+Stencil nine_point_source(const Geometry& g, int column, int row, double k);
 
 /// fitted_mass_weight of every column spacing (x[i - 1], i = 1..nx - 1) and row spacing
 /// (z[j - 1]) of the grid for one wavenumber.

@@ -878,7 +878,8 @@ namespace {
 int transform_pairs(int lead, double s, int order, const double* values, double* pot,
                     double* offset_pot, int N, int n, const double* k, int m, int ld,
                     int array_type, double node_spacing, bool positive,
-                    const fd::StrikeWeights* prepared, const double* resistivity) {
+                    const fd::StrikeWeights* prepared, const double* resistivity,
+                    const fd::StrikeWeights* plane = nullptr) {
     const int workers = std::max(1, sys::pool_threads());
     fd::StrikeWeights own;
     if (!prepared || !prepared->fits(k, n, s, node_spacing, N - 1)) {
@@ -886,6 +887,7 @@ int transform_pairs(int lead, double s, int order, const double* values, double*
         prepared = &own;
     }
     const fd::StrikeWeights& strike = *prepared;
+    if (plane && !plane->fits(k, n, 0.0, node_spacing, N - 1)) plane = nullptr;
     const bool offset_array = array_type == offset_pole_dipole;
     std::vector<sys::PageArray<double>> v(static_cast<std::size_t>(workers));
     for (sys::PageArray<double>& w : v)
@@ -903,7 +905,9 @@ int transform_pairs(int lead, double s, int order, const double* values, double*
                 samples[i] = -samples[i];
         const int nsig = count_significant_dbl(n, samples);
         const fd::TailIntegrals tail = tail_of(k, samples, nsig, 0.0);
-        store_pair(pot, lead, L, J, inv_pi * section_plane_integral(tail, k, samples, nsig, m));
+        store_pair(pot, lead, L, J,
+                   plane ? plane->strike(samples, nsig, J - L, limit)
+                         : inv_pi * section_plane_integral(tail, k, samples, nsig, m));
         store_pair(offset_pot, lead, L, J,
                    offset_array ? strike.strike(samples, nsig, J - L, limit)
                                 : strike.difference(samples, nsig, J - L, limit));
@@ -916,10 +920,10 @@ int transform_pairs(int lead, double s, int order, const double* values, double*
 int fourier_transform_grid(int lead, float s, int order, const double* values, double* pot,
                            double* offset_pot, int N, int n, const double* k, int m, int P,
                            int array_type, double node_spacing, const fd::StrikeWeights* strike,
-                           const double* resistivity) {
+                           const double* resistivity, const fd::StrikeWeights* plane) {
     if (n < 1) return 0;
     return transform_pairs(lead, double(s), order, values, pot, offset_pot, N, n, k, m, P,
-                           array_type, node_spacing, false, strike, resistivity);
+                           array_type, node_spacing, false, strike, resistivity, plane);
 }
 
 int inverse_fourier_transform_dbl(const double* r, const double* values, double* y, int count,
@@ -981,7 +985,8 @@ int inverse_fourier_pair_potentials(float s, const float* values, double* pot, d
 }
 
 int strike_point_potentials(const double* d, const double* s, const double* h, const double* values,
-                            double* out, int count, int n, const double* k, int ld) {
+                            double* out, int count, int n, const double* k, int ld,
+                            bool ratio_in_plane) {
     if (n < 1 || count < 1) return 0;
     const int workers = std::max(1, std::min(sys::pool_threads(), count));
     std::vector<RatioRule> rules(static_cast<std::size_t>(workers), RatioRule(n));
@@ -995,13 +1000,13 @@ int strike_point_potentials(const double* d, const double* s, const double* h, c
         for (int i = 1; i <= n; ++i)
             samples[i - 1] = sign * values[index2d(j + 1, i, ld)];
         const int significant = count_significant_dbl(n, samples);
-        if (std::fabs(s[j]) <= in_plane) {
+        if (std::fabs(s[j]) <= in_plane && !ratio_in_plane) {
             out[j] = sign * inv_pi *
                      section_plane_integral(tail_of(k, samples, significant, 0.0), k, samples,
                                             significant, 4);
             return;
         }
-        const double strike = std::fabs(s[j]);
+        const double strike = std::fabs(s[j]) <= in_plane ? 0.0 : std::fabs(s[j]);
         rule.weigh(k, n, d[j], strike, h[j], point_reach);
         double value = ratio_sum(rule.strike.data(), rule.strike_held.data(), rule.usable, samples,
                                  significant);

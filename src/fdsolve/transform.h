@@ -135,12 +135,17 @@ auto point_source_resistivity(int nx, int nz, int column, int row, Sigma sigma) 
 /// distances, saves preparing the strike weights here. `resistivity`, when given, holds the
 /// resistivity of the ground at each of the N electrodes (fd::point_source_resistivity), from
 /// which the strike transforms continue a pair beyond the resolved wavenumbers (fd::pair_limit,
-/// fd::StrikeWeights); without it they hold the ratio of the last resolved sample.
+/// fd::StrikeWeights); without it they hold the ratio of the last resolved sample. `plane`,
+/// when given, holds strike weights prepared for these wavenumbers, no strike distance (s = 0),
+/// the node spacing and N - 1 distances: pot is then its strike integral (the ratio
+/// V(k) / K0(k d) as a spline, continued as the strike transforms continue it), which is exact
+/// on a half-space, in place of the spline of ln V.
 int fourier_transform_grid(int lead, float s, int order, const double* values, double* pot,
                            double* offset_pot, int N, int n, const double* k, int m, int P,
                            int array_type, double node_spacing,
                            const fd::StrikeWeights* strike = nullptr,
-                           const double* resistivity = nullptr);
+                           const double* resistivity = nullptr,
+                           const fd::StrikeWeights* plane = nullptr);
 
 /// Point transform in place: for each of the `count` points, y[j] holds the strike distance on
 /// entry (|y| <= 0.02 counts as 0) and the potential (1/pi) * integral of V(k) cos(k*y) on
@@ -160,9 +165,12 @@ int inverse_fourier_transform_dbl(const double* r, const double* values, double*
 /// below the first wavenumber V is continued as the pairs' integrals continue it, A K0(k r)
 /// fitted to the first two samples (fd::low_wavenumber_tail). A point whose first sample is
 /// negative is integrated negated and the sign put back.
+/// With `ratio_in_plane` the points in the section plane take the ratio rule too (no strike
+/// distance), as a fourth-order formulation's section-plane pairs do.
 /// Returns 0, or 1 (out untouched) when the work vectors cannot be had.
 int strike_point_potentials(const double* d, const double* s, const double* h, const double* values,
-                            double* out, int count, int n, const double* k, int ld);
+                            double* out, int count, int n, const double* k, int ld,
+                            bool ratio_in_plane = false);
 
 /// Twin with single-precision points and values and double wavenumbers.
 int inverse_fourier_transform_flt(const float* r, const float* values, float* y, int count, int n,

@@ -266,7 +266,7 @@ void move_remote_table(const RemoteElectrodes& remote, const ElectrodeNode* tabl
         const double ry = source == 0 ? remote.c2_y : remote.p2_y;
         if (!present) continue;
         double* values = row + std::size_t(source) * n;
-        move_remote_potentials(values, nelec, at, own, ry, nearest);
+        move_remote_potentials(values, nelec, at, own, ry, nearest, true);
         for (int e = nelec; e < n; ++e) {
             double x, z;
             electrode_position(table, nelec, e, x, z);

@@ -77,17 +77,36 @@ void on_mesh(const SolverMesh& mesh, model::SurveyInputs& in) {
     in.node_col_dx = mesh.col_dx.data();
     in.node_row_dz = mesh.row_dz.data();
     in.margin_columns = mesh.column(in.margin_columns);
+    in.nodes_per_spacing = mesh.nodes_per_spacing;
 }
+
+} // namespace
 
 // The mesh every pass of a calculation solves on: the model's, reaching the widest datum of
 // the list (span unit spacings), the remote electrodes and the layering (reach_for_model).
 // When the band solver writes the Jacobian work files (the sensitivity option) its lines are
 // the model's, padded only: the files hold the model's own cells and nodes, which are then
-// cells and nodes of the mesh.
+// cells and nodes of the mesh. The nine-point formulation is fourth order: its samples carry so
+// little error of their own that a mesh growing by 1.5 a line beneath them, and the boundary
+// condition's homogeneous ground beyond it, would show. Its mesh is graded from the electrodes
+// outward (rows growing by 1.5 a line read up to 0.8 % low, by 1.2 0.15 %, by 1.15 0.1 %, by
+// 1.1 0.04 %), reaches twice as deep and four times as far sideways (a conductive layer's
+// pole-pole data at five spacings 0.6 % low with the sides twice the line's reach away, 0.15 %
+// at four times).
+constexpr MeshGrading nine_point_grading{1.15f, 1.2f};
+constexpr float nine_point_side = 4.0f, nine_point_depth = 2.0f;
+
 SolverMesh chain_mesh(const ModelSettings& s, float span) {
-    const bool work_files = s.jacob == 1 && forward::chain_solver(s) == Solver::fe_band;
-    return SolverMesh(s, reach_for_model(s, span), 60, !work_files);
+    const Solver solver = chain_solver(s);
+    const bool work_files = s.jacob == 1 && solver == Solver::fe_band;
+    Reach reach = reach_for_model(s, span);
+    if (solver != Solver::fd_9pt) return SolverMesh(s, reach, 60, !work_files);
+    reach.side *= nine_point_side;
+    reach.depth *= nine_point_depth;
+    return SolverMesh(s, reach, 60, true, nine_point_grading);
 }
+
+namespace {
 
 // A mesh that does not hold a remote electrode would leave it without nodes, and potentials
 // of 0 in its data: the run is refused with the reason.

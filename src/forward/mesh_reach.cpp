@@ -24,6 +24,11 @@ namespace {
 // two spans of the widest datum away; at one span the pole-pole data of a 96-electrode line
 // read 3.4 % off, at half a span the Wenner data of 301 electrodes 5 %.
 constexpr float growth = 1.5f;
+// A graded mesh (a fourth-order formulation's) takes at least four columns a unit spacing along
+// the line: at two nodes a spacing its samples of the wavenumbers that carry the nearest
+// data are those of cells half a spacing wide (a layer of half a spacing of 200 over 20 ohm-m:
+// the equatorial dipole-dipole's nearest data 2.6 % off, at four columns a spacing 0.35 %).
+constexpr float graded_line_spacing = 0.25f;
 constexpr float reach_per_span = 2.0f;
 // A remote electrode's current spreads through the ground beyond it and beyond the electrodes
 // it is measured at: measured on homogeneous ground with remote electrodes 60 to 1000 spacings
@@ -430,9 +435,35 @@ void grade_around_remote(const ModelSettings& s, int first, int last, float node
         x, xs, 0.1f * node_spacing, [&](int i) { return i < first || i >= last; }, w.columns);
 }
 
+// Lines spaced as lines growing by `grading` a line from `spacing` at the surface and at the
+// line's ends grow them: a row at depth z no wider than spacing + (grading.rows - 1) z, a
+// column x beyond the line's ends likewise with grading.columns; the rows above the deepest
+// surface electrode's (water rows) as they are, the line's columns no wider than `spacing`.
+void grade_from_line(const ModelSettings& s, int first, int last, float spacing,
+                     MeshGrading grading, Widest& w) {
+    const int mx = s.nx_nodes, mz = s.nz_nodes;
+    const float down = grading.rows - 1.0f, out = grading.columns - 1.0f;
+    int top = 0; // the deepest surface electrode's row
+    for (int e = 0; e < s.nelec; ++e)
+        top = std::max(top, int(s.electrode_water[e]));
+    float x = 0.0f;
+    for (int j = top; j < mz - 1; x += s.node_row_dz[j++])
+        w.rows.narrow(j, spacing + down * x);
+    x = 0.0f;
+    for (int i = first - 1; i >= 0; x += s.node_col_dx[i--])
+        w.columns.narrow(i, spacing + out * x);
+    x = 0.0f;
+    for (int i = last; i < mx - 1; x += s.node_col_dx[i++])
+        w.columns.narrow(i, spacing + out * x);
+    for (int i = first; i < last; ++i)
+        w.columns.narrow(i, spacing);
+}
+
 // The widest intervals of the solver mesh: the rows near the surface electrodes and the lines
-// around the buried ones.
-Widest widest_intervals(const ModelSettings& s) {
+// around the buried ones; a graded mesh's as grade_from_line grades them from `line_spacing`
+// (the node spacing, or a whole fraction of it).
+Widest widest_intervals(const ModelSettings& s, bool graded, MeshGrading grading,
+                        float line_spacing) {
     const int mx = s.nx_nodes, mz = s.nz_nodes;
     const int first = std::clamp(s.margin_columns - 1, 0, mx - 2);
     const int last = first + (s.nelec - 1) * s.nodes_per_spacing;
@@ -443,6 +474,7 @@ Widest widest_intervals(const ModelSettings& s) {
         if (rows_may_split(s) && top < split_near) w.rows.narrow(j, thickest_near * node_spacing);
         top += s.node_row_dz[j];
     }
+    if (graded) grade_from_line(s, first, last, line_spacing, grading, w);
     if (grades_buried(s)) grade_around_buried(s, first, last, node_spacing, w);
     if (grades_remote(s)) grade_around_remote(s, first, last, node_spacing, w);
     return w;
@@ -645,10 +677,29 @@ bool potentials_reach(const ModelSettings& s, float solved) {
 }
 
 SolverMesh::SolverMesh(const ModelSettings& s, const Reach& reach, int max_padding,
-                       bool split_lines)
+                       bool split_lines, MeshGrading grading)
     : model_nx_(s.nx_nodes), model_nz_(s.nz_nodes) {
     const int mx = s.nx_nodes, mz = s.nz_nodes;
     const int first = s.margin_columns - 1, last = first + (s.nelec - 1) * s.nodes_per_spacing;
+    const bool graded =
+        grading.rows > 1.0f && grading.columns > 1.0f && max_padding > 0 && split_lines;
+
+    // The model's lines, some cut finer: solver row r (0-based) lies in model row row_from_[r]
+    // from the fraction row_part_[r] of it on, and likewise the columns.
+    Widest widest{Cuts(mz - 1), Cuts(mx - 1)};
+    // A graded mesh's line columns are cut into equal parts no wider than a quarter of a unit
+    // spacing: the electrodes keep a column every nodes_per_spacing.
+    const float node_spacing = s.node_col_dx[std::clamp(first, 0, mx - 2)];
+    const int line_parts =
+        graded ? std::max(1, int(std::ceil(node_spacing / graded_line_spacing - 1e-3f))) : 1;
+    nodes_per_spacing = s.nodes_per_spacing * line_parts;
+    if (max_padding > 0 && split_lines)
+        widest = widest_intervals(s, graded, grading, node_spacing / float(line_parts));
+    AxisCut rows = cut_axis(s.node_row_dz, widest.rows);
+    AxisCut columns = cut_axis(s.node_col_dx, widest.columns);
+
+    // The padding grows from the outermost lines (of the graded mesh, cut as it is; else the
+    // model's own).
     float left_width = 0.0f, right_width = 0.0f, depth = 0.0f;
     for (int i = 0; i < first; ++i)
         left_width += s.node_col_dx[i];
@@ -656,12 +707,16 @@ SolverMesh::SolverMesh(const ModelSettings& s, const Reach& reach, int max_paddi
         right_width += s.node_col_dx[i];
     for (int j = 0; j < mz - 1; ++j)
         depth += s.node_row_dz[j];
+    const float by = graded ? std::min(grading.columns, growth) : growth;
+    const float outer_left = graded ? columns.width.front() : s.node_col_dx[0];
+    const float outer_right = graded ? columns.width.back() : s.node_col_dx[mx - 2];
+    const float outer_below = graded ? rows.width.back() : s.node_row_dz[mz - 2];
     const Padding padded_left =
-        padding(left_width, s.node_col_dx[0], reach.side, max_padding, reach.hold_left,
-                lines_beyond(s.node_col_dx + first - 1, first, -1, reach.hold_left));
+        padding(left_width, outer_left, reach.side, max_padding, reach.hold_left,
+                lines_beyond(s.node_col_dx + first - 1, first, -1, reach.hold_left), by);
     const Padding padded_right =
-        padding(right_width, s.node_col_dx[mx - 2], reach.side, max_padding, reach.hold_right,
-                lines_beyond(s.node_col_dx + last, mx - 1 - last, 1, reach.hold_right));
+        padding(right_width, outer_right, reach.side, max_padding, reach.hold_right,
+                lines_beyond(s.node_col_dx + last, mx - 1 - last, 1, reach.hold_right), by);
     // The remote electrodes beyond the line's ends, as far beyond them.
     std::vector<float> held_left, held_right;
     if (max_padding > 0 && grades_remote(s))
@@ -669,26 +724,21 @@ SolverMesh::SolverMesh(const ModelSettings& s, const Reach& reach, int max_paddi
             if (x < 0.0f) held_left.push_back(-x);
             if (x > float(s.nelec - 1)) held_right.push_back(x - float(s.nelec - 1));
         }
-    const float node_spacing = s.node_col_dx[std::clamp(first, 0, mx - 2)];
     const std::vector<float> pad_left =
         graded_padding(padded_left.steps, left_width, held_left, node_spacing);
     const std::vector<float> pad_right =
         graded_padding(padded_right.steps, right_width, held_right, node_spacing);
+    const float below_by = graded             ? std::min(grading.rows, growth)
+                           : grades_remote(s) ? graded_growth
+                                              : growth;
     const std::vector<float> pad_below =
-        padding(depth, s.node_row_dz[mz - 2], reach.depth, max_padding, 0.0f, lines_beyond_held,
-                grades_remote(s) ? graded_growth : growth)
+        padding(depth, outer_below, reach.depth, max_padding, 0.0f, lines_beyond_held, below_by)
             .steps;
     holds = padded_left.holds && padded_right.holds;
     left = int(pad_left.size());
     right = int(pad_right.size());
     below = int(pad_below.size());
 
-    // The model's lines, some cut finer: solver row r (0-based) lies in model row row_from_[r]
-    // from the fraction row_part_[r] of it on, and likewise the columns.
-    Widest widest{Cuts(mz - 1), Cuts(mx - 1)};
-    if (max_padding > 0 && split_lines) widest = widest_intervals(s);
-    AxisCut rows = cut_axis(s.node_row_dz, widest.rows);
-    AxisCut columns = cut_axis(s.node_col_dx, widest.columns);
     split = rows.added;
     split_columns = columns.added;
     row_from_ = std::move(rows.from);

@@ -64,6 +64,11 @@ float widest_datum_span(const ModelSettings& settings);
 /// padding).
 bool potentials_reach(const ModelSettings& settings, float solved);
 
+/// The most a graded solver mesh's rows and columns grow a line (1 or less: not graded).
+struct MeshGrading {
+    float rows = 0.0f, columns = 0.0f;
+};
+
 /// The solver mesh: the model's nx x nz nodes with `left` padding columns before its first
 /// column, `right` after its last and `below` padding rows under its last row. Padding spacings
 /// grow outward and downward by a fixed factor from the model's outermost column spacing and
@@ -92,17 +97,23 @@ class SolverMesh {
     /// the borehole electrodes) padded until it reaches `reach` and holds its points with four
     /// lines beyond each (which the remote electrodes' placement needs), with at most `max_padding`
     /// columns a side and rows; `max_padding` 0 keeps the model's mesh node for node (no lines
-    /// split either). `split_lines` false pads without splitting: every model cell is then one
+    /// split either). A `grading` grades the mesh from the line outward: the line's columns cut
+    /// into equal parts no wider than a quarter of a unit spacing, the rows (below the deepest
+    /// surface electrode's) no wider than that spacing grown by grading.rows a line from the
+    /// surface, the columns beyond the line's ends by grading.columns a line from its ends, and
+    /// the padding growing by them too. `split_lines` false pads
+    /// without splitting: every model cell is then one
     /// cell of the mesh, model node column c its column c + left (the sensitivity work files
     /// are written on the model's cells).
     SolverMesh(const ModelSettings& settings, const Reach& reach, int max_padding = 60,
-               bool split_lines = true);
+               bool split_lines = true, MeshGrading grading = MeshGrading());
 
     int nx = 0, nz = 0;                 ///< node columns and rows
     int left = 0, right = 0, below = 0; ///< padding columns and rows
     bool holds = true;                  ///< whether every point of the reach is held
     int split = 0;                      ///< rows added by splitting the model's
     int split_columns = 0;              ///< columns added by splitting the model's
+    int nodes_per_spacing = 0;          ///< node columns a unit spacing along the line
     std::vector<float> col_dx;          ///< nx - 1 column spacings
     std::vector<float> col_x;           ///< nx column positions, the first at 0
     std::vector<float> row_dz;          ///< nz - 1 row spacings

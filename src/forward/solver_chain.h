@@ -14,6 +14,14 @@ enum class Solver { fd_9pt, fd_dm, fd_5pt, fe_q4, fe_sparse, fe_band };
 /// the "Modified 5-point" one; finite elements by fem_variant, then sparsefem.
 Solver chain_solver(const ModelSettings& settings);
 
+class SolverMesh;
+
+/// The mesh run_solver and run_complex_solver solve on for the datum span `span`: the model's
+/// mesh reaching the widest datum, the remote and buried electrodes and the layering
+/// (reach_for_model); for the nine-point formulation graded from the electrodes outward and
+/// reaching twice as far.
+SolverMesh chain_mesh(const ModelSettings& settings, float span);
+
 /// Runs `solver` once on the per-cell conductivities `cells` (nullptr: every cell 1.0) into
 /// the pair tables table_a and table_b and the remote-electrode table `remote` (2 N + 1
 /// doubles; may be nullptr for the finite-difference solvers), on a mesh that reaches the datum

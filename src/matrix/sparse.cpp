@@ -506,22 +506,22 @@ inline double suffix_dot(const double* a, const double* b, int from, int length,
     return sum;
 }
 
-// Pairs (i0 + k, j0 + l), k, l < 4, all with i < j: sixteen sums side by side over the rows all
-// sixteen pairs share (two pairs of one i an instruction; each pair summed in its own order, from
-// the root down), then each pair on to its own end. Every row of the paths loaded once for four
-// pairs.
-template <class Common>
-void tile_products(int i0, int j0, const std::size_t* begin, const Common& common,
-                   const double* path_values, double* packed) {
+// Paths (i0 + k) with the four paths `other[l]`, k, l < 4: sixteen sums side by side over the
+// rows all sixteen pairs share (two pairs of one i an instruction; each pair summed in its own
+// order, from the root down), then each pair on to its own end; store(k, l, sum). Every row of
+// the paths loaded once for four pairs.
+template <class Common, class Store>
+void tile_sums(int i0, const int* other, const std::size_t* begin, const Common& common,
+               const double* path_values, Store store) {
     const double *a[4], *b[4];
     int length[4][4], shortest = -1;
     for (int k = 0; k < 4; ++k) {
         a[k] = path_values + begin[i0 + k + 1];
-        b[k] = path_values + begin[j0 + k + 1];
+        b[k] = path_values + begin[other[k] + 1];
     }
     for (int k = 0; k < 4; ++k)
         for (int l = 0; l < 4; ++l) {
-            length[k][l] = common(i0 + k, j0 + l);
+            length[k][l] = common(i0 + k, other[l]);
             shortest = shortest < 0 ? length[k][l] : std::min(shortest, length[k][l]);
         }
     sys::Double2 sum[4][2];
@@ -538,11 +538,20 @@ void tile_products(int i0, int j0, const std::size_t* begin, const Common& commo
         }
     }
     for (int k = 0; k < 4; ++k)
-        for (int l = 0; l < 4; ++l) {
-            const int j = j0 + l;
-            packed[std::size_t(j) * (j - 1) / 2 + std::size_t(i0 + k)] =
-                suffix_dot(a[k], b[l], shortest, length[k][l], sys::lane(sum[k][l / 2], l % 2));
-        }
+        for (int l = 0; l < 4; ++l)
+            store(k, l,
+                  suffix_dot(a[k], b[l], shortest, length[k][l], sys::lane(sum[k][l / 2], l % 2)));
+}
+
+// Pairs (i0 + k, j0 + l), k, l < 4, all with i < j, into their packed entries.
+template <class Common>
+void tile_products(int i0, int j0, const std::size_t* begin, const Common& common,
+                   const double* path_values, double* packed) {
+    const int other[4] = {j0, j0 + 1, j0 + 2, j0 + 3};
+    tile_sums(i0, other, begin, common, path_values, [&](int k, int l, double sum) {
+        const int j = j0 + l;
+        packed[std::size_t(j) * (j - 1) / 2 + std::size_t(i0 + k)] = sum;
+    });
 }
 
 // The packed entries of pair (i, j) for i < j with j in j_first..j_last-1: the products of the
@@ -569,16 +578,68 @@ void suffix_products(int j_first, int j_last, const std::size_t* begin, const Co
 
 } // namespace
 
+namespace {
+
+// The rows paths i and j share: their common end, from the root down. Two paths of the tree
+// that meet share every row above: whether the rows t places from the root are the same is
+// true up to the number shared and false beyond it, which a bisection finds.
+int common_rows(const std::size_t* begin, const int* path_rows, int i, int j) {
+    const int* a = path_rows + begin[i + 1];
+    const int* b = path_rows + begin[j + 1];
+    int low = 0, high = int(std::min(begin[i + 1] - begin[i], begin[j + 1] - begin[j]));
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (a[-middle] == b[-middle])
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
+}
+
+} // namespace
+
 void inverse_products(int j_first, int j_last, const std::size_t* begin, const int* path_rows,
                       const double* path_values, double* packed) {
-    // The rows two paths share: their common end, from the root down.
-    const auto common = [&](int i, int j) {
-        std::size_t a = begin[i + 1], b = begin[j + 1];
-        while (a > begin[i] && b > begin[j] && path_rows[a - 1] == path_rows[b - 1])
-            --a, --b;
-        return int(begin[i + 1] - a);
-    };
+    const auto common = [&](int i, int j) { return common_rows(begin, path_rows, i, j); };
     suffix_products(j_first, j_last, begin, common, path_values, packed);
+}
+
+void inverse_spread_products(int j_first, int j_last, int count, const std::size_t* begin,
+                             const int* path_rows, const double* path_values, const int* first,
+                             const double* centre, const double* weight, double* packed) {
+    const auto common = [&](int i, int j) { return common_rows(begin, path_rows, i, j); };
+    const auto entry = [&](int i, int j) -> double& {
+        return packed[std::size_t(j) * (j - 1) / 2 + std::size_t(i)];
+    };
+    const int j_begin = std::max(j_first, 1);
+    for (int j = j_begin; j < j_last; ++j)
+        for (int i = 0; i < j; ++i)
+            entry(i, j) *= centre[j];
+    // Four rows j of as many extra rows at a time, in tiles of four rows i where they fill one;
+    // the rest pair by pair.
+    for (int j0 = j_begin; j0 < j_last; j0 += 4) {
+        const int width = std::min(4, j_last - j0), extras = first[j0 + 1] - first[j0];
+        bool tiles = width == 4;
+        for (int l = 1; l < width; ++l)
+            tiles = tiles && first[j0 + l + 1] - first[j0 + l] == extras;
+        int i0 = 0;
+        for (; tiles && i0 + 4 <= j0; i0 += 4)
+            for (int t = 0; t < extras; ++t) {
+                int other[4];
+                for (int l = 0; l < 4; ++l)
+                    other[l] = count + first[j0 + l] + t;
+                tile_sums(i0, other, begin, common, path_values, [&](int k, int l, double sum) {
+                    entry(i0 + k, j0 + l) += weight[first[j0 + l] + t] * sum;
+                });
+            }
+        for (int j = j0; j < j0 + width; ++j)
+            for (int i = i0; i < j; ++i)
+                for (int t = first[j]; t < first[j + 1]; ++t)
+                    entry(i, j) += weight[t] * suffix_dot(path_values + begin[i + 1],
+                                                          path_values + begin[count + t + 1], 0,
+                                                          common(i, count + t), 0.0);
+    }
 }
 
 } // namespace mx

@@ -117,6 +117,15 @@ void inverse_columns(int first, int last, const int* rows, const TreeFactor& fac
                      const std::size_t* begin, int* path_rows, double* path_values, double* work);
 void inverse_products(int j_first, int j_last, const std::size_t* begin, const int* path_rows,
                       const double* path_values, double* packed);
+/// The entries of inverse_products with the column rows spread over more rows: the paths of
+/// `count` rows, then of the extra rows, as inverse_paths and inverse_columns made them. For
+/// the pairs i < j with j in j_first..j_last-1, packed[j (j - 1) / 2 + i], which
+/// inverse_products filled with (A⁻¹)(rows[i], rows[j]), becomes centre[j] times that plus
+/// weight[t] (A⁻¹)(rows[i], extra row t) for each extra row t of row j (t from first[j] to
+/// first[j + 1] - 1, the path count + t).
+void inverse_spread_products(int j_first, int j_last, int count, const std::size_t* begin,
+                             const int* path_rows, const double* path_values, const int* first,
+                             const double* centre, const double* weight, double* packed);
 } // namespace mx
 
 /// Solve with a single-precision factor and right-hand side: the values are carried in a

@@ -66,6 +66,43 @@ struct Model {
         nz = int(rows.size()) + 1;
         sigma.assign(std::size_t(nx - 1) * (nz - 1), float(1.0 / resistivity));
     }
+    /// The layout graded as the calculation grades the nine-point formulation's mesh: each row
+    /// and margin column cut into the fewest equal parts no wider than the node spacing grown
+    /// by `growth` a line from the surface and from the line's ends, so that the layout's lines
+    /// stay lines, and lines growing by `growth` added beyond the margins and below the bottom
+    /// until the mesh reaches twice as far; every cell of one resistivity.
+    void grade(float growth, double resistivity = 1.0) {
+        const float h = 1.0f / float(p), rise = growth - 1.0f;
+        auto cut = [&](const std::vector<float>& widths) { // outward from the line
+            std::vector<float> out;
+            float at = 0.0f;
+            for (float w : widths) {
+                const int parts = int(std::ceil(w / (h + rise * at) - 1e-6f));
+                for (int k = 0; k < std::max(parts, 1); ++k)
+                    out.push_back(w / float(std::max(parts, 1)));
+                at += w;
+            }
+            return out;
+        };
+        auto reach_twice = [&](std::vector<float> lines) {
+            float reached = 0.0f;
+            for (float w : lines)
+                reached += w;
+            for (const float target = 2.0f * reached; reached < target; reached += lines.back())
+                lines.push_back(lines.back() * growth);
+            return lines;
+        };
+        const std::vector<float> side =
+            reach_twice(cut(std::vector<float>(dx.rbegin() + (nx - m), dx.rend())));
+        dz = reach_twice(cut(dz));
+        nz = int(dz.size()) + 1;
+        m = int(side.size()) + 1;
+        nx = 2 * m + (nelec - 1) * p - 1;
+        dx.assign(side.rbegin(), side.rend());
+        dx.insert(dx.end(), std::size_t((nelec - 1) * p), h);
+        dx.insert(dx.end(), side.begin(), side.end());
+        sigma.assign(std::size_t(nx - 1) * (nz - 1), float(1.0 / resistivity));
+    }
     /// Resistivity `top` for the cells above depth `boundary`, `bottom` below it.
     void layers(double top, double bottom, double boundary) {
         double depth = 0.0;

@@ -31,22 +31,38 @@ using fd_test::Driver;
 using fd_test::Model;
 using model::SolverStatus;
 using test_support::two_layer_potential;
-// Measured worst relative errors on the default mesh, rounded up: the half-space pair
-// potential for d <= 10 and d <= 20, its strike-offset value (s = 1), the two-layer potential
-// for d <= 10 raw and divided by the same driver's half-space potential (as the program's
-// normalisation run does), and the remote-electrode potentials. The nearest pairs carry the
-// mesh's error; the Dey & Morrison boundary condition, taken at the nodes of the coarse margin
-// cells, loses a further 0.06 % a unit spacing (1.6 % on the remote electrodes' pairs of up to
-// 18 spacings). The strike-offset values read 1.2 to 1.3 % off.
+// Measured worst relative errors on the default mesh (the nine-point formulation's on that
+// mesh graded as the calculation grades it), rounded up: the half-space pair potential for
+// d <= 10 and d <= 20, its strike-offset value (s = 1), the two-layer potential for d <= 10 raw
+// and divided by the same driver's half-space potential (as the program's normalisation run
+// does), and the remote-electrode potentials. The nearest pairs carry the mesh's error; the Dey
+// & Morrison boundary condition, taken at the nodes of the coarse margin cells, loses a further
+// 0.06 % a unit spacing (1.6 % on the remote electrodes' pairs of up to 18 spacings). The
+// strike-offset values read 1.2 to 1.3 % off. Over the conductive layer every formulation reads
+// some 1.1 % low at the tenth spacing: the mesh's sides are too near for it. The nine-point
+// formulation was 0.5 and 0.25 % off on the half-space with its earlier block on the default
+// mesh; its spread sources leave the potential between two remote electrodes reciprocal to
+// the order of its error (`reciprocal`), the others' to rounding.
 struct Formulation {
     const char* name;
     Driver run;
     double near, far, offset, layered, normalised, remote;
+    bool graded = false; // runs on the layout graded as the calculation grades its mesh
+    double reciprocal = 1e-10;
 };
 const Formulation formulations[] = {
     {"Modified 5-point", calaresforward_dbl, 0.007, 0.007, 0.013, 0.015, 0.012, 0.005},
-    {"Modified 9-point", calaresforward_9pt, 0.005, 0.0025, 0.0135, 0.012, 0.009, 0.009},
+    {"Modified 9-point", calaresforward_9pt, 0.0017, 0.0011, 0.0135, 0.012, 0.011, 0.009, true,
+     2e-5},
     {"Dey & Morrison original", calaresforward_dm, 0.0095, 0.013, 0.013, 0.022, 0.014, 0.017}};
+
+// A model of `nelec` electrodes on the default mesh, or on the graded one for a formulation
+// that the calculation runs on it.
+Model model_for(const Formulation& f, int nelec, double rho = 1.0) {
+    Model model(nelec, rho);
+    if (f.graded) model.grade(1.2f, rho);
+    return model;
+}
 
 class Drivers : public ::testing::Test {
   protected:
@@ -75,7 +91,7 @@ TEST_F(Drivers, HalfSpaceMatchesThePointSourcePotential) {
     Modelsettings.fd_option = 1; // the nine-point driver clears it
     std::vector<Model> runs;
     for (const Formulation& f : formulations) {
-        Model& model = runs.emplace_back(21, rho);
+        Model& model = runs.emplace_back(model_for(f, 21, rho));
         ASSERT_EQ(model.run(f.run).status, SolverStatus::ok) << f.name;
         auto exact = [rho](double d) { return rho / (2 * pi * d); };
         EXPECT_LT(worst(model, 1, 10, exact), f.near) << f.name;
@@ -104,10 +120,10 @@ TEST_F(Drivers, HalfSpaceMatchesThePointSourcePotential) {
 
 TEST_F(Drivers, TwoLayerEarthMatchesTheImageSeries) {
     for (const Formulation& f : formulations) {
-        Model half_space(11);
+        Model half_space = model_for(f, 11);
         ASSERT_EQ(half_space.run(f.run).status, SolverStatus::ok);
         for (auto rho : {std::pair<double, double>{10, 100}, {100, 10}}) {
-            Model model(11);
+            Model model = model_for(f, 11);
             model.layers(rho.first, rho.second, 1.0); // the boundary on the fifth grid line
             ASSERT_EQ(model.run(f.run).status, SolverStatus::ok) << f.name;
             auto exact = [&](double d) {
@@ -145,7 +161,7 @@ Model blocky_model(double scale = 1.0) {
 TEST_F(Drivers, RemoteElectrodePotentialsOfTheHalfSpace) {
     const double rho = 10.0;
     for (const Formulation& f : formulations) {
-        Model model(11, rho);
+        Model model = model_for(f, 11, rho);
         model.remote_electrodes = 1;
         model.c2_x = -3.6f, model.c2_y = 2.0f; // left of the line, 2 units off it
         model.p2_x = 14.1f, model.p2_y = 0.0f; // right of the line, between two node columns
@@ -189,7 +205,7 @@ TEST_F(Drivers, ReciprocityAndScaling) {
             ASSERT_EQ(scaled.run(f.run).status, SolverStatus::ok);
             const int N = forward.nelec;
             // C2 at A and P2 at B, then the other way round: the same potential.
-            EXPECT_NEAR(swapped.remote[2 * N] / forward.remote[2 * N], 1.0, 1e-10) << f.name;
+            EXPECT_NEAR(swapped.remote[2 * N] / forward.remote[2 * N], 1.0, f.reciprocal) << f.name;
             // Every table is linear in the resistivity (to 1e-9 relative).
             for (int a = 1; a <= N; ++a)
                 for (int b = 1; b <= N; ++b) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -44,13 +45,18 @@ TEST(NinePointCell, PotentialsOfTheEquationOnCellsOfEveryShape) {
             for (double k : {0.0, 0.01, 0.4, 2.0, 8.0, 40.0}) {
                 const fd::NinePointCell c(1.0, dx, dz, k * k, fd::fitted_mass_weight(k * dx),
                                           fd::fitted_mass_weight(k * dz));
-                // Along the rows and across, no positive coupling at any wavenumber: the
-                // potential of a source cannot alternate in sign from node to node of a row.
-                EXPECT_LE(c.along_x, 0.0) << dx << " " << dz << " " << k;
+                // Nodes across the cell never couple positively, and the checkerboard
+                // potential keeps two thirds of the five-point block's stiffness, 2 (h + v),
+                // with the wavenumber term's share 1/4 - beta_x - beta_z: the matrix stays
+                // positive definite on cells of any shape.
                 EXPECT_LE(c.across, 0.0) << dx << " " << dz << " " << k;
-                if (dz <= dx) {
-                    EXPECT_LE(c.along_z, 0.0) << dx << " " << dz << " " << k;
-                }
+                const double h = dz / (2 * dx), v = dx / (2 * dz);
+                const double mass =
+                    k * k * dx * dz *
+                    (0.25 - fd::fitted_mass_weight(k * dx) - fd::fitted_mass_weight(k * dz));
+                EXPECT_NEAR(c.diagonal - c.along_x - c.along_z + c.across,
+                            4.0 / 3.0 * (h + v) + mass, 1e-9 * (h + v + k * k * dx * dz))
+                    << dx << " " << dz << " " << k;
                 EXPECT_NEAR(c.diagonal + c.along_x + c.along_z + c.across, k * k * dx * dz / 4,
                             1e-12 * (1.0 + k * k * dx * dz));
                 // exp(+-k x) and exp(+-k z) solve -div grad V + k^2 V = 0: exactly, at any
@@ -80,6 +86,57 @@ TEST(NinePointCell, PotentialsOfTheEquationOnCellsOfEveryShape) {
     EXPECT_NEAR(fd::fitted_mass_weight(20.0), 1.0 / 400.0 - std::exp(-20.0), 1e-15);
 }
 
+// Fourth order on cells of every shape: on V = exp(a x) cos(b z) with a^2 = k^2 + b^2, a
+// potential of the equation that varies along both axes, a node's residual per unit area falls
+// at least sixteen times as the cells halve (on square cells at k = 0, the harmonic potentials'
+// case, sixty-four times). The earlier block, second order on cells that are not square, fell
+// four times there.
+TEST(NinePointCell, FourthOrderOnCellsOfEveryShape) {
+    for (double ratio : {0.2, 0.5, 1.0, 2.0, 5.0})
+        for (double k : {0.0, 0.5, 2.0}) {
+            const double b = 0.8, a = std::sqrt(k * k + b * b);
+            auto V = [&](double x, double z) { return std::exp(a * x) * std::cos(b * z); };
+            auto residual = [&](double h) {
+                const double dx = h, dz = h / ratio;
+                return std::fabs(interior_residual(dx, dz, k, 0.3, 0.7, V)) / (dx * dz);
+            };
+            const double coarse = residual(0.1), fine = residual(0.05);
+            EXPECT_GT(coarse / fine, 14.0) << ratio << " " << k;
+        }
+}
+
+// The spread source of a surface node with cells of one size either side: for resolved
+// wavenumbers two thirds of the current at the node, a twelfth at each side node and a sixth
+// at the node below (the fourth-order weights folded at the surface); at k h >> 1 all of it at
+// the node.
+TEST(NinePointCell, SpreadSourceOfASurfaceNode) {
+    const float dx[2] = {0.25f, 0.25f}, dz[2] = {0.25f, 0.5f}, sigma[4] = {2.0f, 2.0f, 1.0f, 1.0f};
+    fd::Geometry g;
+    g.nx = g.nz = 3;
+    g.dx_table = dx;
+    g.dz_table = dz;
+    g.conductivity = sigma;
+    const int column = 2, row = 1;
+    const fd::Stencil resolved = fd::nine_point_source(g, column, row, 1e-6);
+    EXPECT_NEAR(resolved.centre, 2.0 / 3.0, 1e-9);
+    EXPECT_NEAR(resolved.left, 1.0 / 12.0, 1e-9);
+    EXPECT_NEAR(resolved.right, 1.0 / 12.0, 1e-9);
+    EXPECT_NEAR(resolved.below, 1.0 / 6.0, 1e-9);
+    EXPECT_EQ(resolved.above, 0.0);
+    const fd::Stencil steep = fd::nine_point_source(g, column, row, 400.0);
+    EXPECT_NEAR(steep.centre, 1.0, 1e-3);
+    // Cells of different widths either side: the spread keeps the node's place (no first
+    // moment) and its second moment. (The wavenumber term's own column would move the source
+    // a sixth of the difference towards the wider cell.)
+    const float uneven[2] = {0.2f, 0.3f};
+    g.dx_table = uneven;
+    const fd::Stencil moved = fd::nine_point_source(g, column, row, 1e-6);
+    EXPECT_NEAR(moved.right * 0.3 - moved.left * 0.2, 0.0, 1e-7);
+    EXPECT_NEAR(moved.right * 0.09 + moved.left * 0.04, (0.008 + 0.027) / (6 * 0.5), 1e-7);
+    for (const fd::Stencil& s : {resolved, steep, moved})
+        EXPECT_NEAR(s.centre + s.left + s.right + s.above + s.below, 1.0, 1e-12);
+}
+
 // A mesh: node columns a spacing and row spacings.
 struct Mesh {
     const char* name;
@@ -99,6 +156,7 @@ Mesh given_depths(int per_spacing, float first) {
 double worst_half_space_error(const Mesh& mesh, fd_test::Driver run) {
     Model model(21);
     model.lay_out(mesh.per_spacing, mesh.rows);
+    if (run == calaresforward_9pt) model.grade(1.2f);
     EXPECT_EQ(model.run(run).status, SolverStatus::ok) << mesh.name;
     auto pot = [&](int a, int b) { return model.pot(std::min(a, b), std::max(a, b)); };
     auto v = [&](int c1, int c2, int p1, int p2) {
@@ -123,34 +181,36 @@ class NinePoint : public ::testing::Test {
     test_support::GlobalRecords records_;
 };
 
-// Cells from 3.3 times wider than tall to 7.2 times taller than wide. Tolerances are the
-// nine-point formulation's measured worst errors, rounded up; the earlier nine-point coupling
-// was 19.4, 24.3, 3.4, 2.5, 3.1, 0.28, 0.98, 3.9, 0.15 and 2.8 % off on these meshes, the
-// five-point formulation is 1.5, 3.6, 9.9, 1.6, 1.3, 3.0, 3.4, 12.5, 0.20 and 0.28 % off.
+// Cells from 3.3 times wider than tall to 7.2 times taller than wide, the nine-point
+// formulation on the mesh graded as the calculation grades its mesh (rows and margins growing
+// by 1.2, reaching twice as far), the five-point one on the mesh itself. Tolerances are the
+// nine-point formulation's measured worst errors, rounded up: it is 0.12 to 0.57 % off, 2.5 %
+// with two nodes a spacing and rows of half a spacing; the five-point formulation 1.5, 3.6,
+// 9.9, 1.6, 1.3, 3.0, 3.4, 12.5, 0.20 and 0.28 % off; the earlier nine-point block, second
+// order on cells that are not square, was held to 0.95, 3.2, 4.1, 0.95, 0.6, 0.17, 0.71, 2.8,
+// 0.12 and 0.47 % on the meshes themselves.
 TEST_F(NinePoint, HalfSpaceOnCellsOfEveryShape) {
     const struct {
         Mesh mesh;
         double tolerance;
     } cases[] = {
-        {program_depths(2, 1.0f), 0.0095},   // 0.5 x 0.25 at the surface
-        {program_depths(2, 0.6f), 0.032},    // 0.5 x 0.15
-        {given_depths(2, 0.5f), 0.041},      // square
-        {program_depths(4, 1.0f), 0.0095},   // square
-        {given_depths(4, 0.1f), 0.006},      // 0.25 x 0.1
-        {program_depths(8, 1.0f), 0.0017},   // 0.125 x 0.25
-        {program_depths(16, 1.0f), 0.0071},  // 0.0625 x 0.25
-        {program_depths(16, 1.8f), 0.028},   // 0.0625 x 0.45
-        {given_depths(16, 0.0625f), 0.0012}, // square
-        {program_depths(4, 0.8f), 0.0047},   // 0.25 x 0.2
+        {program_depths(2, 1.0f), 0.0016},   // 0.5 x 0.25 at the surface
+        {program_depths(2, 0.6f), 0.006},    // 0.5 x 0.15
+        {given_depths(2, 0.5f), 0.026},      // square
+        {program_depths(4, 1.0f), 0.0019},   // square
+        {given_depths(4, 0.1f), 0.0032},     // 0.25 x 0.1
+        {program_depths(8, 1.0f), 0.0023},   // 0.125 x 0.25
+        {program_depths(16, 1.0f), 0.0013},  // 0.0625 x 0.25
+        {program_depths(16, 1.8f), 0.002},   // 0.0625 x 0.45
+        {given_depths(16, 0.0625f), 0.0015}, // square
+        {program_depths(4, 0.8f), 0.0017},   // 0.25 x 0.2
     };
     for (const auto& c : cases) {
         const double nine = worst_half_space_error(c.mesh, calaresforward_9pt);
         const double five = worst_half_space_error(c.mesh, calaresforward_dbl);
         const double first = c.mesh.rows[0];
         EXPECT_LT(nine, c.tolerance) << c.mesh.name << " " << c.mesh.per_spacing << " " << first;
-        // As accurate as the five-point formulation, or both within half a per cent.
-        EXPECT_TRUE(nine <= five || nine < 0.005) << c.mesh.name << " " << c.mesh.per_spacing << " "
-                                                  << first << ": " << nine << " against " << five;
+        EXPECT_LE(nine, five) << c.mesh.name << " " << c.mesh.per_spacing << " " << first;
     }
 }
 
@@ -159,6 +219,7 @@ TEST_F(NinePoint, HalfSpaceOnCellsOfEveryShape) {
 double worst_two_layer_error(const Mesh& mesh, fd_test::Driver run, double rho1, double rho2) {
     Model model(21);
     model.lay_out(mesh.per_spacing, mesh.rows);
+    if (run == calaresforward_9pt) model.grade(1.2f);
     model.layers(rho1, rho2, 1.0);
     EXPECT_EQ(model.run(run).status, SolverStatus::ok) << mesh.name;
     double worst = 0.0;
@@ -171,20 +232,22 @@ double worst_two_layer_error(const Mesh& mesh, fd_test::Driver run, double rho1,
     return worst;
 }
 
-// The layer's floor on a grid line of every mesh. The earlier nine-point coupling was 2.5 and
-// 5.8, 6.7 and 7.9, 0.38 and 5.0, 3.4 and 0.81 % off; the five-point formulation is 0.26 and
-// 1.5, 0.60 and 4.7, 1.4 and 8.6, 3.4 and 2.9 % off. (A resistive base at one spacing leaves
-// 3.4 % at 16 columns a spacing on either formulation: the mesh's sides assume homogeneous
-// ground.)
+// The layer's floor on a grid line of every mesh, the formulations' meshes as above. The
+// nine-point formulation is 0.12 and 0.15, 0.15 and 0.34, 0.26 and 1.8, 1.5 and 0.06 % off;
+// the five-point formulation 0.26 and 1.5, 0.60 and 4.7, 1.4 and 8.6, 3.4 and 2.9 % off; the
+// earlier nine-point block was held to 0.22 and 1.45, 0.42 and 3.6, 0.65 and 3.5, 3.45 and
+// 0.55 %. (A
+// resistive base at one spacing leaves 1.5 % at 16 columns a spacing, 3.4 % on the mesh that
+// reaches half as far: the mesh's sides assume homogeneous ground.)
 TEST_F(NinePoint, TwoLayerEarthOnCellsOfEveryShape) {
     const struct {
         Mesh mesh;
         double resistive_base, conductive_base;
     } cases[] = {
-        {program_depths(2, 1.0f), 0.0022, 0.0145},
-        {given_depths(2, 0.1f), 0.0042, 0.036},
-        {given_depths(2, 0.5f), 0.0065, 0.035},
-        {program_depths(16, 1.0f), 0.0345, 0.0055},
+        {program_depths(2, 1.0f), 0.0013, 0.0016},
+        {given_depths(2, 0.1f), 0.0016, 0.0036},
+        {given_depths(2, 0.5f), 0.0028, 0.019},
+        {program_depths(16, 1.0f), 0.016, 0.0007},
     };
     for (const auto& c : cases) {
         const double first = c.mesh.rows[0];

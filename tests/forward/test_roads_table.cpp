@@ -53,7 +53,8 @@ const Road roads[] = {{"FivePoint", 0, 1, 0, Ip::none},    {"NinePoint", 0, 2, 0
 struct Ground {
     const char* name;
     double rho1, rho2, m1, m2; // resistivities (ohm-m) and chargeabilities of the two layers
-    bool default_mesh;         // the reader's default depths at 2 nodes a spacing
+    bool default_mesh;         // the reader's default depths (at 2 nodes a spacing)
+    int nodes = 0;             // nodes a spacing, when not 2 (default depths) or 4 (given)
 };
 
 const Ground grounds[] = {{"HalfSpace", 100.0, 100.0, 0.02, 0.02, false},
@@ -183,7 +184,10 @@ std::string model_file(const Road& road, const Ground& g, const Survey& s) {
           << r.p2x << " " << r.p2y << "\n";
     }
     f << (g.default_mesh ? 0 : 2) << "\n0 1\n2\n"
-      << (g.default_mesh ? 2 : 4) << "\n"
+      << (g.nodes > 0      ? g.nodes
+          : g.default_mesh ? 2
+                           : 4)
+      << "\n"
       << g.rho1 << " " << g.rho2 << "\n"
       << grid_rows << "\n";
     if (!g.default_mesh) f << depths << "\n";
@@ -587,19 +591,16 @@ const BoundRow bounds[] = {{"FivePoint", "HalfSpace", {1.8, 1.2, 0.0005, 0.42}},
                            {"FivePoint", "ConductiveOverResistive", {2.7, 0.64, 0.0005, 0.58}},
                            {"FivePoint", "ResistiveOverConductive", {2.5, 2.75, 0.0005, 0.95}},
                            {"FivePoint", "HalfSpaceDefaultMesh", {1.6, 0.92, 0.0005, 0.56}},
-                           // The arrays with a second line: below the five-point formulation's
-                           // bounds over the resistive layer and on the default mesh; above them
-                           // by up to 0.4 % on the half-space and over the conductive layer,
-                           // where the nine-point samples of the last resolved wavenumber read
-                           // 1.6 % low and the five-point ones high. P2 300 m off the end
-                           // 0.98 % off on the columns graded around it (0.8 % before); with
-                           // the padding beyond it graded too, the remote potentials 0.57 % at
-                           // most, but C2 four spacings beside the line 3.4 % over the
-                           // resistive layer.
-                           {"NinePoint", "HalfSpace", {0.96, 1.24, 0.0005, 0.6}},
-                           {"NinePoint", "ConductiveOverResistive", {0.86, 1.0, 0.0005, 0.6}},
-                           {"NinePoint", "ResistiveOverConductive", {1.36, 1.26, 0.0005, 3.6}},
-                           {"NinePoint", "HalfSpaceDefaultMesh", {0.96, 0.81, 0.0005, 0.56}},
+                           // Fourth order on its graded mesh: every array within 0.19 %, the
+                           // remote potentials 0.5 %. Its earlier cell block was held to 0.86
+                           // to 1.36 %, the remote potentials to 0.56 to 3.6 % (C2 four
+                           // spacings beside the line over the resistive layer, from its
+                           // potential a node away from the electrode beside it, which is now
+                           // taken from the electrodes on either side).
+                           {"NinePoint", "HalfSpace", {0.19, 0.2, 0.0005, 0.22}},
+                           {"NinePoint", "ConductiveOverResistive", {0.2, 0.11, 0.0005, 0.39}},
+                           {"NinePoint", "ResistiveOverConductive", {0.19, 0.17, 0.0005, 0.51}},
+                           {"NinePoint", "HalfSpaceDefaultMesh", {0.19, 0.17, 0.0005, 0.2}},
                            {"DeyMorrison", "HalfSpace", {2.7, 1.1, 0.0005, 0.63}},
                            {"DeyMorrison", "ConductiveOverResistive", {3.5, 0.8, 0.0005, 0.74}},
                            // Over the resistive layer its samples of the last resolved
@@ -609,11 +610,11 @@ const BoundRow bounds[] = {{"FivePoint", "HalfSpace", {1.8, 1.2, 0.0005, 0.42}},
                            {"DeyMorrison", "HalfSpaceDefaultMesh", {3.1, 0.83, 0.0005, 0.83}},
                            {"Band", "HalfSpace", {2.0, 1.3, 0.0005, 0.42}},
                            {"Band", "ConductiveOverResistive", {2.7, 0.77, 0.0005, 0.54}},
-                           {"Band", "ResistiveOverConductive", {2.6, 2.6, 0.0005, 2.1}},
+                           {"Band", "ResistiveOverConductive", {2.6, 2.6, 0.0005, 1.15}},
                            {"Band", "HalfSpaceDefaultMesh", {3.6, 1.2, 0.0005, 0.47}},
                            {"Sparse", "HalfSpace", {2.0, 1.3, 0.0005, 0.42}},
                            {"Sparse", "ConductiveOverResistive", {2.7, 0.77, 0.0005, 0.54}},
-                           {"Sparse", "ResistiveOverConductive", {2.6, 2.6, 0.0005, 2.1}},
+                           {"Sparse", "ResistiveOverConductive", {2.6, 2.6, 0.0005, 1.15}},
                            {"Sparse", "HalfSpaceDefaultMesh", {3.6, 1.2, 0.0005, 0.47}},
                            {"LinearIpFd", "HalfSpace", {1.8, 1.2, 0.0005, 0.42}},
                            {"LinearIpFd", "ConductiveOverResistive", {2.7, 0.64, 0.14, 0.58}},
@@ -621,21 +622,21 @@ const BoundRow bounds[] = {{"FivePoint", "HalfSpace", {1.8, 1.2, 0.0005, 0.42}},
                            {"LinearIpFd", "HalfSpaceDefaultMesh", {1.6, 0.92, 0.0005, 0.56}},
                            {"LinearIpFe", "HalfSpace", {2.0, 1.3, 0.0005, 0.42}},
                            {"LinearIpFe", "ConductiveOverResistive", {2.7, 0.77, 0.14, 0.54}},
-                           {"LinearIpFe", "ResistiveOverConductive", {2.6, 2.6, 0.33, 2.1}},
+                           {"LinearIpFe", "ResistiveOverConductive", {2.6, 2.6, 0.33, 1.15}},
                            {"LinearIpFe", "HalfSpaceDefaultMesh", {3.6, 1.2, 0.0005, 0.47}},
                            {"NonLinearIp", "HalfSpace", {2.0, 1.3, 0.0005, 0.42}},
                            {"NonLinearIp", "ConductiveOverResistive", {2.7, 0.77, 0.21, 0.54}},
                            // The equatorial dipole-dipole's chargeability over the resistive
                            // layer: 0.33 mV/V off (0.30 with the held ratio).
-                           {"NonLinearIp", "ResistiveOverConductive", {2.6, 2.6, 0.345, 2.1}},
+                           {"NonLinearIp", "ResistiveOverConductive", {2.6, 2.6, 0.345, 1.15}},
                            {"NonLinearIp", "HalfSpaceDefaultMesh", {3.6, 1.2, 0.0005, 0.47}},
                            // The spectra of the pole arrays take the remote electrodes'
                            // potentials into their differences: a reverse pole-dipole whose
                            // P2 stands 12.5 m from the near C2 reads 3.7 % off over the
-                           // resistive layer, its remote potentials 1.95 %.
+                           // resistive layer, its remote potentials 1.07 %.
                            {"Spectral", "HalfSpace", {2.0, 0.0, 0.0005, 0.42}},
                            {"Spectral", "ConductiveOverResistive", {2.8, 0.0, 0.0005, 0.54}},
-                           {"Spectral", "ResistiveOverConductive", {3.9, 0.0, 0.0005, 2.1}},
+                           {"Spectral", "ResistiveOverConductive", {3.9, 0.0, 0.0005, 1.15}},
                            {"Spectral", "HalfSpaceDefaultMesh", {3.6, 0.0, 0.0005, 0.47}}};
 
 Bound bound_of(const Road& road, const Ground& g) {
@@ -727,6 +728,35 @@ TEST_P(RoadTable, EveryArrayEveryDatum) {
         check("remote-electrode potential (%)", o.remote, b.remote,
               pending_of(road, g, s, Value::remote));
     }
+}
+
+// The nine-point road against the five-point one on the same model files: over a half-space
+// and two layers of either contrast, on given depths at 4 nodes a spacing and on the default
+// depths at 2 and 8 (cells twice as wide as tall, and half as wide), no array's worst datum is
+// further off on the nine-point road. (Its earlier cell block trailed the five-point road in
+// 101 of 504 such array and mesh cases by up to 2.8 points, the equatorial dipole-dipole by
+// 0.45 % on a half-space at 4 nodes; its worst error there is now 0.1 to 0.4 %, the five-point
+// road's 0.2 to 3 %.)
+TEST(NinePointRoad, AtLeastAsAccurateAsTheFivePointRoad) {
+    const Ground meshes[] = {
+        grounds[0],
+        grounds[1],
+        grounds[2],
+        grounds[3],
+        {"ConductiveOverResistiveDefaultMesh", 20.0, 200.0, 0.0, 0.0, true},
+        {"ResistiveOverConductiveDefaultMesh", 200.0, 20.0, 0.0, 0.0, true},
+        {"HalfSpaceDefaultMesh8", 100.0, 100.0, 0.0, 0.0, true, 8},
+        {"ResistiveOverConductiveDefaultMesh8", 200.0, 20.0, 0.0, 0.0, true, 8}};
+    const Road& five = roads[0];
+    const Road& nine = roads[1];
+    for (const Ground& g : meshes)
+        for (const Survey& s : surveys) {
+            if (s.remote != Remote::none || s.reverse) continue;
+            SCOPED_TRACE(std::string(s.name) + " over " + g.name);
+            const Outcome a = run_case(five, g, s), b = run_case(nine, g, s);
+            ASSERT_TRUE(a.failure.empty() && b.failure.empty()) << a.failure << b.failure;
+            EXPECT_LE(b.rho.error, a.rho.error) << "at " << b.rho.where;
+        }
 }
 
 std::string case_name(const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
