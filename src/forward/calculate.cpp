@@ -118,6 +118,36 @@ model::SolverResult refuse_far_remote(ModelSettings& s, float lowest) {
     return model::SolverResult::failure(model::SolverStatus::bad_input);
 }
 
+// A run with the Jacobian work files on a model whose rows the other runs split (those near the
+// surface thicker than thickest_surface_row): the files hold the model's own cells and nodes, on
+// which the Wenner data of rows half a spacing thick at 4 nodes a spacing read 11 % off (0.8 % on
+// the split rows), of rows a spacing thick 24 % (the dipole-dipole 16 and 29 %), and whose block
+// Jacobian stands up to 26 % of a datum's largest value off the derivative of the split rows'
+// data. A solution on the split rows taken at the model's nodes with the model's cell terms
+// gives sensitivities of the top blocks up to twice that largest value off: the potential within
+// a cell at an electrode is not what its corners make of it. The run is refused before it writes
+// anything; `span` is the datum span the mesh reaches. Returns true after the box when it is.
+bool refuse_thick_rows(ModelSettings& s, float span) {
+    const SolverMesh split(s, reach_for_model(s, span));
+    if (split.split == 0) return false;
+    int row = 1;
+    while (row < s.nz_nodes - 1 && split.row(row + 1) - split.row(row) == 1)
+        ++row;
+    s.sens_potentials_ready = 0;
+    model::report_error(model::Shown::box, "Error Message",
+                        "The sensitivity values cannot be calculated on this model's rows:\n"
+                        "row %d is %.3g m thick, and a row within one unit spacing of the\n"
+                        "surface may be %.3g m thick at most (1.2 node spacings). The\n"
+                        "calculation cuts thicker rows for its potentials, but the\n"
+                        "sensitivity values are calculated on the model's own rows. Give\n"
+                        "the model thinner rows near the surface, or calculate without the\n"
+                        "sensitivity values (Edit menu, \"Include calculations for\n"
+                        "sensitivity values\", first answer No).",
+                        row, double(s.node_row_dz[row - 1] * s.unit_spacing),
+                        double(thickest_surface_row(s) * s.unit_spacing));
+    return true;
+}
+
 } // namespace
 
 model::SolverResult run_solver(ModelSettings& s, const ProgLim& limits, Solver solver, float span,
@@ -152,6 +182,8 @@ model::SolverResult run_solver(ModelSettings& s, const ProgLim& limits, Solver s
     // The wavenumbers reach as low as the pairs with remote and buried electrodes need, in the
     // Jacobian work files too, which hold no more of them than their readers take.
     const bool work_files = in.jacobian == 1 && solver == Solver::fe_band;
+    if (work_files && refuse_thick_rows(s, span))
+        return model::SolverResult::failure(model::SolverStatus::bad_input);
     const int most = work_files ? fd::max_sensitivity_wavenumbers : fd::max_wavenumbers;
     if (solver != Solver::fe_q4 && !reach_wavenumbers(s, in.ky_min, in, true, most) && work_files)
         return refuse_far_remote(s, in.ky_min);

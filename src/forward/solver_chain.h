@@ -24,8 +24,9 @@ Solver chain_solver(const ModelSettings& settings);
 /// but its lines are not split, and only the band solver's pass of the resistivity model (cells =
 /// cell_conductivity) writes the Jacobian work files, on the model's own cells, with at most
 /// fd::max_sensitivity_wavenumbers wavenumbers: a model whose remote pairs need more is refused
-/// (bad_input, after a box that names their distance; sens_potentials_ready 0, nothing written).
-/// Returns the solver's result.
+/// (bad_input, after a box that names their distance; sens_potentials_ready 0, nothing written),
+/// and so is one with a row the mesh would split otherwise (thickest_surface_row; the box names
+/// the row, its thickness and the thickest it may be). Returns the solver's result.
 model::SolverResult run_solver(ModelSettings& settings, const ProgLim& limits, Solver solver,
                                float span, const float* cells, double* table_a, double* table_b,
                                double* remote);
