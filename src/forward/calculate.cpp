@@ -79,14 +79,23 @@ void on_mesh(const SolverMesh& mesh, model::SurveyInputs& in) {
     in.margin_columns = mesh.column(in.margin_columns);
 }
 
+// Whether the calculation is the one complex pass of the non-linear IP model.
+bool nonlinear_ip_chain(const ModelSettings& s) {
+    return s.fem != 0 && s.complex_ip_model == 1 && s.nip > 0;
+}
+
+// Whether the band solver writes the Jacobian work files in the calculation's resistivity pass
+// (the sensitivity option; the non-linear IP model's complex pass writes none).
+bool writes_work_files(const ModelSettings& s) {
+    return s.jacob == 1 && forward::chain_solver(s) == Solver::fe_band && !nonlinear_ip_chain(s);
+}
+
 // The mesh every pass of a calculation solves on: the model's, reaching the widest datum of
 // the list (span unit spacings), the remote electrodes and the layering (reach_for_model).
-// When the band solver writes the Jacobian work files (the sensitivity option) its lines are
-// the model's, padded only: the files hold the model's own cells and nodes, which are then
-// cells and nodes of the mesh.
+// When the band solver writes the Jacobian work files its lines are the model's, padded only:
+// the files hold the model's own cells and nodes, which are then cells and nodes of the mesh.
 SolverMesh chain_mesh(const ModelSettings& s, float span) {
-    const bool work_files = s.jacob == 1 && forward::chain_solver(s) == Solver::fe_band;
-    return SolverMesh(s, reach_for_model(s, span), 60, !work_files);
+    return SolverMesh(s, reach_for_model(s, span), 60, !writes_work_files(s));
 }
 
 // A mesh that does not hold a remote electrode would leave it without nodes, and potentials
@@ -294,7 +303,7 @@ void tell_method(const ModelSettings& s, bool finite_elements) {
 // spectral pass; or the one complex pass of the non-linear IP model, on a mesh that reaches the
 // datum span `span`. The first failure ends the chain.
 model::SolverResult run_chain(ModelSettings& s, const ProgLim& limits, Potentials& p, float span) {
-    if (s.fem != 0 && s.complex_ip_model == 1 && s.nip > 0) {
+    if (forward::nonlinear_ip_chain(s)) {
         model::trace("Complex Resistivity Model FEM\n");
         s.nfreq = 0;
         const model::SolverResult status =
