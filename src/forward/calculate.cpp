@@ -80,30 +80,48 @@ void on_mesh(const SolverMesh& mesh, model::SurveyInputs& in) {
     in.nodes_per_spacing = mesh.nodes_per_spacing;
 }
 
+// Whether the calculation is the one complex pass of the non-linear IP model.
+bool nonlinear_ip_chain(const ModelSettings& s) {
+    return s.fem != 0 && s.complex_ip_model == 1 && s.nip > 0;
+}
+
+// Whether the band solver is to write the Jacobian work files in the calculation's resistivity
+// pass (the sensitivity option; the non-linear IP model's complex pass writes none).
+bool asks_work_files(const ModelSettings& s) {
+    return s.jacob == 1 && forward::chain_solver(s) == Solver::fe_band && !nonlinear_ip_chain(s);
+}
+
+// Whether the mesh of the datum span `span` cuts rows of the model near the surface
+// (thickest_surface_row) for accurate potentials: the work files, which hold the model's own
+// cells and nodes, cannot be written on it.
+bool cuts_rows(const ModelSettings& s, float span) {
+    return SolverMesh(s, reach_for_model(s, span)).split > 0;
+}
+
 } // namespace
 
 // The mesh every pass of a calculation solves on: the model's, reaching the widest datum of
 // the list (span unit spacings), the remote electrodes and the layering (reach_for_model).
-// When the band solver writes the Jacobian work files (the sensitivity option) its lines are
-// the model's, padded only: the files hold the model's own cells and nodes, which are then
-// cells and nodes of the mesh. The nine-point formulation is fourth order: its samples carry so
-// little error of their own that a mesh growing by 1.5 a line beneath them, and the boundary
-// condition's homogeneous ground beyond it, would show. Its mesh is graded from the electrodes
-// outward (rows growing by 1.5 a line read up to 0.8 % low, by 1.2 0.15 %, by 1.15 0.1 %, by
-// 1.1 0.04 %), reaches twice as deep and four times as far sideways (a conductive layer's
-// pole-pole data at five spacings 0.6 % low with the sides twice the line's reach away, 0.15 %
-// at four times).
+// When the band solver writes the Jacobian work files its lines are the model's, padded only:
+// the files hold the model's own cells and nodes, which are then cells and nodes of the mesh.
+// The nine-point formulation is fourth order: its samples carry so little error of their own
+// that a mesh growing by 1.5 a line beneath them, and the boundary condition's homogeneous ground
+// beyond it, would show. Its mesh is graded from the electrodes outward (rows growing by 1.5 a
+// line read up to 0.8 % low, by 1.2 0.15 %, by 1.15 0.1 %, by 1.1 0.04 %), reaches twice as deep
+// and four times as far sideways (a conductive layer's pole-pole data at five spacings 0.6 % low
+// with the sides twice the line's reach away, 0.15 % at four times).
 constexpr MeshGrading nine_point_grading{1.15f, 1.2f};
 constexpr float nine_point_side = 4.0f, nine_point_depth = 2.0f;
 
 SolverMesh chain_mesh(const ModelSettings& s, float span) {
     const Solver solver = chain_solver(s);
-    const bool work_files = s.jacob == 1 && solver == Solver::fe_band;
     Reach reach = reach_for_model(s, span);
-    if (solver != Solver::fd_9pt) return SolverMesh(s, reach, 60, !work_files);
-    reach.side *= nine_point_side;
-    reach.depth *= nine_point_depth;
-    return SolverMesh(s, reach, 60, true, nine_point_grading);
+    if (solver == Solver::fd_9pt) {
+        reach.side *= nine_point_side;
+        reach.depth *= nine_point_depth;
+        return SolverMesh(s, reach, 60, true, nine_point_grading);
+    }
+    return SolverMesh(s, reach, 60, !(asks_work_files(s) && !cuts_rows(s, span)));
 }
 
 namespace {
@@ -135,6 +153,34 @@ model::SolverResult refuse_far_remote(ModelSettings& s, float lowest) {
                         "calculations for sensitivity values\", first answer No).",
                         far * s.unit_spacing, far, held * s.unit_spacing, held);
     return model::SolverResult::failure(model::SolverStatus::bad_input);
+}
+
+// The sensitivity option on a model whose rows near the surface the calculation cuts
+// (thickest_surface_row): the work files hold the model's own cells and nodes, on which the
+// Wenner data of rows half a spacing thick at 4 nodes a spacing read 11 % off (0.8 % on the cut
+// rows), of rows a spacing thick 24 % (the dipole-dipole 16 and 29 %), and whose block Jacobian
+// stands up to 26 % of a datum's largest value off the derivative of the cut rows' data; a
+// solution on the cut rows taken at the model's nodes with the model's cell terms gives
+// sensitivities of the top blocks up to twice that largest value off (the potential within a
+// cell at an electrode is not what its corners make of it). The potentials are calculated on
+// the cut rows without the files, and the box says why there are no sensitivity values; `span`
+// is the datum span the mesh reaches.
+void tell_thick_rows(ModelSettings& s, float span) {
+    const SolverMesh split(s, reach_for_model(s, span));
+    int row = 1;
+    while (row < s.nz_nodes - 1 && split.row(row + 1) - split.row(row) == 1)
+        ++row;
+    s.sens_potentials_ready = 0;
+    model::report_error(model::Shown::box, "Message",
+                        "The sensitivity values cannot be calculated on this model's rows:\n"
+                        "row %d is %.3g m thick, and a row within one unit spacing of the\n"
+                        "surface may be %.3g m thick at most (1.2 node spacings). The\n"
+                        "calculation cuts thicker rows for its potentials, but the\n"
+                        "sensitivity values are calculated on the model's own rows. The\n"
+                        "apparent values are calculated without the sensitivity values;\n"
+                        "for them, give the model thinner rows near the surface.",
+                        row, double(s.node_row_dz[row - 1] * s.unit_spacing),
+                        double(thickest_surface_row(s) * s.unit_spacing));
 }
 
 } // namespace
@@ -170,6 +216,10 @@ model::SolverResult run_solver(ModelSettings& s, const ProgLim& limits, Solver s
     if (cells != s.cell_conductivity) in.jacobian = 0;
     // The wavenumbers reach as low as the pairs with remote and buried electrodes need, in the
     // Jacobian work files too, which hold no more of them than their readers take.
+    if (in.jacobian == 1 && solver == Solver::fe_band && cuts_rows(s, span)) {
+        tell_thick_rows(s, span);
+        in.jacobian = 0;
+    }
     const bool work_files = in.jacobian == 1 && solver == Solver::fe_band;
     const int most = work_files ? fd::max_sensitivity_wavenumbers : fd::max_wavenumbers;
     if (solver != Solver::fe_q4 && !reach_wavenumbers(s, in.ky_min, in, true, most) && work_files)
@@ -281,7 +331,7 @@ void tell_method(const ModelSettings& s, bool finite_elements) {
 // spectral pass; or the one complex pass of the non-linear IP model, on a mesh that reaches the
 // datum span `span`. The first failure ends the chain.
 model::SolverResult run_chain(ModelSettings& s, const ProgLim& limits, Potentials& p, float span) {
-    if (s.fem != 0 && s.complex_ip_model == 1 && s.nip > 0) {
+    if (forward::nonlinear_ip_chain(s)) {
         model::trace("Complex Resistivity Model FEM\n");
         s.nfreq = 0;
         const model::SolverResult status =

@@ -471,7 +471,7 @@ Widest widest_intervals(const ModelSettings& s, bool graded, MeshGrading grading
     Widest w{Cuts(mz - 1), Cuts(mx - 1)};
     float top = 0.0f;
     for (int j = 0; j < mz - 1; ++j) {
-        if (rows_may_split(s) && top < split_near) w.rows.narrow(j, thickest_near * node_spacing);
+        if (rows_may_split(s) && top < split_near) w.rows.narrow(j, thickest_surface_row(s));
         top += s.node_row_dz[j];
     }
     if (graded) grade_from_line(s, first, last, line_spacing, grading, w);
@@ -652,6 +652,10 @@ bool reach_wavenumbers(const ModelSettings& s, double first, model::SurveyInputs
     return more >= needed;
 }
 
+float thickest_surface_row(const ModelSettings& s) {
+    return thickest_near * s.node_col_dx[std::clamp(s.margin_columns - 1, 0, s.nx_nodes - 2)];
+}
+
 float widest_datum_span(const ModelSettings& s) {
     const float line = float(std::max(s.nelec - 1, 1));
     if (s.ndata <= 0 || !standard_array(s.array_type)) return line;
@@ -752,6 +756,10 @@ SolverMesh::SolverMesh(const ModelSettings& s, const Reach& reach, int max_paddi
         if (col_part_[std::size_t(k)] == 0.0f)
             column_of_[std::size_t(col_from_[std::size_t(k)])] = left + k;
     column_of_[std::size_t(mx - 1)] = left + int(col_from_.size());
+    row_of_.assign(std::size_t(mz), 0);
+    for (int k = int(row_from_.size()) - 1; k >= 0; --k)
+        if (row_part_[std::size_t(k)] == 0.0f) row_of_[std::size_t(row_from_[std::size_t(k)])] = k;
+    row_of_[std::size_t(mz - 1)] = int(row_from_.size());
 
     col_dx.assign(pad_left.rbegin(), pad_left.rend());
     col_dx.insert(col_dx.end(), columns.width.begin(), columns.width.end());
@@ -766,6 +774,10 @@ SolverMesh::SolverMesh(const ModelSettings& s, const Reach& reach, int max_paddi
 
 int SolverMesh::column(int model_column) const {
     return column_of_[std::size_t(std::clamp(model_column, 1, model_nx_) - 1)] + 1;
+}
+
+int SolverMesh::row(int model_row) const {
+    return row_of_[std::size_t(std::clamp(model_row, 1, model_nz_) - 1)] + 1;
 }
 
 namespace {

@@ -69,6 +69,10 @@ struct MeshGrading {
     float rows = 0.0f, columns = 0.0f;
 };
 
+/// The thickest (unit spacings) a model row whose top lies within one unit spacing of the surface
+/// may be before the solver mesh splits it: 1.2 node spacings at the electrodes.
+float thickest_surface_row(const ModelSettings& settings);
+
 /// The solver mesh: the model's nx x nz nodes with `left` padding columns before its first
 /// column, `right` after its last and `below` padding rows under its last row. Padding spacings
 /// grow outward and downward by a fixed factor from the model's outermost column spacing and
@@ -125,6 +129,8 @@ class SolverMesh {
     /// The node column (from 1) of this mesh that model node column `model_column` (from 1)
     /// became.
     int column(int model_column) const;
+    /// The node row (from 1) of this mesh that model node row `model_row` (from 1) became.
+    int row(int model_row) const;
 
     /// A cell table of the model (`per_cell` values a cell, cell (i, j) from
     /// per_cell index2d(i, j, nx_nodes - 1)) on this mesh: a padding cell takes the values of
@@ -142,6 +148,7 @@ class SolverMesh {
     std::vector<int> col_from_;   ///< the model column (0-based) of each split column
     std::vector<float> col_part_; ///< likewise
     std::vector<int> column_of_;  ///< the solver column (0-based) of each model node column
+    std::vector<int> row_of_;     ///< the solver row (0-based) of each model node row
 
     void place_nodes(const ModelSettings& settings);
 };

@@ -4,6 +4,7 @@
 #include "fdsolve/spline.h"
 #include "fesolve/fesolve.h"
 #include "forward/apparent.h"
+#include "forward/commands.h"
 #include "forward/mesh_reach.h"
 #include "forward/solver_chain.h"
 #include "model/globals.h"
@@ -23,12 +24,26 @@
 
 #include <cmath>
 #include <cstring>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr int nelec = 12, margin = 20, max_rows = 40;
 constexpr double rho = 10.0;
+
+// The block Jacobian of the record's work files in datum order: ndata rows of sens_nblocks
+// values.
+std::vector<float> block_jacobian(ModelSettings& m) {
+    m.calc_resolution = 0;
+    m.jacobian_by_datum = 1;
+    EXPECT_EQ(calculate_sensitivity_resolution(m), 0);
+    const std::string bytes = test_support::read_file(m.grfile_file);
+    std::vector<float> j(bytes.size() / 4);
+    std::memcpy(j.data(), bytes.data(), j.size() * 4);
+    return j;
+}
 
 // The half-space of the benchmarks on a line of 12 electrodes with p node columns a spacing, its
 // work files in a fresh folder.
@@ -75,16 +90,7 @@ class HalfSpaceJacobian : public testing::Test {
     std::vector<double> apparent() const {
         return std::vector<double>(m.app_resistivity, m.app_resistivity + m.ndata);
     }
-    // The Jacobian in datum order: ndata rows of sens_nblocks values.
-    std::vector<float> jacobian() {
-        m.calc_resolution = 0;
-        m.jacobian_by_datum = 1;
-        EXPECT_EQ(calculate_sensitivity_resolution(m), 0);
-        const std::string bytes = test_support::read_file(m.grfile_file);
-        std::vector<float> j(bytes.size() / 4);
-        std::memcpy(j.data(), bytes.data(), j.size() * 4);
-        return j;
-    }
+    std::vector<float> jacobian() { return block_jacobian(m); }
     // d ln(rho_a) / d ln(rho_b) of every datum by central differences: block b's cells at
     // resistivity rho (1 +- 2 %).
     std::vector<double> perturbed(int b) {
@@ -482,3 +488,164 @@ TEST_F(LongLineJacobian, IsMirrorSymmetricAtTheEndsOfTheLine) {
 }
 
 } // namespace
+
+namespace {
+
+// A Wenner line of 21 electrodes 1 m apart at `nodes` nodes a spacing over 100 ohm-m, its rows
+// `top` metres thick down to 1 m (two at least) and growing by 1.2 below, to 10 m (nine rows at
+// least).
+std::string rows_model(int nodes, double top) {
+    std::vector<double> depths;
+    double z = 0.0, step = top;
+    while (z < 1.0 - 1e-6 || depths.size() < 2)
+        depths.push_back(z += top);
+    while (z < 10.0 || depths.size() < 9)
+        depths.push_back(z += step *= 1.2);
+    std::ostringstream f;
+    f << "Rows near the surface\n21\n6\n0\n1.0\n2\n0 1\n1\n"
+      << nodes << "\n100\n"
+      << depths.size() << "\n";
+    for (double d : depths)
+        f << d << " ";
+    f << "\n";
+    for (std::size_t r = 0; r < depths.size(); ++r)
+        f << "0\n";
+    f << "1\n";
+    return f.str();
+}
+
+// A model read from its file and calculated by the band solver, with or without the sensitivity
+// work files.
+struct CalculatedModel {
+    test_support::GlobalRecords records{test_support::limits_for(64, 4000)};
+    test_support::Headless h;
+    test_support::TempDir home{"vd_rows"};
+    ModelSettings& m = Modelsettings;
+
+    explicit CalculatedModel(const std::string& text) {
+        model::set_work_file_paths(m, Modelresolution, home.path);
+        Systemsettings.initial_dir[0] = '\0';
+        h.answer("file " + home.write("rows.mod", text));
+        read_model_command(Progdisplay, m);
+    }
+    void calculate(int jacob) {
+        m.fem = 1;
+        m.sparsefem = 0;
+        m.jacob = jacob;
+        start_calculations(Progdisplay, m, Proglim, Potentialtables);
+    }
+    std::vector<float> apparent() const {
+        return std::vector<float>(m.app_resistivity, m.app_resistivity + m.ndata);
+    }
+    // ln rho_a of every datum as the calculation without the work files forms it for the model's
+    // conductivities as they stand.
+    std::vector<double> ln_apparent() {
+        m.jacob = 0;
+        forward::run_solver(m, Proglim, forward::Solver::fe_band, forward::widest_datum_span(m),
+                            m.cell_conductivity, m.potential_table_a, m.potential_table_b,
+                            Potentialtables.fe_vector_a);
+        calappres_arrays(m, Proglim);
+        std::vector<double> ln;
+        for (int d = 0; d < m.ndata; ++d)
+            ln.push_back(std::log(double(m.app_resistivity[d])));
+        return ln;
+    }
+    // d ln(rho_a) / d ln(rho_b) of every datum by central differences of that calculation: block
+    // b's cells at 100 ohm-m (1 +- 2 %).
+    std::vector<double> perturbed(int b) {
+        const std::vector<float> cells(m.cell_conductivity,
+                                       m.cell_conductivity + m.nx_cells * m.nz_cells);
+        std::vector<double> ln[2];
+        const double factors[2] = {1.02, 0.98};
+        for (int side = 0; side < 2; ++side) {
+            for (int c = m.sens_col_left[b]; c < m.sens_col_right[b]; ++c)
+                for (int r = m.sens_row_top[b]; r < m.sens_row_bottom[b]; ++r)
+                    m.cell_conductivity[index2d(c, r, m.nx_cells)] = float(0.01 / factors[side]);
+            ln[side] = ln_apparent();
+            std::copy(cells.begin(), cells.end(), m.cell_conductivity);
+        }
+        std::vector<double> j;
+        for (int d = 0; d < m.ndata; ++d)
+            j.push_back((ln[0][d] - ln[1][d]) / std::log(1.02 / 0.98));
+        return j;
+    }
+};
+
+} // namespace
+
+// The calculation cuts rows near the surface thicker than 1.2 node spacings; the one with the
+// sensitivity work files kept them, as the files hold the model's own cells: the data of rows
+// half a spacing thick at 4 nodes a spacing read 11.3 % off instead of 0.83 % (a spacing thick
+// at 2 nodes 20.3 % instead of 7.6 %, rows of a quarter at 8 nodes 2.5 % instead of 0.26 %), and
+// the block Jacobian, the derivative of those data, stood up to 15 % of a datum's largest value
+// off that of the data of the calculation without the files. Such a model is calculated on the
+// cut rows without the files now, and a box names the row and the thickest it may be; on a model
+// whose rows the calculation keeps the data are those of the calculation without the files, and
+// the Jacobian is their derivative (a block perturbed by 2 %).
+TEST(SensitivityOptionRows, TheDataAndTheJacobianAreThoseOfTheCalculationWithoutTheFiles) {
+    struct Case {
+        double top;
+        int nodes;
+        const char* refusal; ///< the row, its thickness and the thickest; null with the files
+    };
+    const Case cases[] = {
+        {0.25, 4, nullptr},
+        {0.5, 2, nullptr},
+        {0.5, 4,
+         "row 1 is 0.5 m thick, and a row within one unit spacing of the\\nsurface may be "
+         "0.3 m thick"},
+        {1.0, 2,
+         "row 1 is 1 m thick, and a row within one unit spacing of the\\nsurface may be "
+         "0.6 m thick"},
+        {0.25, 8,
+         "row 1 is 0.25 m thick, and a row within one unit spacing of the\\nsurface may "
+         "be 0.15 m thick"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rows of " << c.top << " m at " << c.nodes << " nodes");
+        CalculatedModel f(rows_model(c.nodes, c.top));
+        ModelSettings& m = f.m;
+        ASSERT_EQ(m.model_read, 1) << f.h.output();
+        f.calculate(0);
+        ASSERT_EQ(m.data_ready, 1) << f.h.output();
+        const std::vector<float> without = f.apparent();
+        f.h.take_output();
+        f.calculate(1);
+        ASSERT_EQ(m.data_ready, 1) << f.h.output();
+        const std::vector<float> with = f.apparent();
+        double worst_data = 0.0;
+        for (int d = 0; d < m.ndata; ++d)
+            worst_data = std::max(worst_data, std::fabs(double(with[d]) / without[d] - 1.0));
+        EXPECT_LT(worst_data, 1e-6);
+        if (c.refusal) {
+            const std::string box = f.h.take_output();
+            EXPECT_NE(box.find("BOX [Message] The sensitivity values cannot be calculated "
+                               "on this model's rows:\\n" +
+                               std::string(c.refusal) + " at most (1.2 node spacings)."),
+                      std::string::npos)
+                << box;
+            EXPECT_EQ(m.sens_potentials_ready, 0);
+            for (const char* path : {m.fourier_values_file, m.jacob_file, m.grfinite_file})
+                EXPECT_TRUE(test_support::read_file(path).empty()) << path;
+            continue;
+        }
+        ASSERT_EQ(m.sens_potentials_ready, 1);
+        const std::vector<float> j = block_jacobian(m);
+        ASSERT_EQ(j.size(), std::size_t(m.ndata) * m.sens_nblocks);
+        const int cols = m.sens_ncols;
+        double worst = 0.0;
+        for (const int b : {5, cols + 5, 3 * cols + 2}) {
+            const std::vector<double> fd = f.perturbed(b);
+            double scale = 0.0;
+            for (int d = 0; d < m.ndata; ++d)
+                scale = std::max(scale, std::fabs(fd[d]));
+            for (int d = 0; d < m.ndata; ++d) {
+                const double value = j[std::size_t(d) * m.sens_nblocks + b];
+                worst = std::max(worst, std::fabs(value - fd[d]) / scale);
+                EXPECT_NEAR(value, fd[d], 1e-3 * scale) << "block " << b << " datum " << d;
+            }
+        }
+        std::printf("rows of %.2f m at %d nodes: data %.2e off, Jacobian %.2e of the largest\n",
+                    c.top, c.nodes, worst_data, worst);
+    }
+}

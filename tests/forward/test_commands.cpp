@@ -640,6 +640,33 @@ TEST(Commands, NonLinearIpModelRunsTheComplexSolverOnce) {
             << j;
 }
 
+// The non-linear IP model's complex run writes no sensitivity work files: with the sensitivity
+// option on it still cuts the rows near the surface, which the run with the files keeps. On rows
+// half a spacing thick its data read as without the option (they read 111.8 ohm-m where those
+// read 101.3).
+TEST(Commands, NonLinearIpModelWithTheSensitivityOptionCutsTheRows) {
+    CommandFixture f;
+    ModelSettings& m = f.r.m;
+    std::string text = read_file(example("chargeable_wenner.mod"));
+    const std::string depths = "0.25 0.5 0.75 1.0 1.35";
+    ASSERT_NE(text.find(depths), std::string::npos);
+    text.replace(text.find(depths), depths.size(), "0.5 1.0 1.1 1.2 1.35");
+    f.read(f.home.write("thick_rows.mod", text));
+    ASSERT_EQ(m.model_read, 1) << f.h.output();
+    m.complex_ip_model = 1;
+    m.fem = 1;
+    f.calculate();
+    ASSERT_EQ(m.data_ready, 1) << f.h.output();
+    const std::vector<float> without(m.app_resistivity, m.app_resistivity + m.ndata);
+    m.jacob = 1;
+    f.calculate();
+    m.jacob = 0;
+    ASSERT_EQ(m.data_ready, 1) << f.h.output();
+    for (int d = 0; d < m.ndata; ++d)
+        EXPECT_NEAR(m.app_resistivity[d], without[std::size_t(d)], 1e-6f * without[std::size_t(d)])
+            << d;
+}
+
 // A homogeneous Cole-Cole half-space: every frequency's block holds its potentials, each datum
 // shows the Cole-Cole phases, and the fit finds the model's tau and c.
 TEST(Commands, SpectralModelGivesTheColeColeSpectrumOfEveryDatum) {

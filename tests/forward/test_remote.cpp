@@ -20,15 +20,31 @@ namespace {
 constexpr double pi = 3.14159265358979323846;
 
 // A pole-dipole line of `nelec` electrodes at `nodes` nodes a spacing over a 100 ohm-m
-// half-space, its remote electrodes at (c2x, c2y) and (p2x, p2y) metres.
-std::string remote_model(int nelec, int nodes, double c2x, double c2y, double p2x, double p2y) {
+// half-space, its remote electrodes at (c2x, c2y) and (p2x, p2y) metres; its 9 rows half a metre
+// thick down to 3 m, or with `thin_rows` the first metre in `nodes` rows of one node spacing
+// (rows the calculation need not cut, as the one with the sensitivity work files requires), 7
+// more below.
+std::string remote_model(int nelec, int nodes, double c2x, double c2y, double p2x, double p2y,
+                         bool thin_rows = false) {
+    std::ostringstream depths;
+    int rows = 9;
+    if (thin_rows) {
+        for (int k = 1; k <= nodes; ++k)
+            depths << double(k) / nodes << " ";
+        depths << "1.5 2.0 2.5 3.0 4.0 5.0 6.0\n";
+        rows = nodes + 7;
+    } else {
+        depths << "0.5 1.0 1.5 2.0 2.5 3.0 4.0 5.0 6.0\n";
+    }
     std::ostringstream f;
     f << "Remote electrodes\n"
       << nelec << "\n6\n0\n1.0\nFar electrodes\nC2 electrode location\n"
       << c2x << " " << c2y << "\nP2 electrode location\n"
       << p2x << " " << p2y << "\n2\n0 1\n1\n"
-      << nodes << "\n100\n9\n0.5 1.0 1.5 2.0 2.5 3.0 4.0 5.0 6.0\n";
-    for (int row = 0; row < 9; ++row)
+      << nodes << "\n100\n"
+      << rows << "\n"
+      << depths.str();
+    for (int row = 0; row < rows; ++row)
         f << "0\n";
     f << "6\n";
     return f.str();
@@ -240,8 +256,8 @@ TEST(RemoteElectrodes, TheJacobianRunHoldsThemAtAnyDistance) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        f.read(
-            f.home.write("remote.mod", remote_model(21, c.nodes, c.c2.x, c.c2.y, c.p2.x, c.p2.y)));
+        f.read(f.home.write("remote.mod",
+                            remote_model(21, c.nodes, c.c2.x, c.c2.y, c.p2.x, c.p2.y, true)));
         ASSERT_EQ(m.p2_remote_y, float(c.p2.y)) << f.h.output();
         ASSERT_EQ(m.nodes_per_spacing, c.nodes);
         m.jacob = 1;
@@ -261,9 +277,9 @@ TEST(RemoteElectrodes, TheJacobianRunHoldsThemAtAnyDistance) {
 TEST(RemoteElectrodes, TheJacobianRunsPassesAgree) {
     CommandFixture f(64, 4000);
     ModelSettings& m = f.r.m;
-    std::string text = remote_model(21, 4, -1500, 0, 1520, 0);
+    std::string text = remote_model(21, 4, -1500, 0, 1520, 0, true);
     std::string ip = "IP present\n1\n0.05\n";
-    for (int row = 0; row < 9; ++row)
+    for (int row = 0; row < 4 + 7; ++row)
         ip += "0\n";
     text.insert(text.rfind("6\n"), ip);
     f.read(f.home.write("chargeable.mod", text));
@@ -291,7 +307,8 @@ TEST(RemoteElectrodes, TheJacobianRunRefusesPairsBeyondItsWavenumbers) {
     };
     for (const Case& c : {Case{{-1500, 0}, {1520, 0}, true}, Case{{-200, 0}, {220, 0}, false}}) {
         SCOPED_TRACE(c.c2.x);
-        f.read(f.home.write("remote.mod", remote_model(21, 4, c.c2.x, c.c2.y, c.p2.x, c.p2.y)));
+        f.read(
+            f.home.write("remote.mod", remote_model(21, 4, c.c2.x, c.c2.y, c.p2.x, c.p2.y, true)));
         ASSERT_EQ(m.c2_remote_x, float(c.c2.x)) << f.h.output();
         m.nky = 20;
         m.sens_potentials_ready = 1; // as an earlier run of the model would have left it
