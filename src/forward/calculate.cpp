@@ -183,6 +183,28 @@ void tell_thick_rows(ModelSettings& s, float span) {
                         double(thickest_surface_row(s) * s.unit_spacing));
 }
 
+// Runs `solver` with inputs `in` on `mesh` (the model's own mesh when it has not changed).
+model::SolverResult run_element_solver(const ModelSettings& s, Solver solver, fe::Inputs in,
+                                       const SolverMesh& mesh) {
+    // The solvers may move nodes onto electrodes: the padded nodes are copies of their own.
+    const std::vector<float> padded = mesh.cells(s.driver_cells_2x, 2);
+    std::vector<float> node_x = mesh.node_x, node_z = mesh.node_z;
+    if (mesh.changed()) {
+        on_mesh(mesh, in);
+        in.cells = padded.data();
+        in.node_x = node_x.data();
+        in.node_z = node_z.data();
+        in.node_col_x = mesh.col_x.data();
+        in.model_left = mesh.left;
+        in.model_nx = s.nx_nodes;
+        in.model_nz = s.nz_nodes;
+        in.model_cells = s.driver_cells_2x;
+    }
+    if (solver == Solver::fe_q4) return calresfemq4(in);
+    if (solver == Solver::fe_sparse) return calresfem_l_dbl(in);
+    return calresfem_sym_dbl(in);
+}
+
 } // namespace
 
 model::SolverResult run_solver(ModelSettings& s, const ProgLim& limits, Solver solver, float span,
@@ -234,23 +256,19 @@ model::SolverResult run_solver(ModelSettings& s, const ProgLim& limits, Solver s
         in.nky = own.nky;
         in.q4_first_wavenumber = own.ky_min;
     }
-    // The solvers may move nodes onto electrodes: the padded nodes are copies of their own.
-    const std::vector<float> padded = mesh.cells(s.driver_cells_2x, 2);
-    std::vector<float> node_x = mesh.node_x, node_z = mesh.node_z;
-    if (mesh.changed()) {
-        on_mesh(mesh, in);
-        in.cells = padded.data();
-        in.node_x = node_x.data();
-        in.node_z = node_z.data();
-        in.node_col_x = mesh.col_x.data();
-        in.model_left = mesh.left;
-        in.model_nx = s.nx_nodes;
-        in.model_nz = s.nz_nodes;
-        in.model_cells = s.driver_cells_2x;
+    model::SolverResult r = run_element_solver(s, solver, in, mesh);
+    // The work files are written on the model's own columns, on which the potentials of a
+    // remote electrode in the model's margin read up to 6.4 % off those on the columns cut
+    // around it over 200 ohm-m on 10 (7.9 % over 1000 on 20), and the line's data 0.06 to 0.1 %:
+    // the tables come from a second run on those columns, without the files.
+    if (r.ok() && work_files) {
+        const SolverMesh cut(s, reach_for_model(s, span));
+        if (cut.split_columns > 0) {
+            in.jacobian = 0;
+            r = run_element_solver(s, solver, in, cut);
+        }
     }
-    if (solver == Solver::fe_q4) return calresfemq4(in);
-    if (solver == Solver::fe_sparse) return calresfem_l_dbl(in);
-    return calresfem_sym_dbl(in);
+    return r;
 }
 
 model::SolverResult run_complex_solver(ModelSettings& s, const ProgLim& limits, Potentials& p,

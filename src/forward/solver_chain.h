@@ -35,7 +35,8 @@ SolverMesh chain_mesh(const ModelSettings& settings, float span);
 /// (bad_input, after a box that names their distance; sens_potentials_ready 0, nothing written).
 /// A model with a row the mesh splits otherwise (thickest_surface_row) is calculated on the split
 /// rows without the files, after a box that names the row, its thickness and the thickest it may
-/// be (sens_potentials_ready 0). Returns the solver's result.
+/// be (sens_potentials_ready 0); with columns cut around remote electrodes, the tables come from
+/// a second run on them without the files. Returns the solver's result.
 model::SolverResult run_solver(ModelSettings& settings, const ProgLim& limits, Solver solver,
                                float span, const float* cells, double* table_a, double* table_b,
                                double* remote);

@@ -269,6 +269,40 @@ TEST(RemoteElectrodes, TheJacobianRunHoldsThemAtAnyDistance) {
     }
 }
 
+// The work files hold the model's own columns, but the mesh cuts the columns around a remote
+// electrode in the model's margin: the potentials of the remote electrodes and the data come
+// from a run on the cut columns, the work files from one on the model's. Over 200 ohm-m on 10,
+// with C2 five spacings and P2 three beyond the ends, the remote potentials of a run with the
+// files read up to 6.4 % off those of the run without (the data 0.06 %); now the two are the
+// same.
+TEST(RemoteElectrodes, TheJacobianRunTakesThePotentialsOfTheCutColumns) {
+    CommandFixture f(64, 4000);
+    ModelSettings& m = f.r.m;
+    std::ostringstream text;
+    text << "Remote electrodes over two layers\n21\n6\n0\n1.0\nFar electrodes\nC2 electrode "
+            "location\n-5 0\nP2 electrode location\n23 0\n2\n0 1\n2\n4\n200 10\n11\n"
+            "0.25 0.5 0.75 1.0 1.5 2.0 2.5 3.0 4.0 5.0 6.0\n";
+    for (int row = 0; row < 11; ++row)
+        text << (row < 4 ? "0\n" : "1\n");
+    text << "6\n";
+    f.read(f.home.write("layered.mod", text.str()));
+    ASSERT_EQ(m.model_read, 1) << f.h.output();
+    m.fem = 1;
+    f.calculate();
+    ASSERT_EQ(m.data_ready, 1) << f.h.output();
+    const std::vector<double> without(f.r.p.fe_vector_a, f.r.p.fe_vector_a + 2 * m.nelec + 1);
+    const std::vector<float> data(m.app_resistivity, m.app_resistivity + m.ndata);
+    m.jacob = 1;
+    f.calculate();
+    m.jacob = 0;
+    ASSERT_EQ(m.data_ready, 1) << f.h.output();
+    EXPECT_EQ(m.sens_potentials_ready, 1);
+    for (std::size_t q = 0; q < without.size(); ++q)
+        EXPECT_NEAR(f.r.p.fe_vector_a[q] / without[q], 1.0, 1e-6) << q;
+    for (int d = 0; d < m.ndata; ++d)
+        EXPECT_NEAR(m.app_resistivity[d] / data[std::size_t(d)], 1.0f, 1e-6f) << d;
+}
+
 // The resistivity and the IP pass of a run with the work files take the same wavenumbers, so
 // that on homogeneous chargeable ground every apparent chargeability is the ground's: the
 // resistivity pass kept the settings' where the IP pass took lower ones, and with the remote
