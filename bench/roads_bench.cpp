@@ -10,6 +10,8 @@
 // seconds per frequency, its error the worst over them), with their ratio to the real band
 // road; the cylinder roads (first line only) a cylinder of 64 electrodes and 40 rings, real and
 // at 10 Hz, their error that of the Wenner-alpha level-1 value against the series solution.
+// The nine-point road is fourth order on the mesh the calculation grades for it (lines_bench's
+// FD9); on this mesh, whose rows grow by 1.5, its error is that of the rows' growth.
 //
 //   roads_bench [ELECTRODES...]   lines of 96, 301 and 601 electrodes by default
 //   ROADS_BENCH_ROADS=a,b         only the roads whose names hold one of the parts given
