@@ -395,8 +395,8 @@ TEST(CanvasBlit, CopiesClipsAndResizes) {
 // A growing canvas (base 40 x 20, at most 100 x 60 and 4000 pixels): every kind of request
 // that reaches right of or below it first makes room, in steps of a quarter of the base, and
 // what it draws is all there, else the canvas says how far the request it cut reached; white,
-// flood fills and a fixed canvas grow nothing; clear() gives the room back and forgets the cut;
-// the observer hears every new size.
+// flood fills and a fixed canvas grow nothing; clear() gives the room back and forgets the cut,
+// and the room taken again is white; the observer hears every new size.
 TEST(CanvasGrowth, DrawingBeyondTheEdgeMakesRoom) {
     Canvas::Growth growth;
     growth.base = {40, 20};
@@ -462,6 +462,9 @@ TEST(CanvasGrowth, DrawingBeyondTheEdgeMakesRoom) {
         EXPECT_EQ(cv.height(), 20);
         EXPECT_EQ(cv.cut_extent().cx, 0);
         EXPECT_EQ(count_colour(cv, gfx::white), 800);
+        // Grown again, the room given back holds nothing of the first drawing.
+        cv.set_pixel(c.width - 1, c.height - 1, red);
+        EXPECT_EQ(count_colour(cv, gfx::white), cv.width() * cv.height() - 1);
     }
     // A flood fill fills what is there; a canvas without growth clips.
     Canvas cv;

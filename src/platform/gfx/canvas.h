@@ -96,7 +96,9 @@ class Canvas {
     int height() const { return height_; }
     /// Row-major pixels, width * height, top row first.
     const std::vector<Colour>& pixels() const { return pixels_; }
-    /// New size; the overlap keeps its pixels, new area is white. Negative sizes become 0.
+    /// New size; the overlap keeps its pixels, new area is white. Negative sizes become 0. A
+    /// new height alone keeps the storage of the largest picture so far (at least doubled when
+    /// it grows, within the growth's pixel budget).
     void resize(int width, int height);
 
     /// How far a canvas that holds whatever is drawn on it (the main window's picture) grows:
