@@ -41,9 +41,9 @@ void set_palette256(std::uint32_t* table) {
 
 bool write_window_bitmap(const gfx::Canvas* canvas, int width, int height, const char* path,
                          std::string* error) {
-    gfx::Canvas picture(width, height);
-    if (canvas) picture.bit_blt(0, 0, width, height, *canvas, 0, 0);
-    return picture.save_bmp(path, error);
+    if (!canvas || width <= 0 || height <= 0)
+        return gfx::Canvas(width, height).save_bmp(path, error);
+    return canvas->save_bmp(path, error, {width, height});
 }
 
 DrawnSize drawn_extent(const gfx::Canvas& canvas) {

@@ -187,8 +187,10 @@ class Canvas {
     /// this canvas.
     void bit_blt(int dx, int dy, int w, int h, const Canvas& src, int sx, int sy);
     /// Writes a 24-bit bottom-up BMP (rows padded to 4 bytes), whole or not at all
-    /// (sys::save_file). False, with the cause in `*error` when given, when it cannot be written.
-    bool save_bmp(const std::string& path, std::string* error = nullptr) const;
+    /// (sys::save_file): of the top-left size.cx x size.cy block of the picture, white beyond
+    /// its edges, or of the whole picture for a size of 0 x 0. False, with the cause in `*error`
+    /// when given, when it cannot be written (an empty block too).
+    bool save_bmp(const std::string& path, std::string* error = nullptr, Size size = {}) const;
     /// Writes an RGB PNG as save_bmp does; false too when PNG support was not built.
     bool save_png(const std::string& path, std::string* error = nullptr) const;
     static bool png_supported();
