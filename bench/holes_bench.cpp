@@ -34,6 +34,7 @@
 #include "platform/ui/ui.h"
 #include "shell/dispatch.h"
 #include "shell/main_window.h"
+#include "support/borehole_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +55,7 @@ namespace {
 // A homogeneous 100 ohm-m line of `nelec` electrodes (Wenner alpha) over the row depths
 // `depths`, with the boreholes `holes` (x and depth of each electrode; inclined ones, which may
 // stand between the node columns, when `inclined`).
-using Hole = std::vector<std::pair<float, float>>;
+using test_support::Hole;
 std::string model_text(const char* name, int nelec, int nodes, const std::vector<float>& depths,
                        const std::vector<Hole>& holes, bool inclined = false) {
     std::ostringstream t;
@@ -65,15 +66,7 @@ std::string model_text(const char* name, int nelec, int nodes, const std::vector
     for (float d : depths)
         t << d << " ";
     t << "\n";
-    if (!holes.empty()) {
-        t << (inclined ? "Inclined boreholes" : "Boreholes") << "\nNumber of boreholes\n"
-          << holes.size() << "\n";
-        for (std::size_t h = 0; h < holes.size(); ++h) {
-            t << "Borehole " << h + 1 << "\n" << holes[h].size() << "\n";
-            for (const auto& [x, z] : holes[h])
-                t << x << " " << z << "\n";
-        }
-    }
+    if (!holes.empty()) t << test_support::boreholes_section(holes, inclined);
     for (std::size_t r = 0; r < depths.size(); ++r)
         t << "0\n";
     t << "1\n";
