@@ -84,12 +84,14 @@ int find_compressed_entry(int row, int column, const int* xlnz, const int* nzsub
 namespace {
 
 // Chain columns whose remaining entries lie in the same rows (one run of subscripts, from the
-// same place) update temp in the same rows one after another. From group_least of them on (up
-// to group_columns) they are taken together: each entry of temp read once, the columns'
-// products added to it in the chain's order and the sum stored once, so that every entry sees
-// the additions, in the order, of one column at a time. The columns of a supernode (a separator
-// of a nested-dissection order) share their rows below it.
-constexpr int group_columns = 32, group_least = 2;
+// same place) update temp in the same rows one after another. Up to group_columns of them are
+// taken together: each entry of temp read once, the columns' products added to it in the
+// chain's order and the sum stored once, so that every entry sees the additions, in the order,
+// of one column at a time. The columns of a supernode (a separator of a nested-dissection order)
+// share their rows below it. A column with fewer than group_rows entries left, as most of those
+// of a five-point grid 24 rows deep are, or unlike the next, is taken alone (gathering it costs
+// more there than it saves).
+constexpr int group_columns = 32, group_rows = 8;
 
 // Adds to temp, in the `rows` rows `row`, the products of the `count` columns' entries `column`
 // with their factors `l`, column after column.
@@ -142,11 +144,31 @@ template <class T>
 bool factor_column(int j, const Structure& s, OneBased<T> lnz, OneBased<T> diag, OneBased<int> link,
                    OneBased<int> first, OneBased<T> temp) {
     double sum = 0.0;
+    // Whether chain column k's entries after row j lie in `left` rows from subscript `at` + 1 on.
+    const auto alike = [&](int k, int left, int at) {
+        return k != 0 && s.xlnz[k + 1] - 1 - first[k] == left &&
+               s.xnzsub[k] + (first[k] - s.xlnz[k]) == at;
+    };
     for (int k = link[j]; k != 0;) {
-        // The run of chain columns from k on whose entries after row j lie in the same rows:
-        // `left` of them, from subscript `at` + 1 on.
         const int left = s.xlnz[k + 1] - 1 - first[k];
-        const int at = s.xnzsub[k] + (first[k] - s.xlnz[k]);
+        const int at = left < group_rows ? 0 : s.xnzsub[k] + (first[k] - s.xlnz[k]);
+        if (left < group_rows || !alike(link[k], left, at)) {
+            // A column with few entries left, or unlike the next, updates temp alone.
+            const int next = link[k], t_first = first[k];
+            const T l_jk = lnz[t_first];
+            sum += double(l_jk) * double(l_jk);
+            if (left > 0) {
+                first[k] = t_first + 1;
+                const int row = s.row_of(k, t_first + 1);
+                link[k] = link[row];
+                link[row] = k;
+                for (int t = t_first + 1; t <= t_first + left; ++t)
+                    temp[s.row_of(k, t)] += lnz[t] * l_jk;
+            }
+            k = next;
+            continue;
+        }
+        // The run of chain columns from k on whose entries after row j lie in the same rows.
         const T* column[group_columns];
         T l[group_columns];
         int group[group_columns], count = 0;
@@ -155,25 +177,16 @@ bool factor_column(int j, const Structure& s, OneBased<T> lnz, OneBased<T> diag,
             l[count] = lnz[first[k]];
             column[count++] = lnz.at(first[k] + 1);
             k = link[k];
-        } while (k != 0 && count < group_columns && s.xlnz[k + 1] - 1 - first[k] == left &&
-                 s.xnzsub[k] + (first[k] - s.xlnz[k]) == at);
+        } while (count < group_columns && alike(k, left, at));
         const int* row = &s.nzsub[at + 1];
         for (int c = 0; c < count; ++c) {
             sum += double(l[c]) * double(l[c]);
-            if (left > 0) {
-                const int g = group[c];
-                ++first[g];
-                link[g] = link[row[0]];
-                link[row[0]] = g;
-            }
+            const int g = group[c];
+            ++first[g];
+            link[g] = link[row[0]];
+            link[row[0]] = g;
         }
-        if (left <= 0) continue;
-        if (count >= group_least) {
-            update_temp<T>(temp, row, left, column, l, count);
-            continue;
-        }
-        for (int p = 0; p < left; ++p)
-            temp[row[p]] += column[0][p] * l[0];
+        update_temp<T>(temp, row, left, column, l, count);
     }
     const double pivot = double(diag[j]) - sum;
     if (!(pivot > 0.0)) return false;
