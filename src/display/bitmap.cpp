@@ -41,22 +41,38 @@ void set_palette256(std::uint32_t* table) {
 
 bool write_window_bitmap(const gfx::Canvas* canvas, int width, int height, const char* path,
                          std::string* error) {
-    gfx::Canvas picture(width, height);
-    if (canvas) picture.bit_blt(0, 0, width, height, *canvas, 0, 0);
-    return picture.save_bmp(path, error);
+    if (!canvas || width <= 0 || height <= 0)
+        return gfx::Canvas(width, height).save_bmp(path, error);
+    return canvas->save_bmp(path, error, {width, height});
 }
 
 DrawnSize drawn_extent(const gfx::Canvas& canvas) {
     DrawnSize drawn;
-    const std::vector<gfx::Colour>& pixels = canvas.pixels();
     const int w = canvas.width();
-    for (int y = 0; y < canvas.height(); ++y)
-        for (int x = 0; x < w; ++x)
-            if ((pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)] & 0xFFFFFFu) !=
-                gfx::white) {
-                drawn.width = std::max(drawn.width, x + 1);
-                drawn.height = y + 1;
-            }
+    // Whether any of the pixels [from, to) of a row is not white: a whole block at a time.
+    const auto drawn_in = [](const gfx::Colour* from, const gfx::Colour* to) {
+        gfx::Colour any = 0;
+        for (const gfx::Colour* p = from; p < to; ++p)
+            any |= (*p ^ gfx::white) & 0xFFFFFFu;
+        return any != 0;
+    };
+    // From the bottom row up, each row from its right end only to the widest drawn pixel found
+    // so far, in blocks of 64 pixels: the lowest drawn row sets the height, and the rows above
+    // it are read only right of the picture.
+    constexpr int block = 64;
+    for (int y = canvas.height() - 1; y >= 0; --y) {
+        const gfx::Colour* row = canvas.pixels().data() + std::size_t(y) * std::size_t(w);
+        for (int end = w; end > drawn.width; end -= block) {
+            const int begin = std::max(drawn.width, end - block);
+            if (!drawn_in(row + begin, row + end)) continue;
+            int x = end - 1;
+            while (!drawn_in(row + x, row + x + 1))
+                --x;
+            drawn.width = x + 1;
+            if (drawn.height == 0) drawn.height = y + 1;
+            break;
+        }
+    }
     return drawn;
 }
 

@@ -703,11 +703,8 @@ struct KeptPicture::Copy {
 KeptPicture::KeptPicture(const ProgDisplay& d) {
     if (!d.canvas_dc) return;
     try {
-        copy_ = std::make_unique<Copy>();
-        const gfx::Canvas& now = *d.canvas_dc;
-        copy_->canvas.resize(now.width(), now.height());
-        copy_->canvas.bit_blt(0, 0, now.width(), now.height(), now, 0, 0);
-        copy_->outlines = Sectionoutlines;
+        // A copy of the whole canvas, read only by put_back (its observers are never called).
+        copy_ = std::make_unique<Copy>(Copy{*d.canvas_dc, Sectionoutlines});
     } catch (const std::bad_alloc&) {
         copy_.reset(); // nothing to put back: the command goes on without it
     }

@@ -1,6 +1,6 @@
 // Log-spaced wavenumbers, significance counts and the exponentiated Akima-spline integral.
-// The spline coefficients of an interval are formed from its neighbours when they are needed,
-// so the integral keeps no work tables and takes any number of samples.
+// The spline coefficients of an interval are formed from its neighbours when they are needed
+// (from the samples' logarithms, each taken once), so the integral takes any number of samples.
 #include "fdsolve/spline.h"
 
 #include <algorithm>
@@ -193,7 +193,12 @@ template <class T> double spline_above_first(const T* x, const T* y, int n, int 
     while (positive < n && y[positive] > T(0))
         ++positive;
     if (positive < 2) return 0.0;
-    auto log_value = [y](int j) { return static_cast<T>(std::log(y[j])); };
+    // The fit asks for the logarithm of each sample several times: each is taken once.
+    T logs[fd::max_wavenumbers];
+    const bool taken = positive <= fd::max_wavenumbers;
+    for (int j = 0; taken && j < positive; ++j)
+        logs[j] = static_cast<T>(std::log(y[j]));
+    auto log_value = [&](int j) { return taken ? logs[j] : static_cast<T>(std::log(y[j])); };
     return spline_and_end(m, positive, x, y, [&](int count, int i) {
         Cubic<T> s{log_value(i), T(0), T(0), T(0), log_value(i), log_value(i + 1)};
         akima_interval(count, x, log_value, i, s.t, s.c, s.d);

@@ -134,30 +134,74 @@ void spread_electrode(ElectrodeNode* table, int index, const Mesh& m, float refe
     }
 }
 
-// Places borehole electrode `index`: the nearest node is moved onto it (snap), unless the
-// electrode lies within 0.01 of it, or the node already carries an electrode (then, as without
-// snapping, the electrode is spread over its cell).
-void place_borehole_electrode(ElectrodeNode* table, int index, Mesh& m, float reference, bool snap,
-                              unsigned char* carries) {
-    ElectrodeNode& e = table[index];
-    const float x = e.x + reference, z = e.z;
-    model::trace("checking node location %d\n", index + 1);
-    if (snap) {
-        int best = 1;
-        double best_d2 = -1.0;
-        for (int v = 1; v <= m.nx * m.nz; ++v) {
-            const double ddx = double(m.x[v - 1]) - x, ddz = double(m.z[v - 1]) - z;
-            const double d2 = ddx * ddx + ddz * ddz;
+// The least and the greatest node x of each column of a mesh (column c at c - 1), kept up to
+// date as nodes are moved (a span may only grow).
+struct ColumnSpans {
+    std::vector<float> low, high;
+    explicit ColumnSpans(const Mesh& m)
+        : low(std::size_t(m.nx), INFINITY), high(std::size_t(m.nx), -INFINITY) {
+        for (int c = 1; c <= m.nx; ++c)
+            for (int r = 1; r <= m.nz; ++r)
+                take(c, m.x[m.node(c, r) - 1]);
+    }
+    void take(int c, float x) {
+        low[std::size_t(c - 1)] = std::min(low[std::size_t(c - 1)], x);
+        high[std::size_t(c - 1)] = std::max(high[std::size_t(c - 1)], x);
+    }
+    // How far x lies from column c's span (0 within it).
+    double away(int c, double x) const {
+        const double lo = low[std::size_t(c - 1)], hi = high[std::size_t(c - 1)];
+        return x < lo ? lo - x : x > hi ? x - hi : 0.0;
+    }
+};
+
+// The node (1-based) nearest (x, z), the first in node order of those as near, and its squared
+// distance: the nodes of the columns whose span can come as near as the nearest node of the
+// column nearest in x, in node order (the other columns' nodes all lie farther).
+int nearest_node(const Mesh& m, const ColumnSpans& spans, float x, float z, double& best_d2) {
+    const auto squared = [&](int v) {
+        const double ddx = double(m.x[v - 1]) - x, ddz = double(m.z[v - 1]) - z;
+        return ddx * ddx + ddz * ddz;
+    };
+    int near = 1;
+    for (int c = 2; c <= m.nx; ++c)
+        if (spans.away(c, x) < spans.away(near, x)) near = c;
+    double bound = INFINITY;
+    for (int r = 1; r <= m.nz; ++r)
+        bound = std::min(bound, squared(m.node(near, r)));
+    int best = 1;
+    best_d2 = -1.0;
+    for (int c = 1; c <= m.nx; ++c) {
+        const double away = spans.away(c, x);
+        if (away * away > bound) continue;
+        for (int v = m.node(c, 1); v <= m.node(c, m.nz); ++v) {
+            const double d2 = squared(v);
             if (best_d2 < 0.0 || d2 < best_d2) {
                 best = v;
                 best_d2 = d2;
             }
         }
+    }
+    return best;
+}
+
+// Places borehole electrode `index`: the nearest node is moved onto it (snap), unless the
+// electrode lies within 0.01 of it, or the node already carries an electrode (then, as without
+// snapping, the electrode is spread over its cell).
+void place_borehole_electrode(ElectrodeNode* table, int index, Mesh& m, ColumnSpans& spans,
+                              float reference, bool snap, unsigned char* carries) {
+    ElectrodeNode& e = table[index];
+    const float x = e.x + reference, z = e.z;
+    model::trace("checking node location %d\n", index + 1);
+    if (snap) {
+        double best_d2 = -1.0;
+        const int best = nearest_node(m, spans, x, z, best_d2);
         if (best_d2 <= 0.0001 || !carries[best - 1]) {
             if (best_d2 > 0.0001) {
                 model::trace("modifying node %d\n", best);
                 m.x[best - 1] = x;
                 m.z[best - 1] = z;
+                spans.take((best - 1) / m.nz + 1, x);
             }
             single_node(e, best);
         } else {
@@ -335,9 +379,10 @@ void place_electrode_nodes(const fe::Inputs& in, SparseSetup& setup) {
     }
     model::trace("Borehole electrode nodes %d\n", N - nelec);
     const float reference = in.node_col_x[in.margin_columns - 1];
+    ColumnSpans spans(setup.mesh);
     for (int e = nelec; e < N; ++e)
-        place_borehole_electrode(table, e, setup.mesh, reference, in.settings->shift_nodes != 0,
-                                 setup.carries.get());
+        place_borehole_electrode(table, e, setup.mesh, spans, reference,
+                                 in.settings->shift_nodes != 0, setup.carries.get());
     for (int e = 0; e < N; ++e)
         VERIFY(table[e].count >= 1 && table[e].count <= 4, table[e].count);
     model::trace("Potential nodes %d %d\n", N, setup.n);

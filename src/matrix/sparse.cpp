@@ -83,6 +83,60 @@ int find_compressed_entry(int row, int column, const int* xlnz, const int* nzsub
 
 namespace {
 
+// Chain columns whose remaining entries lie in the same rows (one run of subscripts, from the
+// same place) update temp in the same rows one after another. Up to group_columns of them are
+// taken together: each entry of temp read once, the columns' products added to it in the
+// chain's order and the sum stored once, so that every entry sees the additions, in the order,
+// of one column at a time. The columns of a supernode (a separator of a nested-dissection order)
+// share their rows below it. A column with fewer than group_rows entries left, as most of those
+// of a five-point grid 24 rows deep are, or unlike the next, is taken alone (gathering it costs
+// more there than it saves).
+constexpr int group_columns = 32, group_rows = 8;
+
+// Adds to temp, in the `rows` rows `row`, the products of the `count` columns' entries `column`
+// with their factors `l`, column after column.
+template <class T>
+void update_temp(OneBased<T> temp, const int* row, int rows, const T* const* column, const T* l,
+                 int count) {
+    for (int p = 0; p < rows; ++p) {
+        T sum = temp[row[p]];
+        for (int c = 0; c < count; ++c)
+            sum += column[c][p] * l[c];
+        temp[row[p]] = sum;
+    }
+}
+
+// The same, eight rows at a time in packed doubles (each operation rounds as the scalar one):
+// the sums of eight rows are independent, so their additions overlap.
+template <>
+void update_temp<double>(OneBased<double> temp, const int* row, int rows,
+                         const double* const* column, const double* l, int count) {
+    int p = 0;
+    for (; p + 8 <= rows; p += 8) {
+        sys::Double2 sum[4];
+        for (int q = 0; q < 4; ++q)
+            sum[q] = sys::pair2(temp[row[p + 2 * q]], temp[row[p + 2 * q + 1]]);
+        for (int c = 0; c < count; ++c) {
+            const sys::Double2 lc = sys::broadcast2(l[c]);
+            const double* v = column[c] + p;
+            sum[0] = sum[0] + sys::load2_unaligned(v) * lc;
+            sum[1] = sum[1] + sys::load2_unaligned(v + 2) * lc;
+            sum[2] = sum[2] + sys::load2_unaligned(v + 4) * lc;
+            sum[3] = sum[3] + sys::load2_unaligned(v + 6) * lc;
+        }
+        for (int q = 0; q < 4; ++q) {
+            temp[row[p + 2 * q]] = sys::lane(sum[q], 0);
+            temp[row[p + 2 * q + 1]] = sys::lane(sum[q], 1);
+        }
+    }
+    for (; p < rows; ++p) {
+        double sum = temp[row[p]];
+        for (int c = 0; c < count; ++c)
+            sum += column[c][p] * l[c];
+        temp[row[p]] = sum;
+    }
+}
+
 // Column j of the factorisation, its earlier columns done: link[j] chains the earlier columns
 // k whose next unused entry (at first[k]) lies in row j; temp gathers, by row, the updates of
 // those columns to column j. False when the pivot is not positive.
@@ -90,21 +144,49 @@ template <class T>
 bool factor_column(int j, const Structure& s, OneBased<T> lnz, OneBased<T> diag, OneBased<int> link,
                    OneBased<int> first, OneBased<T> temp) {
     double sum = 0.0;
+    // Whether chain column k's entries after row j lie in `left` rows from subscript `at` + 1 on.
+    const auto alike = [&](int k, int left, int at) {
+        return k != 0 && s.xlnz[k + 1] - 1 - first[k] == left &&
+               s.xnzsub[k] + (first[k] - s.xlnz[k]) == at;
+    };
     for (int k = link[j]; k != 0;) {
-        const int next_k = link[k];
-        const int t_first = first[k];
-        const T l_jk = lnz[t_first];
-        sum += double(l_jk) * double(l_jk);
-        const int t_last = s.xlnz[k + 1] - 1;
-        if (t_first < t_last) {
-            first[k] = t_first + 1;
-            const int row = s.row_of(k, t_first + 1);
-            link[k] = link[row];
-            link[row] = k;
-            for (int t = t_first + 1; t <= t_last; ++t)
-                temp[s.row_of(k, t)] += lnz[t] * l_jk;
+        const int left = s.xlnz[k + 1] - 1 - first[k];
+        const int at = left < group_rows ? 0 : s.xnzsub[k] + (first[k] - s.xlnz[k]);
+        if (left < group_rows || !alike(link[k], left, at)) {
+            // A column with few entries left, or unlike the next, updates temp alone.
+            const int next = link[k], t_first = first[k];
+            const T l_jk = lnz[t_first];
+            sum += double(l_jk) * double(l_jk);
+            if (left > 0) {
+                first[k] = t_first + 1;
+                const int row = s.row_of(k, t_first + 1);
+                link[k] = link[row];
+                link[row] = k;
+                for (int t = t_first + 1; t <= t_first + left; ++t)
+                    temp[s.row_of(k, t)] += lnz[t] * l_jk;
+            }
+            k = next;
+            continue;
         }
-        k = next_k;
+        // The run of chain columns from k on whose entries after row j lie in the same rows.
+        const T* column[group_columns];
+        T l[group_columns];
+        int group[group_columns], count = 0;
+        do {
+            group[count] = k;
+            l[count] = lnz[first[k]];
+            column[count++] = lnz.at(first[k] + 1);
+            k = link[k];
+        } while (count < group_columns && alike(k, left, at));
+        const int* row = &s.nzsub[at + 1];
+        for (int c = 0; c < count; ++c) {
+            sum += double(l[c]) * double(l[c]);
+            const int g = group[c];
+            ++first[g];
+            link[g] = link[row[0]];
+            link[row[0]] = g;
+        }
+        update_temp<T>(temp, row, left, column, l, count);
     }
     const double pivot = double(diag[j]) - sum;
     if (!(pivot > 0.0)) return false;

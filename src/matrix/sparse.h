@@ -32,7 +32,9 @@ int add_sparse_entry_flt(float* lnz, int i, int j, float value, float* diag, con
 int set_compressed_entry(float value, int i, int j, float* diag, float* lnz, const int* xlnz,
                          const int* nzsub, const int* xnzsub, const int* invp);
 
-/// Numeric Cholesky factorisation in place (left-looking, column by column, with link lists).
+/// Numeric Cholesky factorisation in place (left-looking, column by column, with link lists;
+/// earlier columns that update the same rows, such as those of a separator, are taken together,
+/// each entry getting their updates in the order and the rounding of one column at a time).
 /// link and first (n ints) and temp (n doubles) are work; they are cleared on entry, so a call
 /// after a failed one starts clean. Returns 0, or the 1-based column whose pivot is not
 /// positive (or not a number): columns before it are final, the rest partly updated; the caller

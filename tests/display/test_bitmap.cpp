@@ -117,6 +117,34 @@ TEST(SaveScreenBmp, WritesTheWholePictureBeyondTheClientArea) {
     Progdisplay.scroll_x = Progdisplay.scroll_y = 0;
 }
 
+// The drawn extent is one past the right-most and the lowest pixel that is not white, wherever
+// those lie: in another row than each other, on either side of the 64-pixel blocks the rows are
+// read in, or in the first column and row.
+TEST(DrawnExtent, FindsTheRightMostAndLowestPixels) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> pixels;
+        int width, height;
+    } const cases[] = {
+        {"white", {}, 0, 0},
+        {"the first pixel", {{0, 0}}, 1, 1},
+        {"the last pixel", {{199, 99}}, 200, 100},
+        {"right-most above the lowest", {{150, 3}, {10, 80}}, 151, 81},
+        {"right-most below the widest so far", {{70, 5}, {130, 60}}, 131, 61},
+        {"either side of a block edge", {{135, 7}, {136, 2}}, 137, 8},
+        {"in the block of the end", {{64, 40}, {7, 41}}, 65, 42},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gfx::Canvas canvas(200, 100);
+        for (const auto& [x, y] : c.pixels)
+            canvas.set_pixel(x, y, gfx::rgb(0, 0, 255));
+        const DrawnSize drawn = drawn_extent(canvas);
+        EXPECT_EQ(drawn.width, c.width);
+        EXPECT_EQ(drawn.height, c.height);
+    }
+}
+
 TEST(SaveScreenBmp, CancelWritesNothingAndAFileThatCannotBeWrittenIsReported) {
     Session s(118, 92);
     TempDir dir;

@@ -11,6 +11,7 @@
 #include "model/datum_points.h"
 #include "model/solver_io.h"
 #include "model/utilities.h"
+#include "support/borehole_text.h"
 #include "support/layered_earth.h"
 
 #include <algorithm>
@@ -265,7 +266,7 @@ TEST(MeshReach, OffsetArrayAfterTheCalculationOfAnotherAsksForANewOne) {
 namespace {
 
 // A borehole's electrodes: x and depth in unit spacings (metres at the example's spacing).
-using Hole = std::vector<std::pair<float, float>>;
+using test_support::Hole;
 
 Hole vertical_hole(float x) {
     Hole h;
@@ -303,16 +304,8 @@ std::string borehole_model(int nodes, const char* depths, bool inclined,
                                                                                        : line) +
                "\n";
     t = out;
-    std::ostringstream b;
-    b << (inclined ? "Inclined boreholes" : "Boreholes") << "\nNumber of boreholes\n"
-      << holes.size() << "\n";
-    for (std::size_t h = 0; h < holes.size(); ++h) {
-        b << "Borehole " << h + 1 << "\n" << holes[h].size() << "\n";
-        for (const auto& [x, z] : holes[h])
-            b << x << " " << z << "\n";
-    }
     const std::size_t from = t.find("Boreholes\n"), to = t.find("\n0000") + 1;
-    t.replace(from, to - from, b.str());
+    t.replace(from, to - from, test_support::boreholes_section(holes, inclined));
     return t;
 }
 
@@ -718,13 +711,8 @@ namespace {
 std::string ten_electrode_line(const char* depths, const std::vector<Hole>& holes) {
     std::ostringstream text;
     text << "Buried electrodes\n10\n6\n0\n1.0\n2\n0 1\n1\n4\n100\n12\n"
-         << depths << "\nInclined boreholes\nNumber of boreholes\n"
-         << holes.size() << "\n";
-    for (std::size_t h = 0; h < holes.size(); ++h) {
-        text << "Borehole " << h + 1 << "\n" << holes[h].size() << "\n";
-        for (const auto& [x, z] : holes[h])
-            text << x << " " << z << "\n";
-    }
+         << depths << "\n"
+         << test_support::boreholes_section(holes, true);
     for (int row = 0; row < 12; ++row)
         text << "0\n";
     text << "1\n";

@@ -591,6 +591,67 @@ TEST(CompressedFloat, PermuteFloatVector) {
 
 namespace {
 
+// The column-by-column factorisation of George and Liu, one earlier column's update at a time
+// in the order of the link lists (0-based vectors, 1-based indices as the library's).
+std::vector<double> column_by_column(const SparseSystem& s, std::vector<double>& lnz,
+                                     std::vector<double>& diag) {
+    const int n = s.n;
+    std::vector<int> link(n + 1, 0), first(n + 1, 0);
+    std::vector<double> temp(n + 1, 0.0);
+    const auto row_of = [&](int k, int t) {
+        return s.nzsub[s.xnzsub[k - 1] + t - s.xlnz[k - 1] - 1];
+    };
+    for (int j = 1; j <= n; ++j) {
+        double sum = 0.0;
+        for (int k = link[j]; k != 0;) {
+            const int next = link[k], t_first = first[k], t_last = s.xlnz[k] - 1;
+            const double l = lnz[t_first - 1];
+            sum += l * l;
+            if (t_first < t_last) {
+                first[k] = t_first + 1;
+                const int row = row_of(k, t_first + 1);
+                link[k] = link[row];
+                link[row] = k;
+                for (int t = t_first + 1; t <= t_last; ++t)
+                    temp[row_of(k, t)] += lnz[t - 1] * l;
+            }
+            k = next;
+        }
+        diag[j - 1] = std::sqrt(diag[j - 1] - sum);
+        if (s.xlnz[j - 1] < s.xlnz[j]) {
+            first[j] = s.xlnz[j - 1];
+            const int row = row_of(j, first[j]);
+            link[j] = link[row];
+            link[row] = j;
+            for (int t = s.xlnz[j - 1]; t < s.xlnz[j]; ++t) {
+                lnz[t - 1] = (lnz[t - 1] - temp[row_of(j, t)]) / diag[j - 1];
+                temp[row_of(j, t)] = 0.0;
+            }
+        }
+    }
+    return lnz;
+}
+
+// The factorisation takes the updates of earlier columns with the same remaining rows (the
+// columns of a separator) together, yet every entry sees the additions of the column-by-column
+// factorisation in its order: the factor is that one's bit for bit, on grids whose separators
+// are longer than the columns taken at once, and on graphs without separators.
+TEST(SparseCholesky, FactorIsTheColumnByColumnFactorBitForBit) {
+    std::vector<SparseCase> cases = sparse_cases();
+    cases.push_back({"nine-point grid 30 x 40", mxtest::grid_graph(30, 40, 8, set_adj_2d_9pt)});
+    cases.push_back({"nine-point grid 70 x 9", mxtest::grid_graph(70, 9, 8, set_adj_2d_9pt)});
+    for (SparseCase& c : cases) {
+        SparseSystem s(c.graph);
+        ASSERT_TRUE(s.ordered) << c.name;
+        ASSERT_TRUE(s.assemble(mxtest::random_spd_on_graph(c.graph, 7))) << c.name;
+        std::vector<double> lnz = s.lnz, diag = s.diag;
+        column_by_column(s, lnz, diag);
+        ASSERT_EQ(s.factor(), 0) << c.name;
+        EXPECT_EQ(s.lnz, lnz) << c.name;
+        EXPECT_EQ(s.diag, diag) << c.name;
+    }
+}
+
 // The two halves of a factorisation, at once (each with its own link and temp) or one after
 // the other on the same vectors, and the rest after them give the factor of one pass bit for
 // bit.

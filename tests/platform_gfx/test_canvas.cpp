@@ -395,8 +395,8 @@ TEST(CanvasBlit, CopiesClipsAndResizes) {
 // A growing canvas (base 40 x 20, at most 100 x 60 and 4000 pixels): every kind of request
 // that reaches right of or below it first makes room, in steps of a quarter of the base, and
 // what it draws is all there, else the canvas says how far the request it cut reached; white,
-// flood fills and a fixed canvas grow nothing; clear() gives the room back and forgets the cut;
-// the observer hears every new size.
+// flood fills and a fixed canvas grow nothing; clear() gives the room back and forgets the cut,
+// and the room taken again is white; the observer hears every new size.
 TEST(CanvasGrowth, DrawingBeyondTheEdgeMakesRoom) {
     Canvas::Growth growth;
     growth.base = {40, 20};
@@ -462,6 +462,9 @@ TEST(CanvasGrowth, DrawingBeyondTheEdgeMakesRoom) {
         EXPECT_EQ(cv.height(), 20);
         EXPECT_EQ(cv.cut_extent().cx, 0);
         EXPECT_EQ(count_colour(cv, gfx::white), 800);
+        // Grown again, the room given back holds nothing of the first drawing.
+        cv.set_pixel(c.width - 1, c.height - 1, red);
+        EXPECT_EQ(count_colour(cv, gfx::white), cv.width() * cv.height() - 1);
     }
     // A flood fill fills what is there; a canvas without growth clips.
     Canvas cv;
@@ -520,6 +523,31 @@ TEST(CanvasFiles, BmpHasExpectedSizeAndPixels) {
             EXPECT_EQ(std::system(("identify '" + path + "' >/dev/null 2>&1").c_str()), 0);
         }
     }
+    // A block of the picture: what lies beyond the canvas is white, what lies beyond the block
+    // is left out.
+    Canvas cv(3, 2);
+    cv.fill_rect({0, 0, 3, 2}, blue);
+    cv.set_pixel(2, 1, red);
+    for (const gfx::Size block : {gfx::Size{5, 3}, gfx::Size{2, 1}, gfx::Size{4, 1}}) {
+        const std::string path = std::string(dir) + "/block.bmp";
+        ASSERT_TRUE(cv.save_bmp(path, nullptr, block));
+        const std::vector<unsigned char> b = read_file(path);
+        const std::size_t row = (3 * std::size_t(block.cx) + 3) / 4 * 4;
+        ASSERT_EQ(b.size(), 54 + row * std::size_t(block.cy));
+        EXPECT_EQ(le(b, 18, 4), std::uint32_t(block.cx));
+        EXPECT_EQ(le(b, 22, 4), std::uint32_t(block.cy));
+        for (int y = 0; y < block.cy; ++y)
+            for (int x = 0; x < block.cx; ++x) {
+                const std::size_t at =
+                    54 + row * std::size_t(block.cy - 1 - y) + 3 * std::size_t(x);
+                const gfx::Colour want = x < 3 && y < 2 ? cv.get_pixel(x, y) : gfx::white;
+                EXPECT_EQ(gfx::rgb(b[at + 2], b[at + 1], b[at]), want)
+                    << block.cx << " x " << block.cy << ": " << x << "," << y;
+            }
+        for (std::size_t pad = 54 + 3 * std::size_t(block.cx); pad < 54 + row; ++pad)
+            EXPECT_EQ(b[pad], 0) << block.cx << " x " << block.cy;
+    }
+    EXPECT_FALSE(cv.save_bmp(std::string(dir) + "/empty.bmp", nullptr, {0, 4}));
     EXPECT_FALSE(Canvas(0, 0).save_bmp(std::string(dir) + "/empty.bmp"));
     EXPECT_FALSE(Canvas(2, 2).save_bmp(std::string(dir) + "/no/such/dir.bmp"));
     if (Canvas::png_supported()) {

@@ -25,11 +25,26 @@ void Canvas::resize(int width, int height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     if (width == width_ && height == height_) return;
-    std::vector<Colour> next(std::size_t(width) * std::size_t(height), white);
-    for (int y = 0; y < std::min(height, height_); ++y)
-        std::copy_n(&pixels_[std::size_t(y) * width_], std::min(width, width_),
-                    &next[std::size_t(y) * width]);
-    pixels_.swap(next);
+    const std::size_t size = std::size_t(width) * std::size_t(height);
+    if (width == width_) {
+        // The rows stay where they are: rows are added or dropped at the end. The storage at
+        // least doubles when it grows (up to the growth's pixel budget), so that a picture that
+        // grows downward step by step is copied a few times, not at every step, and keeps what
+        // it took when it shrinks (clear() to the base size, and the next picture grows again).
+        if (size > pixels_.capacity()) {
+            std::size_t room = std::max(size, 2 * pixels_.capacity());
+            if (growth_.most_pixels > 0)
+                room = std::max(size, std::min(room, std::size_t(growth_.most_pixels)));
+            pixels_.reserve(room);
+        }
+        pixels_.resize(size, white);
+    } else {
+        std::vector<Colour> next(size, white);
+        for (int y = 0; y < std::min(height, height_); ++y)
+            std::copy_n(&pixels_[std::size_t(y) * width_], std::min(width, width_),
+                        &next[std::size_t(y) * width]);
+        pixels_.swap(next);
+    }
     width_ = width;
     height_ = height;
     if (resize_observer_) resize_observer_(width_, height_);
@@ -44,9 +59,9 @@ void Canvas::set_growth(const Growth& growth) {
 }
 
 void Canvas::clear() {
-    std::fill(pixels_.begin(), pixels_.end(), white);
     cut_ = Size{};
     if (growth_.most.cx > 0 && growth_.most.cy > 0) resize(growth_.base.cx, growth_.base.cy);
+    std::fill(pixels_.begin(), pixels_.end(), white);
 }
 
 void Canvas::set_resize_observer(std::function<void(int, int)> observer) {

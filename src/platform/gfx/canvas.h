@@ -96,7 +96,9 @@ class Canvas {
     int height() const { return height_; }
     /// Row-major pixels, width * height, top row first.
     const std::vector<Colour>& pixels() const { return pixels_; }
-    /// New size; the overlap keeps its pixels, new area is white. Negative sizes become 0.
+    /// New size; the overlap keeps its pixels, new area is white. Negative sizes become 0. A
+    /// new height alone keeps the storage of the largest picture so far (at least doubled when
+    /// it grows, within the growth's pixel budget).
     void resize(int width, int height);
 
     /// How far a canvas that holds whatever is drawn on it (the main window's picture) grows:
@@ -185,8 +187,10 @@ class Canvas {
     /// this canvas.
     void bit_blt(int dx, int dy, int w, int h, const Canvas& src, int sx, int sy);
     /// Writes a 24-bit bottom-up BMP (rows padded to 4 bytes), whole or not at all
-    /// (sys::save_file). False, with the cause in `*error` when given, when it cannot be written.
-    bool save_bmp(const std::string& path, std::string* error = nullptr) const;
+    /// (sys::save_file): of the top-left size.cx x size.cy block of the picture, white beyond
+    /// its edges, or of the whole picture for a size of 0 x 0. False, with the cause in `*error`
+    /// when given, when it cannot be written (an empty block too).
+    bool save_bmp(const std::string& path, std::string* error = nullptr, Size size = {}) const;
     /// Writes an RGB PNG as save_bmp does; false too when PNG support was not built.
     bool save_png(const std::string& path, std::string* error = nullptr) const;
     static bool png_supported();

@@ -2,6 +2,7 @@
 #include "platform/gfx/canvas.h"
 #include "platform/sys/sys.h"
 
+#include <algorithm>
 #include <vector>
 #ifdef VELDARIN_HAVE_PNG
 #include <png.h>
@@ -19,27 +20,33 @@ bool empty_picture(std::string* error) {
 }
 } // namespace
 
-bool Canvas::save_bmp(const std::string& path, std::string* error) const {
-    if (width_ <= 0 || height_ <= 0) return empty_picture(error);
-    const std::uint32_t row = (3u * std::uint32_t(width_) + 3u) & ~3u;
-    const std::uint32_t image = row * std::uint32_t(height_);
+bool Canvas::save_bmp(const std::string& path, std::string* error, Size size) const {
+    const int width = size.cx > 0 || size.cy > 0 ? size.cx : width_;
+    const int height = size.cx > 0 || size.cy > 0 ? size.cy : height_;
+    if (width <= 0 || height <= 0) return empty_picture(error);
+    const std::uint32_t row = (3u * std::uint32_t(width) + 3u) & ~3u;
+    const std::uint32_t image = row * std::uint32_t(height);
     std::vector<unsigned char> out;
-    out.reserve(54 + image);
+    out.reserve(54 + std::size_t(image));
     // File header, then the 40-byte info header: 24 bits, no compression, 96 dpi.
     out.push_back('B'), out.push_back('M');
     put_le(out, 54 + image, 4), put_le(out, 0, 4), put_le(out, 54, 4);
-    put_le(out, 40, 4), put_le(out, std::uint32_t(width_), 4),
-        put_le(out, std::uint32_t(height_), 4);
+    put_le(out, 40, 4), put_le(out, std::uint32_t(width), 4), put_le(out, std::uint32_t(height), 4);
     put_le(out, 1, 2), put_le(out, 24, 2), put_le(out, 0, 4), put_le(out, image, 4);
     put_le(out, 3780, 4), put_le(out, 3780, 4), put_le(out, 0, 4), put_le(out, 0, 4);
-    for (int y = height_ - 1; y >= 0; --y) { // bottom row first
-        for (int x = 0; x < width_; ++x) {
-            const Colour c = pixels_[std::size_t(y) * width_ + x];
-            out.push_back(static_cast<unsigned char>(blue_of(c)));
-            out.push_back(static_cast<unsigned char>(green_of(c)));
-            out.push_back(static_cast<unsigned char>(red_of(c)));
+    // White, then the canvas's part of the block over it; each row padded with 0 to 4 bytes.
+    out.resize(54 + std::size_t(image), 0xFF);
+    const int inside = std::min(width, width_);
+    for (int y = height - 1; y >= 0; --y) { // bottom row first
+        unsigned char* at = out.data() + 54 + std::size_t(height - 1 - y) * row;
+        std::fill(at + 3 * std::size_t(width), at + row, 0);
+        if (y >= height_) continue;
+        const Colour* c = &pixels_[std::size_t(y) * width_];
+        for (int x = 0; x < inside; ++x) {
+            at[3 * x] = static_cast<unsigned char>(blue_of(c[x]));
+            at[3 * x + 1] = static_cast<unsigned char>(green_of(c[x]));
+            at[3 * x + 2] = static_cast<unsigned char>(red_of(c[x]));
         }
-        out.resize(out.size() + (row - 3u * std::uint32_t(width_)), 0);
     }
     return sys::save_file(path, out.data(), out.size(), error);
 }

@@ -21,6 +21,10 @@ inline Double2 load2(const double* p) {
 inline void store2(double* p, Double2 a) {
     _mm_store_pd(p, a.v);
 }
+/// A load of two doubles at any address.
+inline Double2 load2_unaligned(const double* p) {
+    return {_mm_loadu_pd(p)};
+}
 /// Lane 0 `low`, lane 1 `high`.
 inline Double2 pair2(double low, double high) {
     return {_mm_set_pd(high, low)};
