@@ -163,10 +163,9 @@ model::SolverResult refuse_far_remote(ModelSettings& s, float lowest) {
 // solution on the cut rows taken at the model's nodes with the model's cell terms gives
 // sensitivities of the top blocks up to twice that largest value off (the potential within a
 // cell at an electrode is not what its corners make of it). The potentials are calculated on
-// the cut rows without the files, and the box says why there are no sensitivity values; `span`
-// is the datum span the mesh reaches.
-void tell_thick_rows(ModelSettings& s, float span) {
-    const SolverMesh split(s, reach_for_model(s, span));
+// the cut rows without the files, and the box says why there are no sensitivity values; `split`
+// is the mesh that cuts them.
+void tell_thick_rows(ModelSettings& s, const SolverMesh& split) {
     int row = 1;
     while (row < s.nz_nodes - 1 && split.row(row + 1) - split.row(row) == 1)
         ++row;
@@ -238,8 +237,11 @@ model::SolverResult run_solver(ModelSettings& s, const ProgLim& limits, Solver s
     if (cells != s.cell_conductivity) in.jacobian = 0;
     // The wavenumbers reach as low as the pairs with remote and buried electrodes need, in the
     // Jacobian work files too, which hold no more of them than their readers take.
-    if (in.jacobian == 1 && solver == Solver::fe_band && cuts_rows(s, span)) {
-        tell_thick_rows(s, span);
+    // The mesh the calculation cuts, against which a run with the work files is weighed.
+    std::optional<SolverMesh> cut;
+    if (in.jacobian == 1 && solver == Solver::fe_band) cut.emplace(s, reach_for_model(s, span));
+    if (cut && cut->split > 0) {
+        tell_thick_rows(s, *cut);
         in.jacobian = 0;
     }
     const bool work_files = in.jacobian == 1 && solver == Solver::fe_band;
@@ -261,12 +263,9 @@ model::SolverResult run_solver(ModelSettings& s, const ProgLim& limits, Solver s
     // remote electrode in the model's margin read up to 6.4 % off those on the columns cut
     // around it over 200 ohm-m on 10 (7.9 % over 1000 on 20), and the line's data 0.06 to 0.1 %:
     // the tables come from a second run on those columns, without the files.
-    if (r.ok() && work_files) {
-        const SolverMesh cut(s, reach_for_model(s, span));
-        if (cut.split_columns > 0) {
-            in.jacobian = 0;
-            r = run_element_solver(s, solver, in, cut);
-        }
+    if (r.ok() && work_files && cut->split_columns > 0) {
+        in.jacobian = 0;
+        r = run_element_solver(s, solver, in, *cut);
     }
     return r;
 }
