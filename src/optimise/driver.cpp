@@ -335,25 +335,27 @@ void Driver::outputs() {
     s_.narrays = run_.nchosen();
     write_optimised_config_file(s_, run_.chosen.data(), run_.nchosen());
     write_protocol_files(s_.cable_layout, s_.stem, run_.chosen.data(), run_.nchosen());
-    char text[2048];
-    const std::string config = std::string(s_.stem) + "_mod.txt";
-    int length = std::snprintf(
-        text, sizeof text,
-        "Calculation of optimized arrays completed.\nNumber of iterations %d.\nNumber of "
-        "electrodes is %d.\nNumber of optimized arrays is %d.\nRatio of optimum arrays number to "
-        "total arrays %.4f\nTotal time taken was %.1f s.\nModel resolution ratio is %.3f.\n"
-        "Results saved in the files\n%s\n%s\n",
-        run_.iteration, run_.grid.nelec, run_.nchosen(),
-        double(run_.nchosen()) / run_.comprehensive_count, seconds(), run_.figure, s_.output_name,
-        config.c_str());
+    // The files go into the current folder: the program folder, or the folder of the last
+    // file chosen in a file dialog. The box names each with its folder.
+    const std::string folder = sys::current_dir() + '/';
+    const std::string report = folder + s_.output_name;
+    const std::string config = folder + s_.stem + "_mod.txt";
+    char numbers[512];
+    std::snprintf(numbers, sizeof numbers,
+                  "Calculation of optimized arrays completed.\nNumber of iterations %d.\nNumber "
+                  "of electrodes is %d.\nNumber of optimized arrays is %d.\nRatio of optimum "
+                  "arrays number to total arrays %.4f\nTotal time taken was %.1f s.\nModel "
+                  "resolution ratio is %.3f.\n",
+                  run_.iteration, run_.grid.nelec, run_.nchosen(),
+                  double(run_.nchosen()) / run_.comprehensive_count, seconds(), run_.figure);
+    std::string text =
+        std::string(numbers) + "Results saved in the files\n" + report + "\n" + config + "\n";
     if (s_.cable_layout == 1 || s_.cable_layout == 2) {
-        const std::string first =
-            std::string(s_.stem) + (s_.cable_layout == 1 ? "_41.org" : "_S.org");
-        std::snprintf(text + length, sizeof text - std::size_t(length),
-                      "\nAbem %1d-cables prococol files created as\n%s\n",
-                      s_.cable_layout == 1 ? 2 : 4, first.c_str());
+        text += std::string("\nAbem ") + (s_.cable_layout == 1 ? "2" : "4") +
+                "-cables prococol files created as\n" + folder + s_.stem +
+                (s_.cable_layout == 1 ? "_41.org" : "_S.org") + "\n";
     }
-    model::show_message(text, "Message");
+    model::show_message(text.c_str(), "Message");
 }
 
 void Driver::run() {

@@ -93,11 +93,11 @@ void calculate_and_offer(ModelSettings& m) {
         if (save_file_dialog(sys.file_name, sys.file_title, sys.initial_dir))
             write_sensitivity_file(m, sys.file_name);
     }
+    // Cancel in the choice of the values to plot draws nothing: the values stay saved.
     if (model::ask_message("Do you want to display the sensitivity?", "Save sensitivity values",
-                           question) == ui::id_yes) {
-        ui::run_dialog(SensTypeDiaBox, SensTypeDiaBoxProc);
+                           question) == ui::id_yes &&
+        ui::run_dialog(SensTypeDiaBox, SensTypeDiaBoxProc) == 1)
         sensitivity_plot(m, Progdisplay, ui::window_canvas());
-    }
 }
 
 } // namespace
@@ -195,8 +195,10 @@ void sensitivity_command(int& view_code, ModelSettings& m, const SensitivityHook
     // A changed array type must bring its own data: the sensitivities and a later save would
     // otherwise belong to the old array. Data the potentials' mesh does not reach are not formed
     // (data_ready 0): they need a calculation of their own, as after the array command.
+    // Cancel ends the command: on a long line the calculation and its files take minutes.
     const int previous_array_type = m.array_type;
-    if (ui::run_dialog(ArrayTypeDiaBox2, ArrayTypeDiaBox2Proc) == 1 && hooks.rebuild_data) {
+    if (ui::run_dialog(ArrayTypeDiaBox2, ArrayTypeDiaBox2Proc) != 1) return;
+    if (hooks.rebuild_data) {
         hooks.rebuild_data(previous_array_type);
         if (!sensitivity_potentials_ready(m)) return;
     }
@@ -225,6 +227,6 @@ void display_sensitivity_command(int& view_code, ModelSettings& m, const Sensiti
                          "array first.");
         return;
     }
-    ui::run_dialog(SensTypeDiaBox, SensTypeDiaBoxProc);
+    if (ui::run_dialog(SensTypeDiaBox, SensTypeDiaBoxProc) != 1) return;
     sensitivity_plot(m, Progdisplay, ui::window_canvas());
 }

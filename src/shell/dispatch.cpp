@@ -310,8 +310,14 @@ int help_command() {
     erase_window();
     sys::set_current_dir(Systemsettings.program_dir);
     const std::string path = help_page_path();
-    if (!ui::show_help(path, "")) {
-        const std::string text = "The help file\n" + path + "\ncannot be shown.";
+    if (!sys::file_exists(path)) {
+        const std::string text = "The help file\n" + path + "\nwas not found.";
+        model::ask_message(text.c_str(), "Message", ui::mb_iconexclamation);
+    } else if (!ui::show_help(path, "")) {
+        // The page is there; the desktop has nothing to show it with.
+        const std::string text = "No viewer for the help page was found on this desktop.\n"
+                                 "Open the page in a web browser:\n" +
+                                 path;
         model::ask_message(text.c_str(), "Message", ui::mb_iconexclamation);
     }
     ui::set_cursor(ui::Cursor::arrow);

@@ -114,8 +114,8 @@ constexpr const char* help_file_name = "Veldarin.html";
 /// The help page beside the running program, whatever the program folder ($VELDARIN_HOME,
 /// --home) is; the program folder's own when none stands there.
 std::string help_page_path();
-/// "&Help": opens help_page_path() with the desktop's viewer, which goes on on its own (a message
-/// when it cannot be shown). Returns 146.
+/// "&Help": opens help_page_path() with the desktop's viewer, which goes on on its own. A message
+/// says when the page is missing, or names it for a browser when no viewer was found. Returns 146.
 int help_command();
 
 } // namespace shell

@@ -174,6 +174,41 @@ TEST_F(SensitivityCommands, WholeRunWithAChangedArray) {
     EXPECT_TRUE(answered()) << output();
 }
 
+// Cancel ends a command: in the array dialog nothing is calculated, asked or written, and in the
+// choice of the values to plot nothing is drawn.
+TEST_F(SensitivityCommands, CancelEndsTheCommand) {
+    answer("file " + std::string(VELDARIN_SOURCE_DIR) + "/examples/homogeneous_wenner.mod");
+    command(101);
+    answer("dialog JacobCalDiaBox click 5282 ok");
+    command(5280);
+    command(130);
+    ASSERT_EQ(Modelsettings.sens_potentials_ready, 1);
+    const int array_type = Modelsettings.array_type;
+    const int ndata = Modelsettings.ndata;
+    take_output();
+    take_texts();
+
+    answer("dialog ArrayTypeDiaBox2 click 203 cancel");
+    command(5270);
+    EXPECT_EQ(take_output(), "");
+    EXPECT_EQ(Modelsettings.array_type, array_type);
+    EXPECT_EQ(Modelsettings.ndata, ndata);
+    EXPECT_EQ(Modelsettings.sens_values_ready, 0);
+
+    // Values calculated and saved, then the plot's choice cancelled, here and in 5290.
+    answer("dialog ArrayTypeDiaBox2 ok");
+    answer("box no");
+    answer("box yes");
+    answer("dialog SensTypeDiaBox click 5293 cancel");
+    command(5270);
+    ASSERT_EQ(Modelsettings.sens_values_ready, 1);
+    answer("dialog SensTypeDiaBox click 5293 cancel");
+    command(5290);
+    EXPECT_EQ(take_texts().find("Sensitivity Plot"), std::string::npos);
+    EXPECT_EQ(Modelsettings.sens_type, 1);
+    EXPECT_TRUE(answered()) << output();
+}
+
 // A model whose calculation never keeps the potentials at all the nodes says why, rather than
 // asking for the calculation again that it has just had.
 TEST_F(SensitivityCommands, ModelsWhoseCalculationKeepsNoNodePotentialsSaySo) {

@@ -220,6 +220,12 @@ TEST(ConfigurationSections, ReportMatchesTheReviewedCopyAndReadsBack) {
     // A chosen configuration section shows its label in the window.
     w.run("file " + report + "\ndialog Sens2DSelDiaBox set 969 2 ok");
     EXPECT_NE(w.take_texts().find("Two arrays - Buried dipole"), std::string::npos);
+
+    // Cancel in the choice draws nothing and keeps the section and the factor.
+    const float factor = w.r.m.section_scale;
+    w.run("file " + report + "\ndialog Sens2DSelDiaBox set 969 1 set 1253 7 cancel");
+    EXPECT_EQ(from(w.take_texts(), "Two arrays - "), "");
+    EXPECT_FLOAT_EQ(w.r.m.section_scale, factor);
 }
 
 // The Surfer data file and the electrode post file of a section give z the same way, as the

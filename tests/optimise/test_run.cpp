@@ -102,9 +102,12 @@ TEST_F(OptimiseRun, BgsOnTenElectrodes) {
                                "arrays is 45.\n",
                                0),
               0u);
-    EXPECT_NE(last_box().find("Results saved in the files\nmodel_res_bgs_10.txt\n"
-                              "model_res_bgs_10_mod.txt\n"),
-              std::string::npos);
+    // Each file named with its folder, the current one, where the run wrote it.
+    EXPECT_NE(last_box().find("Results saved in the files\n" +
+                              space.dir.file("model_res_bgs_10.txt") + "\n" +
+                              space.dir.file("model_res_bgs_10_mod.txt") + "\n"),
+              std::string::npos)
+        << last_box();
     EXPECT_EQ(work_files_left(), "");
 
     // A second run writes the same files but for the times.

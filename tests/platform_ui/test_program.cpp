@@ -91,7 +91,8 @@ TEST_F(Program, HelpPageBesideTheProgramsWhateverTheProgramFolder) {
         EXPECT_EQ(run(args, script), 0) << err_;
         unsetenv("VELDARIN_HOME");
         EXPECT_NE(out_.find("HELP " + page + "\n"), std::string::npos) << out_;
-        EXPECT_EQ(out_.find("cannot be shown"), std::string::npos) << out_;
+        EXPECT_EQ(out_.find("help page"), std::string::npos) << out_;
+        EXPECT_EQ(out_.find("help file"), std::string::npos) << out_;
     }
 }
 

@@ -252,6 +252,8 @@ const Case cases[] = {
     {"dialog_type_into_radio", "dialog TestDiaBox set 201 x ok\nmenu 3\n",
      "BOX [Message] dialog 1 n=12 x=2.5 radio=201 scroll=10\n", 2,
      "control 201 is not an edit field"},
+    {"dialog_click_an_edit_field", "dialog TestDiaBox click 101 ok\nmenu 3\n",
+     "BOX [Message] dialog 1 n=12 x=2.5 radio=201 scroll=10\n", 2, "control 101 is not a button"},
     {"dialog_actions_after_end", "dialog TestDiaBox ok click 202\nmenu 3\n",
      "BOX [Message] dialog 1 n=12 x=2.5 radio=201 scroll=10\n", 2,
      "ended before all its actions ran"},

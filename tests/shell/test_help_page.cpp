@@ -60,6 +60,24 @@ TEST(HelpPage, DescribesEveryCommandOfTheMenu) {
     EXPECT_GT(described, 0);
 }
 
+// A command the menu does not show is reached from a script only: its entry gives the lines.
+TEST(HelpPage, SaysHowAScriptReachesEachCommandTheMenuDoesNotShow) {
+    const std::string page = test_support::read_file(page_path);
+    int dropped = 0;
+    for (const shell::CommandRow& row : shell::command_table()) {
+        if (!row.text || !(row.place & shell::dropped)) continue;
+        ++dropped;
+        const std::string id = std::to_string(row.id);
+        const std::size_t at = page.find(" [" + id + "] <span class=\"removed\">");
+        ASSERT_NE(at, std::string::npos) << id;
+        const std::size_t end = page.find("</dd>", at);
+        const std::string entry = html_text(page.substr(at, end - at));
+        EXPECT_NE(entry.find("In a script"), std::string::npos) << entry;
+        EXPECT_NE(entry.find("menu " + id), std::string::npos) << entry;
+    }
+    EXPECT_GE(dropped, 10);
+}
+
 TEST(HelpPage, ModelFileSectionIsTheReadmes) {
     const std::string readme = test_support::read_file(VELDARIN_SOURCE_DIR "/README.md");
     const std::size_t from = readme.find("\n## The model file\n");

@@ -1,10 +1,12 @@
 // The menu bar, the items removed when a popup opens, and the dispatch of menu commands.
 #include "window_fixture.h"
 
+#include "model/utilities.h"
 #include "platform/ui/headless/headless.h"
 #include "shell/dispatch.h"
 #include "shell/menu.h"
 #include "support/files.h"
+#include "support/recording_backend.h"
 
 #include <algorithm>
 #include <fstream>
@@ -177,7 +179,7 @@ TEST_F(WindowProgram, EveryCommandHasItsHandler) {
         {1140, "NOANSWER file [Output ORBANTEL general array file name]", 1140},
         {135, "NOANSWER dialog Array3DSensDiaBox", 135},
         {552, "NOANSWER file [Output BMP File]", 552},
-        {146, "HELP ", 146},
+        {146, "BOX [Message] The help file", 146},
         {145, "NOANSWER dialog AboutDiaBox", 145},
         {147, "BOX [Help Message] To move the cursor, use the mouse.", 147},
         {150, "", closes},
@@ -285,14 +287,33 @@ TEST_F(WindowProgram, HelpOpensTheHelpFileOfTheProgramFolder) {
     ASSERT_TRUE(start());
     take_output();
     command(146);
-    EXPECT_EQ(take_output(), "HELP " + home + "Veldarin.html\nBOX [Message] The help file\\n" +
-                                 home + "Veldarin.html\\ncannot be shown.\n");
+    EXPECT_EQ(take_output(),
+              "BOX [Message] The help file\\n" + home + "Veldarin.html\\nwas not found.\n");
     const std::string shipped = VELDARIN_BINARY_DIR "/app/Veldarin.html";
     ASSERT_TRUE(sys::file_exists(shipped));
     std::ofstream(home + "Veldarin.html") << test_support::read_file(shipped);
     command(146);
     EXPECT_EQ(take_output(), "HELP " + home + "Veldarin.html\n");
     EXPECT_EQ(Mainviewstate.view_code, 146);
+}
+
+// A desktop with no viewer: the box names the page, which stands there, for a browser.
+TEST(HelpWithoutAViewer, NamesThePageForABrowser) {
+    test_support::GlobalRecords records;
+    test_support::RecordingBackend backend;
+    ui::install_backend(&backend);
+    test_support::TempDir dir("vd_help_viewer");
+    dir.write("Veldarin.html", "<p>help</p>");
+    model::copy_text(Systemsettings.program_dir, sizeof Systemsettings.program_dir,
+                     dir.path.c_str());
+    const std::string page = shell::help_page_path();
+    ASSERT_TRUE(sys::file_exists(page));
+    EXPECT_EQ(shell::help_command(), 146);
+    ui::install_backend(nullptr);
+    ASSERT_EQ(backend.boxes.size(), 1u);
+    EXPECT_EQ(backend.boxes[0].line(), "Message: No viewer for the help page was found on this "
+                                       "desktop.\nOpen the page in a web browser:\n" +
+                                           page);
 }
 
 // The script's `menu ID` reaches a command whose item the menu no longer shows.

@@ -206,7 +206,8 @@ void show_configuration_sections(ModelSettings& m, ProgDisplay& display, const C
     }
     if (s.per_configuration) {
         m.array_index = n + 1;
-        ui::run_dialog(Sens2DSelDiaBox, Sens2DSelDiaBoxProc);
+        // Cancel draws nothing; the values computed are saved already.
+        if (ui::run_dialog(Sens2DSelDiaBox, Sens2DSelDiaBoxProc) != 1) return;
         if (m.section_scale != s.factor) {
             const float ratio = m.section_scale / s.factor;
             for (float& v : s.values)

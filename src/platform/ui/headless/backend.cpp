@@ -133,6 +133,12 @@ class ScriptDialog final : public ui::Dialog {
             return which + " is not an edit field";
         if (step.kind == DialogStep::Kind::scroll && c->kind != ui::ControlKind::scroll_bar)
             return which + " is not a scroll bar";
+        // The window's dialog sends a command for the buttons and swatches only: a click on a
+        // text, an edit field or a bar would reach the procedure as no user's click could.
+        const bool clickable =
+            c->kind == ui::ControlKind::radio || c->kind == ui::ControlKind::check_box ||
+            c->kind == ui::ControlKind::push_button || c->kind == ui::ControlKind::colour_swatch;
+        if (step.kind == DialogStep::Kind::click && !clickable) return which + " is not a button";
         return {};
     }
 
