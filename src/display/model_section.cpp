@@ -5,6 +5,7 @@
 #include "display/lines.h"
 #include "display/section_state.h"
 #include "model/globals.h"
+#include "model/mesh_nodes.h"
 #include "model/services.h"
 #include "model/utilities.h"
 #include "platform/gfx/canvas.h"
@@ -164,10 +165,12 @@ bool lay_out(ModelSettings& m, const ModelSectionSpec& s, int canvas_height, Geo
         g.lower += rise;
     }
     int first_row = 0;
+    // A borehole electrode's depth counts from the water floor, the rows from the water's top.
+    const float origin = model::borehole_depth_origin(m);
     if (m.nboreholes > 0 && m.issbor[0] > 0 && m.borehole_z[0] >= 10.0f) m.deep_borehole_view = 1;
     if (m.deep_borehole_view == 1 && m.nboreholes > 0 && m.issbor[0] > 0)
         for (int j = 1; j <= g.nz - 2; ++j)
-            if (m.depth_lines[j] * g.us < m.borehole_z[0] * g.us - 0.001f) first_row = j;
+            if (m.depth_lines[j] * g.us < (m.borehole_z[0] + origin) * g.us - 0.001f) first_row = j;
     m.first_shown_row = first_row;
     m.first_shown_depth = m.depth_lines[first_row];
     const float z_top = m.depth_lines[first_row] * g.us;
@@ -178,7 +181,8 @@ bool lay_out(ModelSettings& m, const ModelSectionSpec& s, int canvas_height, Geo
         for (int b = 0; b < m.nboreholes; n += std::max(0, m.issbor[b]), ++b)
             for (int e = n; e < n + std::max(0, m.issbor[b]); ++e)
                 deepest = std::max(
-                    deepest, round_to_int((m.borehole_z[e] - m.first_shown_depth) * g.us * g.pzm));
+                    deepest,
+                    round_to_int((m.borehole_z[e] + origin - m.first_shown_depth) * g.us * g.pzm));
         g.lower = std::max(g.lower, g.top + deepest + 3);
     }
     // Deep water adds its depth to the section: what lies below the canvas is not drawn, and no
@@ -495,6 +499,7 @@ void draw_boreholes(const ModelSettings& m, const ModelSectionSpec& s, const Geo
     const ProgDisplay& d = Progdisplay;
     dc.select_pen(d.pens[26]);
     dc.select_brush(d.brushes[26]);
+    const float origin = model::borehole_depth_origin(m);
     int n = 0;
     for (int b = 0; b < m.nboreholes; n += std::max(0, m.issbor[b]), ++b) {
         if (m.issbor[b] <= 0) continue;
@@ -503,8 +508,8 @@ void draw_boreholes(const ModelSettings& m, const ModelSectionSpec& s, const Geo
         if (Sectiondisplay.show_electrodes != 1) continue;
         for (int e = n; e < n + m.issbor[b]; ++e) {
             const int ex = s.xplt + truncate_to_int(m.borehole_x[e] * g.us * g.pxm);
-            const int ey =
-                g.top + round_to_int((m.borehole_z[e] - m.first_shown_depth) * g.us * g.pzm);
+            const int ey = g.top + round_to_int((m.borehole_z[e] + origin - m.first_shown_depth) *
+                                                g.us * g.pzm);
             if (ey - 2 >= g.top && ey + 2 <= bottom) dc.ellipse(ex - 2, ey - 2, ex + 2, ey + 2);
         }
     }

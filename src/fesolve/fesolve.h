@@ -65,6 +65,9 @@ struct Inputs : model::SurveyInputs {
     const std::int32_t* issbor = nullptr;
     const float* borehole_x = nullptr; ///< every borehole's electrode x from the first electrode
     const float* borehole_z = nullptr; ///< every borehole's electrode depths in turn (band)
+    /// Depth in the node frame of the surface those depths (and the electrode records' of the
+    /// sparse solver) count from: the water floor under water (model::borehole_depth_origin).
+    float borehole_depth_origin = 0.0f;
 
     // The Jacobian work files of the band solver: written when `jacobian` is 1 (make_inputs:
     // settings->jacob == 1), on the model's own node mesh within this one. Its node column c is
@@ -98,10 +101,11 @@ Inputs make_inputs(ModelSettings& settings, const ProgLim& limits, const float* 
 /// tables untransformed.
 ///
 /// Borehole electrodes: borehole b (0-based, b < nboreholes) holds issbor[b] electrodes at
-/// borehole_x, borehole_z (every borehole's in turn); each sits in the node column standing at
-/// its x within 0.001 (else the run is refused with the reason), on the node of that column
-/// whose depth matches within 0.001 (the last such row), or else on the nearest row (with a
-/// trace line). nelec + the sum of issbor must be nelec_total.
+/// borehole_x, borehole_z (every borehole's in turn, the depths below the floor at
+/// borehole_depth_origin); each sits in the node column standing at its x within 0.001 (else
+/// the run is refused with the reason), on the node of that column whose depth matches within
+/// 0.001 (the last such row), or else on the nearest row (with a trace line). nelec + the sum
+/// of issbor must be nelec_total.
 ///
 /// Remote electrodes (remote_electrodes > 0; c2/p2_x relative to the first electrode, _y the
 /// strike offset): placed on the surface nodes with get_electrode_node_numbers and transformed
@@ -143,7 +147,8 @@ model::SolverResult calresfem_sym_dbl(const fe::Inputs& in);
 /// double-precision ratio.
 ///
 /// Borehole electrodes are the records nelec .. nelec_total - 1 of settings->electrode_table
-/// (x relative to the first electrode, z the depth); their number must be
+/// (x relative to the first electrode, z the depth below the floor at borehole_depth_origin);
+/// their number must be
 /// settings->nborehole_nodes when that is set. With settings->shift_nodes non-zero the nearest
 /// node is moved onto the electrode (farther than 0.01; the later runs see the moved node),
 /// unless that node already carries another electrode: then, as with shift_nodes 0, the

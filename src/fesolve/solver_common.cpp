@@ -8,6 +8,7 @@
 #include "fesolve/electrode_map.h"
 #include "fesolve/fesolve.h"
 #include "model/globals.h"
+#include "model/mesh_nodes.h"
 #include "model/services.h"
 #include "model/utilities.h"
 #include "platform/sys/page_array.h"
@@ -34,6 +35,7 @@ Inputs make_inputs(ModelSettings& s, const ProgLim& limits, const float* cells, 
     in.issbor = s.issbor;
     in.borehole_x = s.borehole_x;
     in.borehole_z = s.borehole_z;
+    in.borehole_depth_origin = model::borehole_depth_origin(s);
     in.jacobian = s.jacob == 1 ? 1 : 0;
     return in;
 }
@@ -94,7 +96,8 @@ model::SolverResult place_electrodes(const Inputs& in, int n, const float* node_
                                     k + 1, double(in.borehole_x[k]),
                                     sparse_alternative ? "\nor use the sparse finite-element solver"
                                                        : "");
-            node[e] = borehole_node(column, nz, node_z, in.borehole_z[k], e + 1);
+            node[e] = borehole_node(column, nz, node_z, in.borehole_z[k] + in.borehole_depth_origin,
+                                    e + 1);
         }
     if (e != n)
         return report_error(model::SolverStatus::bad_input,

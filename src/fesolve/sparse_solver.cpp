@@ -97,10 +97,11 @@ void single_node(ElectrodeNode& e, int node) {
 // Spreads borehole electrode `index` over the nodes of its cell: the nearest column, then the
 // nearest row in it; a neighbouring column and row on the electrode's side join when the
 // electrode is more than 0.001 off the node in x and in z (linear weights for one, Gaussian
-// weights for both).
-void spread_electrode(ElectrodeNode* table, int index, const Mesh& m, float reference) {
+// weights for both). The record's x counts from `reference`, its depth from `origin`.
+void spread_electrode(ElectrodeNode* table, int index, const Mesh& m, float reference,
+                      float origin) {
     ElectrodeNode& e = table[index];
-    const float x = e.x + reference, z = e.z;
+    const float x = e.x + reference, z = e.z + origin;
     int c = 1;
     for (int i = 2; i <= m.nx; ++i)
         if (std::fabs(m.column_x[i - 1] - x) < std::fabs(m.column_x[c - 1] - x)) c = i;
@@ -119,7 +120,7 @@ void spread_electrode(ElectrodeNode* table, int index, const Mesh& m, float refe
         for (int q = 0; q < 4; ++q) {
             e.node[q] = m.node(corner[q][0], corner[q][1]);
             cx[q] = m.node_x(corner[q][0], corner[q][1]) - reference;
-            cz[q] = m.node_z(corner[q][0], corner[q][1]);
+            cz[q] = m.node_z(corner[q][0], corner[q][1]) - origin;
         }
         gaussian_interpolation_nodes(table, index, cx[0], cz[0], cx[1], cz[1], cx[2], cz[2], cx[3],
                                      cz[3]);
@@ -187,11 +188,12 @@ int nearest_node(const Mesh& m, const ColumnSpans& spans, float x, float z, doub
 
 // Places borehole electrode `index`: the nearest node is moved onto it (snap), unless the
 // electrode lies within 0.01 of it, or the node already carries an electrode (then, as without
-// snapping, the electrode is spread over its cell).
+// snapping, the electrode is spread over its cell). The record's x counts from `reference`, its
+// depth from `origin` (the water floor).
 void place_borehole_electrode(ElectrodeNode* table, int index, Mesh& m, ColumnSpans& spans,
-                              float reference, bool snap, unsigned char* carries) {
+                              float reference, float origin, bool snap, unsigned char* carries) {
     ElectrodeNode& e = table[index];
-    const float x = e.x + reference, z = e.z;
+    const float x = e.x + reference, z = e.z + origin;
     model::trace("checking node location %d\n", index + 1);
     if (snap) {
         double best_d2 = -1.0;
@@ -207,10 +209,10 @@ void place_borehole_electrode(ElectrodeNode* table, int index, Mesh& m, ColumnSp
         } else {
             model::trace("node %d carries an electrode: electrode %d spread over its cell\n", best,
                          index + 1);
-            spread_electrode(table, index, m, reference);
+            spread_electrode(table, index, m, reference, origin);
         }
     } else {
-        spread_electrode(table, index, m, reference);
+        spread_electrode(table, index, m, reference, origin);
     }
     for (int q = 0; q < e.count; ++q)
         carries[e.node[q] - 1] = 1;
@@ -381,7 +383,7 @@ void place_electrode_nodes(const fe::Inputs& in, SparseSetup& setup) {
     const float reference = in.node_col_x[in.margin_columns - 1];
     ColumnSpans spans(setup.mesh);
     for (int e = nelec; e < N; ++e)
-        place_borehole_electrode(table, e, setup.mesh, spans, reference,
+        place_borehole_electrode(table, e, setup.mesh, spans, reference, in.borehole_depth_origin,
                                  in.settings->shift_nodes != 0, setup.carries.get());
     for (int e = 0; e < N; ++e)
         VERIFY(table[e].count >= 1 && table[e].count <= 4, table[e].count);

@@ -6,6 +6,7 @@
 
 #include "fdsolve/spline.h"
 
+#include "model/mesh_nodes.h"
 #include "model/model_settings.h"
 #include "model/solver_io.h"
 #include "model/utilities.h"
@@ -328,10 +329,13 @@ std::vector<Electrode> electrode_places(const ModelSettings& s) {
         const float* z = s.node_z + c * mz;
         at.push_back({x[c], z[s.electrode_water[e]], z[s.electrode_water[e]] - z[0]});
     }
+    // A borehole electrode's depth counts from the water floor.
+    const float origin = model::borehole_depth_origin(s);
     for (int k = 0; k < s.nborehole_nodes; ++k) {
         const float bx = x[std::size_t(first)] + s.borehole_x[k];
         const float* z = s.node_z + std::size_t(nearest_line(x, bx)) * mz;
-        at.push_back({bx, s.borehole_z[k], s.borehole_z[k] - z[0]});
+        const float bz = s.borehole_z[k] + origin;
+        at.push_back({bx, bz, bz - z[0]});
     }
     return at;
 }

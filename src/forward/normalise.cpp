@@ -4,6 +4,7 @@
 #include "forward/mesh_reach.h"
 #include "forward/solver_chain.h"
 
+#include "model/mesh_nodes.h"
 #include "model/model_settings.h"
 #include "model/records.h"
 #include "model/services.h"
@@ -22,17 +23,25 @@ struct PairFactors {
     float inline_factor, offset_factor;
 };
 
+// Potential at a horizontal distance h from a unit current at the same depth `depth` below the
+// surface of a homogeneous half-space of conductivity 1: the source and its image.
+float buried_pair(float h, float depth) {
+    return 0.5f * one_over_two_pi * (1.0f / h + 1.0f / std::sqrt(h * h + 4.0f * depth * depth));
+}
+
 // Exact half-space potential over the homogeneous run's one, per pair; false (with the pair)
-// when a divisor is 0 or not finite.
+// when a divisor is 0 or not finite. Under water the electrodes stand on its floor, `floor`
+// below the top of the homogeneous run's mesh.
 bool surface_factors(const ModelSettings& s, const double* t10, const double* t11, int n,
-                     std::vector<PairFactors>& out, int& bad_i, int& bad_j) {
+                     float floor, std::vector<PairFactors>& out, int& bad_i, int& bad_j) {
     const float e = s.electrode_offset_ratio;
     for (int i = 1; i < s.nelec; ++i)
         for (int j = i + 1; j <= s.nelec; ++j) {
             const float d = float(j - i);
             const float r = std::sqrt(d * d + e * e);
-            const float a = one_over_two_pi / d;
-            const float b = one_over_two_pi / d - one_over_two_pi / r;
+            const float a = floor > 0.0f ? buried_pair(d, floor) : one_over_two_pi / d;
+            const float b = floor > 0.0f ? a - buried_pair(r, floor)
+                                         : one_over_two_pi / d - one_over_two_pi / r;
             const double h = t10[index2d(i, j, n)], ho = t11[index2d(i, j, n)];
             // Without an offset the offset potentials vanish, and so does their factor.
             const bool offset_ok = b == 0.0f || (ho != 0.0 && std::isfinite(ho));
@@ -45,24 +54,26 @@ bool surface_factors(const ModelSettings& s, const double* t10, const double* t1
     return true;
 }
 
-void electrode_position(const ModelSettings& s, int k, float& x, float& z) {
+// Where electrode k stands in the homogeneous run's mesh: the surface electrodes on the water
+// floor `floor` (0 without water), the borehole electrodes that far below it.
+void electrode_position(const ModelSettings& s, int k, float floor, float& x, float& z) {
     if (k <= s.nelec) {
         x = float(k - 1);
-        z = 0.0f;
+        z = floor;
     } else {
         x = s.borehole_x[k - s.nelec - 1];
-        z = s.borehole_z[k - s.nelec - 1];
+        z = s.borehole_z[k - s.nelec - 1] + floor;
     }
 }
 
-bool borehole_factors(const ModelSettings& s, const double* t10, int n,
+bool borehole_factors(const ModelSettings& s, const double* t10, int n, float floor,
                       std::vector<PairFactors>& out, int& bad_i, int& bad_j) {
     const float e = s.electrode_offset_ratio;
     for (int i = 1; i < s.nelec_total; ++i)
         for (int j = i + 1; j <= s.nelec_total; ++j) {
             float xi, zi, xj, zj;
-            electrode_position(s, i, xi, zi);
-            electrode_position(s, j, xj, zj);
+            electrode_position(s, i, floor, xi, zi);
+            electrode_position(s, j, floor, xj, zj);
             const float dx = xi - xj, dz = zi - zj, zs = zi + zj;
             const float s1 =
                 1.0f / std::sqrt(dx * dx + dz * dz) + 1.0f / std::sqrt(dx * dx + zs * zs);
@@ -102,10 +113,11 @@ model::SolverResult normalise_potentials(ModelSettings& s, const ProgLim& limits
 
     std::vector<PairFactors> factors;
     int bad_i = 0, bad_j = 0;
+    const float floor = model::borehole_depth_origin(s);
     const bool ok = s.nborehole_nodes > 0
-                        ? borehole_factors(s, p.potential_table_1, n, factors, bad_i, bad_j)
-                        : surface_factors(s, p.potential_table_1, p.potential_table_2, n, factors,
-                                          bad_i, bad_j);
+                        ? borehole_factors(s, p.potential_table_1, n, floor, factors, bad_i, bad_j)
+                        : surface_factors(s, p.potential_table_1, p.potential_table_2, n, floor,
+                                          factors, bad_i, bad_j);
     if (!ok) {
         char text[300];
         std::snprintf(text, sizeof text,

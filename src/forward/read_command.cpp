@@ -7,6 +7,7 @@
 #include "display/display_commands.h"
 #include "model/datum_points.h"
 #include "model/globals.h"
+#include "model/mesh_nodes.h"
 #include "model/model_settings.h"
 #include "model/reader/readmodel.h"
 #include "model/records.h"
@@ -34,6 +35,8 @@ void set_electrode_positions(ModelSettings& s, bool boreholes) {
     s.nelec_total = s.nelec;
     if (!boreholes) return;
     s.borehole_nodes_per_spacing = s.nodes_per_spacing;
+    // The depths count from the water floor, the grid lines from the top of the mesh.
+    const float origin = model::borehole_depth_origin(s);
     int first = 0; // electrodes of the earlier boreholes
     for (int b = 0; b < s.nboreholes; ++b) {
         const int k = s.nelec + first;
@@ -43,7 +46,7 @@ void set_electrode_positions(ModelSettings& s, bool boreholes) {
             s.margin_columns + round_to_int(float(s.nodes_per_spacing) * s.borehole_x[first]);
         s.borehole_first_row[b] = s.nodes_per_spacing;
         for (int r = 0; r < s.nz_nodes; ++r)
-            if (std::fabs(s.depth_lines[r] - s.borehole_z[first]) <= 0.001f)
+            if (std::fabs(s.depth_lines[r] - (s.borehole_z[first] + origin)) <= 0.001f)
                 s.borehole_first_row[b] = r;
         for (int i = 0; i < s.issbor[b]; ++i) {
             s.driver_elec_2[k + i] = s.borehole_x[first + i];

@@ -115,6 +115,10 @@ void default_row_spacings(float factor, int rows, float* dz) {
     }
 }
 
+float borehole_depth_origin(const ModelSettings& s) {
+    return s.water_present == 1 && s.nwater > 0 ? std::fabs(s.zwatermax) : 0.0f;
+}
+
 } // namespace model
 
 void set_fe_node_spacing(ModelSettings& settings, int m, float* spacing, int k, int n,

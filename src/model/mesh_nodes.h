@@ -71,4 +71,12 @@ void electrode_surface(const ModelSettings& settings, std::vector<float>& x, std
 /// the finite-element solvers take the node positions, not the spacings.
 void place_mesh_nodes(ModelSettings& settings);
 
+/// Depth (unit spacings) in the node tables' frame of the surface a borehole electrode's depth
+/// counts from: the water floor, at the water's thickness, once the water layers became the top
+/// rows of the mesh (nwater > 0); else 0, the top of the mesh. The model file, the borehole
+/// tables (borehole_z, the electrode records), the configuration and data files all count a
+/// buried electrode's depth from the floor; the mesh, the solvers and the drawing place it at
+/// that depth plus this one, which is how the reader moved the grid lines under the water.
+float borehole_depth_origin(const ModelSettings& settings);
+
 } // namespace model

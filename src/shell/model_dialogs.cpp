@@ -143,10 +143,12 @@ void move_focus(ui::Dialog& dialog, int step) {
 std::string fixed_line_reason(const ModelSettings& m, int row) {
     if (m.water_present == 1 && row <= m.nwater) return "the water layers set it";
     if (m.tank_model == 1 && row == m.tank_bottom_row - 1) return "the tank floor stands on it";
+    // A borehole electrode's depth counts from the water floor.
+    const float origin = model::borehole_depth_origin(m);
     int first = 0;
     for (int b = 0; b < m.nboreholes; ++b) {
         for (int i = 0; i < m.issbor[b]; ++i)
-            if (std::fabs(m.borehole_z[first + i] - m.depth_lines[row]) <= 0.001f)
+            if (std::fabs(m.borehole_z[first + i] + origin - m.depth_lines[row]) <= 0.001f)
                 return "electrode " + std::to_string(i + 1) + " of borehole " +
                        std::to_string(b + 1) + " stands on it";
         first += m.issbor[b];

@@ -317,6 +317,45 @@ TEST_F(SectionsProgram, BoreholeElectrodesLieInsideTheModelSection) {
     EXPECT_GE(deepest, bottom - 3);
 }
 
+// Under water a borehole electrode's depth counts from the floor: its mark stands on the grid
+// line it lies on, the water's depth below the water surface, as the solvers place it.
+TEST_F(SectionsProgram, BoreholeElectrodesUnderWaterStandOnTheirGridLines) {
+    start();
+    std::string text = "Boreholes under water\n13\n4\n1\nNumber of water layers\n1\nWater\n20 0 "
+                       "12 2\n1.0\n2\n0 1\n2\n4\n100 50\n10\n0.5 1.0 1.5 2.0 2.5 3.0 3.5 "
+                       "4.0 5.0 6.0\nBoreholes\nNumber of boreholes\n1\nBorehole 1\n3\n6 1\n6 "
+                       "2\n6 3\n";
+    for (int r = 0; r < 10; ++r)
+        text += r % 2 ? "1\n" : "0\n";
+    read_model("water_boreholes.mod", text + "2\n");
+    command(130);
+    answer(choose_levels);
+    command(111);
+    ModelSettings& m = Modelsettings;
+    ASSERT_EQ(m.nborehole_nodes, 3) << take_output();
+    ASSERT_GT(m.nwater, 0);
+    const SectionOutlines& o = Sectionoutlines;
+    const gfx::Colour mark = Progdisplay.pens[26].colour;
+    int column = 0; // the node column of the hole (from 1), the left edge of its cells
+    for (int c = 1; c <= m.nx_nodes; ++c)
+        if (std::fabs(m.node_col_x[c - 1] - m.node_col_x[m.margin_columns - 1] - 6.0f) < 1e-4f)
+            column = c;
+    ASSERT_GT(column, 0);
+    for (int e = 0; e < 3; ++e) {
+        int line = -1;
+        for (int j = 0; j < m.nz_nodes; ++j)
+            if (std::fabs(m.depth_lines[j] - (m.borehole_z[e] + 2.0f)) < 1e-4f) line = j;
+        ASSERT_GE(line, 0) << e;
+        const std::size_t b = std::size_t(line * m.nx_cells + column - 1);
+        ASSERT_EQ(o.block_drawn[b], 1) << e;
+        const int x = o.block_x[4 * b], y = o.block_y[4 * b];
+        bool marked = false;
+        for (int dx = -1; dx <= 1; ++dx)
+            marked = marked || canvas().get_pixel(x + dx, y) == mark;
+        EXPECT_TRUE(marked) << "electrode " << e + 1 << " at line " << line << ", y " << y;
+    }
+}
+
 // A change of either scale draws the display again at the new scale, with the contour levels
 // the user chose for it and no dialog but the scale's, and the status line names the scale.
 TEST_F(SectionsProgram, ScaleChangesDrawTheDisplayAgain) {

@@ -255,6 +255,33 @@ TEST(Commands, NormalisationAndUniformChargeability) {
     }
 }
 
+// Under water the electrodes stand on its floor, inside the homogeneous run's mesh: the
+// normalisation divides by the potentials of electrodes that deep in a homogeneous space below
+// the water surface, which water of the ground's resistivity then gives exactly (with the
+// surface geometric factor, 100 (1 + a / sqrt(a^2 + 4 T^2)) / 2 for the pole-pole of spacing a
+// under water T deep).
+TEST(Commands, NormalisationUnderWaterTakesTheElectrodesOnTheFloor) {
+    CommandFixture f;
+    ModelSettings& m = f.r.m;
+    std::string text = "Water of the ground's resistivity\n21\n4\n1\nNumber of water layers\n1\n"
+                       "Water\n100 0 20 1.5\n1.0\n2\n0 1\n1\n4\n100\n10\n"
+                       "0.25 0.5 0.75 1 1.5 2 3 4 6 8\n";
+    for (int row = 0; row < 10; ++row)
+        text += "0\n";
+    f.read(f.home.write("water.mod", text + "2\n"));
+    ASSERT_EQ(m.model_read, 1) << f.h.output();
+    m.normalise = 1;
+    ASSERT_EQ(f.calculate(), 130);
+    ASSERT_EQ(m.data_ready, 1) << f.h.output();
+    ASSERT_GT(m.ndata, 20);
+    for (int d = 0; d < m.ndata; ++d) {
+        const double a = m.datum_a[d], t = 1.5;
+        EXPECT_NEAR(m.app_resistivity[d], 50.0 * (1.0 + a / std::sqrt(a * a + 4.0 * t * t)), 1e-3)
+            << "a = " << a;
+    }
+    m.normalise = 0;
+}
+
 // A pass that fails ends the chain: no apparent values, no ready flags, no completion message.
 TEST(Commands, FailedCalculationFormsNoValues) {
     CommandFixture f;

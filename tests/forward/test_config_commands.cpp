@@ -1,8 +1,8 @@
 // The commands that run an array configuration file: 1140 on borehole models calculated end to
-// end (every electrode matched, the apparent resistivity of the half-space), configurations wider
-// than the potentials' mesh reaches refused (by 1140 and by 5271), the routine by the number of
-// boreholes, the model left as it was on every path, and 5271, which ends with the array type it
-// found.
+// end (every electrode matched, the apparent resistivity of the half-space, under water too),
+// configurations wider than the potentials' mesh reaches refused (by 1140 and by 5271), the
+// routine by the number of boreholes, the model left as it was on every path, and 5271, which
+// ends with the array type it found.
 #include "fixture.h"
 
 #include "forward/commands.h"
@@ -23,11 +23,17 @@ using test_support::read_file;
 namespace {
 
 // A homogeneous 100 ohm-m model of 21 surface electrodes at spacing a (metres) with
-// `boreholes` vertical boreholes of four electrodes each, at x = 6a, 14a and 10a, depths a to 4a.
-std::string borehole_model(int boreholes, float a) {
+// `boreholes` vertical boreholes of four electrodes each, at x = 6a, 14a and 10a, depths a to 4a;
+// with `water` metres of water of 100 ohm-m over it, the electrodes on its floor and the depths
+// below the floor; with `ip` a chargeability of 0.05.
+std::string borehole_model(int boreholes, float a, float water = 0.0f, bool ip = false) {
     std::ostringstream t;
-    t << "Homogeneous model with " << boreholes << " boreholes\n21\n4\n0\n"
-      << a << "\n2\n0 80\n1\n4\n100\n10\n";
+    t << "Homogeneous model with " << boreholes << " boreholes\n21\n4\n";
+    if (water > 0.0f)
+        t << "1\nNumber of water layers\n1\nWater\n100 0 " << 20 * a << " " << water << "\n";
+    else
+        t << "0\n";
+    t << a << "\n2\n0 80\n1\n4\n100\n10\n";
     for (int k = 1; k <= 10; ++k)
         t << k * a << (k < 10 ? " " : "\n");
     t << "Boreholes\nNumber of boreholes\n" << boreholes << "\n";
@@ -39,12 +45,17 @@ std::string borehole_model(int boreholes, float a) {
     }
     for (int row = 0; row < 10; ++row)
         t << std::string(80, '0') << "\n";
+    if (ip) {
+        t << "IP present\n1\n0.05\n";
+        for (int row = 0; row < 10; ++row)
+            t << std::string(80, '0') << "\n";
+    }
     t << "3\n";
     return t.str();
 }
 
-// Configurations over the boreholes in metres (new layout): cross-hole, surface to hole and
-// hole to surface, each electrode on a model electrode.
+// Configurations over the boreholes in metres (new layout): cross-hole, surface to hole, hole
+// to surface and in-hole, each electrode on a model electrode.
 std::string borehole_configurations(int boreholes, float a) {
     std::ostringstream t;
     auto at = [&](int x, int z) {
@@ -57,6 +68,7 @@ std::string borehole_configurations(int boreholes, float a) {
         "3 " + at(2, 0) + " " + at(6, 2) + " " + at(14, 2),
         "2 " + at(6, 4) + " " + at(14, 4),
         "4 " + at(4, 0) + " " + at(14, 4) + " " + at(8, 0) + " " + at(12, 0),
+        "2 " + at(14, 1) + " " + at(14, 3),
     };
     if (boreholes == 3) {
         lines.push_back("4 " + at(10, 1) + " " + at(6, 1) + " " + at(10, 3) + " " + at(6, 3));
@@ -119,7 +131,7 @@ TEST(ConfigurationCommands, BoreholeModelsMatchEveryElectrode) {
             EXPECT_EQ(text.find("Number of boreholes\n3\n") != std::string::npos, boreholes == 3)
                 << text;
             const std::vector<double> rho = apparent_resistivities(text);
-            ASSERT_EQ(rho.size(), boreholes == 3 ? 6u : 4u) << text;
+            ASSERT_EQ(rho.size(), boreholes == 3 ? 7u : 5u) << text;
             for (std::size_t k = 0; k < rho.size(); ++k)
                 EXPECT_NEAR(rho[k], 100.0, 5.0)
                     << boreholes << " boreholes, a = " << a << ", " << k;
@@ -127,6 +139,47 @@ TEST(ConfigurationCommands, BoreholeModelsMatchEveryElectrode) {
             EXPECT_EQ(f.r.m.array_type, array);
             EXPECT_EQ(f.r.m.ndata, ndata);
         }
+}
+
+// Under water of the ground's resistivity the earth is a half-space whose surface is the
+// water's: the potentials of the borehole electrodes (depths below the floor) and their
+// geometric factors (the image in the water surface) give its resistivity, as without water:
+// cross-hole, in-hole, surface-to-hole and hole-to-surface arrays.
+TEST(ConfigurationCommands, BoreholesUnderWaterGiveTheHalfSpace) {
+    // The sparse elements, the quadrilateral ones, the non-linear IP model's complex run, and the
+    // sparse elements normalised by the homogeneous run, which is then exact.
+    enum Road { sparse, quadrilateral, complex_ip, normalised };
+    const struct {
+        int boreholes;
+        float a, water;
+        Road road;
+    } cases[] = {{2, 1.0f, 2.0f, sparse},        {3, 2.5f, 1.5f, sparse},
+                 {2, 1.0f, 2.0f, quadrilateral}, {2, 1.0f, 2.0f, complex_ip},
+                 {3, 1.0f, 2.0f, normalised},    {2, 1.0f, 0.0f, sparse}};
+    for (const auto& c : cases) {
+        CommandFixture f;
+        f.read(f.home.write("boreholes.mod",
+                            borehole_model(c.boreholes, c.a, c.water, c.road == complex_ip)));
+        if (c.road == quadrilateral) f.r.m.fem_variant = 1;
+        if (c.road == complex_ip) f.r.m.complex_ip_model = 1;
+        if (c.road == normalised) f.r.m.normalise = 1;
+        ASSERT_EQ(f.calculate(), 130) << f.h.output();
+        const std::string configurations =
+            f.home.write("configs.txt", borehole_configurations(c.boreholes, c.a));
+        const std::string out = f.home.file("boreholes.dat");
+        f.h.take_output();
+        f.h.answer("file " + out + "\ndialog NoiseDiaBox click 503 ok\nfile " + configurations +
+                   "\nbox yes");
+        EXPECT_EQ(save_general_array_file(Progdisplay, f.r.m), 1140);
+        EXPECT_TRUE(f.h.answered()) << f.h.output();
+        const std::vector<double> rho = apparent_resistivities(read_file(out));
+        ASSERT_EQ(rho.size(), c.boreholes == 3 ? 7u : 5u) << read_file(out);
+        // Measured within 0.56 % on every road (0.36 % without water); the depths counted from
+        // the water surface read up to 44 % high (normalised 16 to 24 %).
+        for (std::size_t k = 0; k < rho.size(); ++k)
+            EXPECT_NEAR(rho[k], 100.0, c.road == normalised ? 0.01 : 0.75)
+                << c.water << " m of water, road " << c.road << ", configuration " << k;
+    }
 }
 
 // The apparent resistivities of configurations come from potentials whose mesh reaches their

@@ -442,6 +442,14 @@ TEST_F(Commands, LinesTheModelFixesKeepTheirDepths) {
          "The depth of layer 4 must stay 1.00: electrode 1 of borehole 1 stands on it."},
         {std::string(VELDARIN_SOURCE_DIR) + "/tests/model_reader/fixtures/tank.mod", 21,
          "The depth of layer 21 must stay 40.0: the tank floor stands on it."},
+        // Under 2 m of water (eight water rows) the electrode 1 m below the floor stands on the
+        // line 3 m below the water surface.
+        {home_dir.write("water_borehole.mod",
+                        "Borehole under water\n13\n4\n1\nNumber of water layers\n1\nWater\n20 0 "
+                        "12 2\n1.0\n2\n0 1\n1\n4\n100\n9\n0.5 1.0 1.5 2.0 2.5 3.0 3.5 4.0 "
+                        "5.0\nBoreholes\nNumber of boreholes\n1\nBorehole 1\n2\n6 1\n6 "
+                        "2\n0\n0\n0\n0\n0\n0\n0\n0\n0\n1\n"),
+         10, "The depth of layer 10 must stay 3.00: electrode 1 of borehole 1 stands on it."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
