@@ -1,8 +1,9 @@
 // The commands that run an array configuration file: 1140 on borehole models calculated end to
 // end (every electrode matched, the apparent resistivity of the half-space, under water too),
-// configurations wider than the potentials' mesh reaches refused (by 1140 and by 5271), the
-// routine by the number of boreholes, the model left as it was on every path, and 5271, which
-// ends with the array type it found.
+// electrodes between the line's moved onto it and said, configurations wider than the
+// potentials' mesh reaches refused (by 1140 and by 5271), the routine by the number of
+// boreholes, the model left as it was on every path, and 5271, which ends with the array type it
+// found.
 #include "fixture.h"
 
 #include "forward/commands.h"
@@ -180,6 +181,48 @@ TEST(ConfigurationCommands, BoreholesUnderWaterGiveTheHalfSpace) {
             EXPECT_NEAR(rho[k], 100.0, c.road == normalised ? 0.01 : 0.75)
                 << c.water << " m of water, road " << c.road << ", configuration " << k;
     }
+}
+
+// Configurations with electrodes between the line's (2.4 and 6.3 m on a line of 1 m) take the
+// potentials of the nearest electrodes: their values and the positions written are those of
+// the same arrays on those electrodes (the half-space's within the mesh's 1.2 %), and the run
+// says so. They read 60 to 121 ohm-m without a word, the factor of the positions written.
+TEST(ConfigurationCommands, ElectrodesBetweenTheLinesAreMovedAndSaid) {
+    CommandFixture f;
+    f.read(example("homogeneous_wenner.mod"));
+    ASSERT_EQ(f.calculate(), 130) << f.h.output();
+    const std::string header = "Configurations\nNumber of arrays\n4\nUnit electrode spacing\n1\n"
+                               "New format\n";
+    const std::string between = "4 2.4,0 5,0 3,0 4,0\n4 3,0 6.3,0 4,0 5,0\n2 2.4,0 3,0\n"
+                                "3 6.3,0 8,0 9.4,0\n";
+    const std::string on = "4 2,0 5,0 3,0 4,0\n4 3,0 6,0 4,0 5,0\n2 2,0 3,0\n3 6,0 8,0 9,0\n";
+    std::string files[2], boxes[2];
+    for (int k = 0; k < 2; ++k) {
+        const std::string configurations =
+            f.home.write("configs.txt", header + (k == 0 ? between : on));
+        const std::string out = f.home.file(k == 0 ? "between.dat" : "on.dat");
+        f.h.take_output();
+        f.h.answer("file " + out + "\ndialog NoiseDiaBox click 503 ok\nfile " + configurations +
+                   "\nbox yes");
+        EXPECT_EQ(save_general_array_file(Progdisplay, f.r.m), 1140);
+        EXPECT_TRUE(f.h.answered()) << f.h.output();
+        boxes[k] = f.h.take_output();
+        files[k] = read_file(out);
+    }
+    EXPECT_EQ(files[0], files[1]);
+    EXPECT_NE(boxes[0].find("BOX [Electrode location error] 4 of the 4 array configurations "
+                            "have electrodes that\\nstand between the electrodes of the model."),
+              std::string::npos)
+        << boxes[0];
+    EXPECT_EQ(boxes[1].find("Electrode location error"), std::string::npos) << boxes[1];
+    std::istringstream text(files[0]);
+    int data = 0;
+    for (std::string l; std::getline(text, l);)
+        if (l.size() > 30 && l[1] == ' ' && l[0] >= '2' && l[0] <= '4') {
+            EXPECT_NEAR(std::stod(l.substr(l.find_last_of(' ') + 1)), 100.0, 1.5) << l;
+            ++data;
+        }
+    EXPECT_EQ(data, 4) << files[0];
 }
 
 // The apparent resistivities of configurations come from potentials whose mesh reaches their

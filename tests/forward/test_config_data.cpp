@@ -1,6 +1,7 @@
 // Synthetic data of user-defined configurations: the apparent values against the standard
-// arrays' routine, the electrode lookups, borehole models calculated end to end, the data
-// files (reviewed copies), noise, and the refusals that change and create nothing.
+// arrays' routine, the electrode lookups and the nearest electrodes of positions between the
+// model's, borehole models calculated end to end, the data files (reviewed copies), noise, and
+// the refusals that change and create nothing.
 #include "fixture.h"
 
 #include "forward/apparent.h"
@@ -259,6 +260,89 @@ TEST(ConfigurationData, UnmatchedElectrodesAndNullValuesDropOut) {
         << w.boxes;
     EXPECT_NE(read_file(dir.file("two.dat")).find("\n1\n1\n0\n4 "), std::string::npos)
         << "one data line counted";
+}
+
+// The potentials of the tables are those of the model electrodes: an electrode written between
+// them takes the nearest one's, on the line and in a hole, and the geometric factor and the
+// positions written are those of the electrode taken, so that on the exact half-space every
+// value is its resistivity. Farther off a hole than half its electrodes' spacing, or along the
+// line beyond half a spacing past its ends, a position matches none.
+TEST(ConfigurationData, ElectrodesBetweenTheModelsTakeTheNearest) {
+    Records r(41, 400);
+    test_model(r, false, true); // holes at x = 3 (depths 1, 2), 7 (1, 2, 3) and 12 (2.5)
+    const struct {
+        const char* line; // metres, a unit spacing of 2 m
+        int count;        // electrodes written, 0 for no datum
+        int number[4];    // C1, C2, P1, P2
+        int moved;        // the first electrode moved, -1 for none
+    } cases[] = {
+        {"4 4.8,0 12.6,0 6.8,0 10.9,0", 4, {3, 7, 4, 6}, c1},
+        {"4 4,0 10,0 6.01,0 8,0", 4, {3, 6, 4, 5}, -1},
+        {"2 -0.8,0 3,0", 2, {1, 0, 3, 0}, c1},
+        {"2 40.9,0 36,0", 2, {21, 0, 19, 0}, c1},
+        {"2 6,2.6 14,4.7", 2, {22, 0, 25, 0}, c1},
+        {"3 0,0 14,2.9 14,5.6", 3, {1, 0, 24, 26}, p1},
+        {"2 14.5,2.2 24,5", 2, {24, 0, 27, 0}, c1},
+        {"2 6,0.4 14,2", 0, {}, -1},
+        {"2 14,7.2 24,5", 0, {}, -1},
+        {"2 4.4,0 4.8,0", 0, {}, -1},
+    };
+    std::string lines;
+    for (const auto& c : cases)
+        lines += std::string(c.line) + "\n";
+    for (const bool all : {false, true}) {
+        const ConfigurationFile f = parsed(new_layout(lines, int(std::size(cases))), 2.0f);
+        const ConfigData data = form_configuration_data(r.m, r.limits, f, all);
+        int formed = 0, moved = 0;
+        for (std::size_t k = 0; k < std::size(cases); ++k) {
+            const auto& c = cases[k];
+            const ConfigDatum& d = data.data[k];
+            // Only the routine of every borehole reaches the third hole.
+            const bool third = std::string(c.line).find("24,5") != std::string::npos;
+            const int count = third && !all ? 0 : c.count;
+            ASSERT_EQ(d.count, count) << c.line << " all " << all;
+            if (!count) continue;
+            ++formed;
+            moved += c.moved >= 0;
+            EXPECT_EQ(d.moved, c.moved) << c.line;
+            for (int e = 0; e < 4; ++e) {
+                EXPECT_EQ(d.number[e], c.number[e]) << c.line << " electrode " << e;
+                if (!d.number[e]) continue;
+                double x, z;
+                electrode_position(r.m, d.number[e], x, z);
+                EXPECT_EQ(d.x[e], float(x)) << c.line << " electrode " << e;
+                EXPECT_EQ(d.z[e], float(z)) << c.line << " electrode " << e;
+            }
+            EXPECT_NEAR(d.rho, 100.0, 1e-3) << c.line;
+        }
+        EXPECT_EQ(data.formed, formed);
+        EXPECT_EQ(data.moved, moved);
+    }
+
+    // The run says how many were moved and the first of them; the data file holds the positions
+    // of the electrodes taken.
+    test_support::Headless h;
+    const ConfigurationFile f = parsed(new_layout(lines, int(std::size(cases))), 2.0f);
+    say_moved_electrodes(f, form_configuration_data(r.m, r.limits, f, true));
+    EXPECT_EQ(h.output(), "BEEP\nBOX [Electrode location error] 6 of the 10 array configurations "
+                          "have electrodes that\\nstand between the electrodes of the model. The "
+                          "potentials\\nare those of the nearest electrode: each such "
+                          "electrode\\nis moved onto it, and the geometric factor and the "
+                          "data\\nfile take the moved position. The first is C1 of\\nconfiguration "
+                          "1, moved from x = 4.800 m, depth 0.000 m\\nto electrode 3 at x = 4.000 "
+                          "m, depth 0.000 m.\n");
+    TempDir dir;
+    const Written w =
+        write(r, new_layout(lines, int(std::size(cases))), dir.file("moved.dat"), "box yes", true);
+    ASSERT_EQ(w.result, ConfigSave::written) << w.boxes;
+    const std::string text = read_file(dir.file("moved.dat"));
+    EXPECT_NE(text.find("\n4      4.000,     0.000      12.000,     0.000       6.000,     0.000"
+                        "      10.000,     0.000   100.0000\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\n3      0.000,     0.000      14.000,     2.000      14.000,     6.000 "),
+              std::string::npos)
+        << text;
 }
 
 TEST(ConfigurationData, BoreholeLookups) {

@@ -83,7 +83,42 @@ constexpr struct {
     double sign;
 } pairs[4] = {{c1, p1, 1.0}, {c1, p2, -1.0}, {c2, p1, -1.0}, {c2, p2, 1.0}};
 
-// Model electrode of configuration electrode e, 0 when none.
+// Where model electrode n (1-based) stands, unit spacings: the surface electrodes from x = 0 one
+// spacing apart, the borehole electrodes at their x and depth below the surface (the water floor).
+void model_position(const ModelSettings& m, int n, float& x, float& z) {
+    if (n <= m.nelec) {
+        x = float(n - 1), z = 0.0f;
+        return;
+    }
+    x = m.borehole_x[n - m.nelec - 1], z = m.borehole_z[n - m.nelec - 1];
+}
+
+// The borehole electrode (a model electrode number) of the first `count` nearest (x, z) when
+// (x, z) lies within half its distance to the nearest other one (half a unit spacing for a
+// single electrode), so that a position between the electrodes of a hole has one electrode
+// nearest; 0 when none is that near.
+int nearest_borehole_electrode(const ModelSettings& m, float x, float z, int count) {
+    int best = -1;
+    double best_d = 0.0;
+    for (int k = 0; k < count; ++k) {
+        const double d = std::hypot(double(x) - m.borehole_x[k], double(z) - m.borehole_z[k]);
+        if (best < 0 || d < best_d) best = k, best_d = d;
+    }
+    if (best < 0) return 0;
+    double gap = 1.0;
+    bool alone = true;
+    for (int k = 0; k < count; ++k) {
+        if (k == best) continue;
+        const double d = std::hypot(double(m.borehole_x[k]) - m.borehole_x[best],
+                                    double(m.borehole_z[k]) - m.borehole_z[best]);
+        if (alone || d < gap) gap = d, alone = false;
+    }
+    return best_d <= 0.5 * gap ? m.nelec + best + 1 : 0;
+}
+
+// Model electrode of configuration electrode e, 0 when none. A surface electrode takes the
+// nearest of the line (within half a spacing of its ends); a buried one the borehole electrode
+// the lookups find, else the one it lies nearest to between the electrodes of the holes.
 int electrode_number(const ModelSettings& m, const ArrayConfiguration& c, int e,
                      bool all_boreholes) {
     const float x = c.x[e], z = c.z[e];
@@ -92,11 +127,14 @@ int electrode_number(const ModelSettings& m, const ArrayConfiguration& c, int e,
         const int n = round_to_int(x) + 1;
         return n >= 1 && n <= m.nelec ? n : 0;
     }
-    if (all_boreholes) return find_borehole_electrode(x, z, m, m.nelec);
     const int a = m.nboreholes >= 1 ? m.issbor[0] : 0;
     const int b = m.nboreholes >= 2 ? m.issbor[1] : 0;
-    return find_model_electrode(x, z, m, m.nelec, a, b, m.borehole_x, m.borehole_z,
-                                m.borehole_x + a, m.borehole_z + a);
+    const int found = all_boreholes
+                          ? find_borehole_electrode(x, z, m, m.nelec)
+                          : find_model_electrode(x, z, m, m.nelec, a, b, m.borehole_x, m.borehole_z,
+                                                 m.borehole_x + a, m.borehole_z + a);
+    if (found) return found;
+    return nearest_borehole_electrode(m, x, z, all_boreholes ? m.nborehole_nodes : a + b);
 }
 
 // Which electrodes the datum writes: C1 and P1 must match; P2 when it matches; C2 when it and
@@ -111,27 +149,32 @@ bool written(int count, int e) {
     return e == c1 || e == p1 || (e == p2 && count >= 3) || count == 4;
 }
 
-// The inverse geometric sum of the written pairs: 2/r on the surface, the direct and image
-// terms below it with the water depth added (unit spacings).
-double geometric_sum(const ModelSettings& m, const ArrayConfiguration& c, int count) {
+// The inverse geometric sum of the written pairs at the datum's positions: 2/r on the surface,
+// the direct and image terms below it with the water depth added (unit spacings).
+double geometric_sum(const ModelSettings& m, const ConfigDatum& d, int count) {
     bool surface = m.zwatermax == 0.0f || (m.water_present == 1 && m.geometric_factor_type == 0);
     for (int e = 0; e < 4; ++e)
-        if (written(count, e) && c.z[e] != 0.0f) surface = false;
+        if (written(count, e) && d.z[e] != 0.0f) surface = false;
     const float water = std::fabs(m.zwatermax);
     double g = 0.0;
     for (const auto& q : pairs) {
         if (!written(count, q.c) || !written(count, q.p)) continue;
-        const float dx = c.x[q.c] - c.x[q.p];
+        const float dx = d.x[q.c] - d.x[q.p];
         if (surface) {
             g += q.sign * 2.0 /
-                 std::sqrt(double(dx) * dx + double(c.z[q.c] - c.z[q.p]) * (c.z[q.c] - c.z[q.p]));
+                 std::sqrt(double(dx) * dx + double(d.z[q.c] - d.z[q.p]) * (d.z[q.c] - d.z[q.p]));
         } else {
-            g += q.sign * double(image_point_source_term(c.x[q.c], c.z[q.c] + water, c.x[q.p],
-                                                         c.z[q.p] + water));
+            g += q.sign * double(image_point_source_term(d.x[q.c], d.z[q.c] + water, d.x[q.p],
+                                                         d.z[q.p] + water));
         }
     }
     return g;
 }
+
+// A configuration electrode farther than this from the model electrode whose potentials it
+// takes (unit spacings) has been moved onto it, and the run says so: the measured-data reader's
+// tolerance for an electrode's place on the line.
+constexpr float moved_beyond = 0.01f;
 
 ConfigDatum form_datum(const ModelSettings& m, const ProgLim& limits, const ArrayConfiguration& c,
                        bool all_boreholes) {
@@ -140,8 +183,15 @@ ConfigDatum form_datum(const ModelSettings& m, const ProgLim& limits, const Arra
         d.number[e] = c.named(e) ? electrode_number(m, c, e, all_boreholes) : 0;
     const int count = written_count(c, d.number);
     if (!count) return d;
-    for (int e = 0; e < 4; ++e)
+    // The potentials are those of the model electrodes: the factor and the data file take
+    // their positions, so that a value and its electrodes belong together.
+    for (int e = 0; e < 4; ++e) {
         if (!written(count, e)) d.number[e] = 0;
+        d.x[e] = c.x[e], d.z[e] = c.z[e];
+        if (!d.number[e]) continue;
+        model_position(m, d.number[e], d.x[e], d.z[e]);
+        if (d.moved < 0 && std::hypot(d.x[e] - c.x[e], d.z[e] - c.z[e]) > moved_beyond) d.moved = e;
+    }
     const int big_n = limits.max_electrodes;
     for (const auto& q : pairs) {
         const int i = d.number[q.c], j = d.number[q.p];
@@ -152,9 +202,9 @@ ConfigDatum form_datum(const ModelSettings& m, const ProgLim& limits, const Arra
         d.v_ip += q.sign * m.potential_table_a_ip[index2d(j, i, big_n)];
     }
     if (m.electrode_type == 1) {
-        d.k = float(line_electrode_geometric_factor(c.x[c1], c.x[c2], c.x[p1], c.x[p2]));
+        d.k = float(line_electrode_geometric_factor(d.x[c1], d.x[c2], d.x[p1], d.x[p2]));
     } else {
-        const double g = geometric_sum(m, c, count);
+        const double g = geometric_sum(m, d, count);
         d.k = g != 0.0 ? float(four_pi / g) : 0.0f;
     }
     d.rho = float(d.v * d.k);
@@ -168,6 +218,8 @@ ConfigDatum form_datum(const ModelSettings& m, const ProgLim& limits, const Arra
     return d;
 }
 
+const char* const electrode_names[4] = {"C1", "C2", "P1", "P2"};
+
 } // namespace
 
 ConfigData form_configuration_data(const ModelSettings& m, const ProgLim& limits,
@@ -178,6 +230,7 @@ ConfigData form_configuration_data(const ModelSettings& m, const ProgLim& limits
         out.data.push_back(form_datum(m, limits, file.arrays[k], all_boreholes));
         const ConfigDatum& d = out.data.back();
         if (d.count) ++out.formed;
+        if (d.count && d.moved >= 0) ++out.moved;
         if (!all_boreholes)
             model::trace("Array %5d %10.6f %10.6f %10.6f %10.6f   %10.6f %9.4f,%9.4f %10.4f\n",
                          int(k) + 1, file.arrays[k].x[c1], file.arrays[k].x[c2],
@@ -186,8 +239,7 @@ ConfigData form_configuration_data(const ModelSettings& m, const ProgLim& limits
     return out;
 }
 
-bool configurations_in_reach(const ModelSettings& m, const ConfigurationFile& file,
-                             const ConfigData& data) {
+bool configurations_in_reach(const ModelSettings& m, const ConfigData& data) {
     // A cylinder model's potentials come from its whole polar mesh, which has no padding.
     if (m.cylinder_model) return true;
     float widest = 0.0f;
@@ -197,7 +249,7 @@ bool configurations_in_reach(const ModelSettings& m, const ConfigurationFile& fi
         bool any = false;
         for (int e = 0; e < 4; ++e) {
             if (!d.count || !d.number[e]) continue;
-            const float x = file.arrays[k].x[e];
+            const float x = d.x[e];
             low = any ? std::min(low, x) : x;
             high = any ? std::max(high, x) : x;
             any = true;
@@ -222,6 +274,28 @@ bool configurations_in_reach(const ModelSettings& m, const ConfigurationFile& fi
     return false;
 }
 
+void say_moved_electrodes(const ConfigurationFile& file, const ConfigData& data) {
+    if (data.moved == 0) return;
+    std::size_t k = 0;
+    while (!(data.data[k].count && data.data[k].moved >= 0))
+        ++k;
+    const ConfigDatum& d = data.data[k];
+    const ArrayConfiguration& c = file.arrays[k];
+    const int e = d.moved;
+    const double a = file.spacing;
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "%d of the %d array configurations have electrodes that\nstand between the "
+                  "electrodes of the model. The potentials\nare those of the nearest electrode: "
+                  "each such electrode\nis moved onto it, and the geometric factor and the "
+                  "data\nfile take the moved position. The first is %s of\nconfiguration %d, "
+                  "moved from x = %.3f m, depth %.3f m\nto electrode %d at x = %.3f m, depth "
+                  "%.3f m.",
+                  data.moved, int(file.arrays.size()), electrode_names[e], int(k) + 1, c.x[e] * a,
+                  c.z[e] * a, d.number[e], d.x[e] * a, d.z[e] * a);
+    model::show_message(text, "Electrode location error");
+}
+
 void store_configuration_data(ModelSettings& m, const ConfigurationFile& file,
                               const ConfigData& data) {
     const float a = file.spacing;
@@ -233,12 +307,11 @@ void store_configuration_data(ModelSettings& m, const ConfigurationFile& file,
     for (std::size_t k = 0; k < data.data.size(); ++k) {
         const ConfigDatum& datum = data.data[k];
         if (!datum.count) continue;
-        const ArrayConfiguration& c = file.arrays[k];
         for (int e = 0; e < 4; ++e) {
             const bool in = datum.number[e] != 0;
             number[e][d] = datum.number[e];
-            x[e][d] = in ? c.x[e] * a : 0.0f;
-            z[e][d] = in ? c.z[e] * a : 0.0f;
+            x[e][d] = in ? datum.x[e] * a : 0.0f;
+            z[e][d] = in ? datum.z[e] * a : 0.0f;
         }
         m.datum_nelec[d] = datum.count;
         m.datum_gfactor[d] = datum.k;

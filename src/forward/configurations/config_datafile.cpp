@@ -168,7 +168,6 @@ void ConfigDataText::electrode_lists() {
 void ConfigDataText::data_line(std::size_t w, bool resistivity) {
     const std::size_t k = formed_[w];
     const ConfigDatum& d = data_.data[k];
-    const ArrayConfiguration& c = f_.arrays[k];
     const float s = f_.spacing;
     model::appendf(out_, "%1d ", d.count);
     const int order[3][4] = {{c1, p1, -1, -1}, {c1, p1, p2, -1}, {c1, c2, p1, p2}};
@@ -176,7 +175,7 @@ void ConfigDataText::data_line(std::size_t w, bool resistivity) {
         const int e = order[d.count - 2][i];
         if (e < 0) break;
         model::append_values(out_, i ? "  %10.3f,%10.3f" : "%10.3f,%10.3f",
-                             {c.x[e] * s, c.z[e] * s}, true);
+                             {d.x[e] * s, d.z[e] * s}, true);
     }
     const LineValues& v = values_[w];
     if (resistivity) {

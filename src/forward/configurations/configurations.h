@@ -37,7 +37,8 @@ struct SensitivityHooks;
 /// Data mode (mode 1): refuses without potentials ("You must first run the 'Calculate the\n
 /// apprent resistivity values' option."), forms the apparent values of the configurations from
 /// the potential tables (a configuration whose potential or geometric sum is 0, or whose
-/// electrodes coincide or match no model electrode in the needed places, gives none); while
+/// electrodes coincide or match no model electrode in the needed places, gives none; electrodes
+/// between the model's are moved onto the nearest, which say_moved_electrodes says); while
 /// sens_option_2 is 1 it writes them with save_general_array_data to general_array_file and
 /// the model's datum list stays as it was, otherwise they become the datum list (ndata the
 /// number of data) for the sensitivities of non-standard arrays.
@@ -105,29 +106,46 @@ namespace forward {
 struct ConfigDatum {
     int count = 0;      ///< electrodes written (2: C1 P1, 3: C1 P1 P2, 4); 0: no datum
     int number[4] = {}; ///< model electrode of C1, C2, P1, P2; 0 where none takes part
-    double v = 0.0;     ///< potential sum of the resistivity tables
-    double v_ip = 0.0;  ///< the same of the IP tables
-    float k = 0.0f;     ///< geometric factor
-    float rho = 0.0f;   ///< apparent resistivity, V k
-    float ip = 0.0f;    ///< apparent IP
+    /// Positions of C1, C2, P1, P2 (unit spacings, depth below the surface or the water floor):
+    /// those of their model electrodes, the file's where none takes part.
+    float x[4] = {}, z[4] = {};
+    /// The first electrode (c1 .. p2) moved onto its model electrode from a position between
+    /// the model's electrodes (farther than 0.01 unit spacings); -1 for none.
+    int moved = -1;
+    double v = 0.0;    ///< potential sum of the resistivity tables
+    double v_ip = 0.0; ///< the same of the IP tables
+    float k = 0.0f;    ///< geometric factor
+    float rho = 0.0f;  ///< apparent resistivity, V k
+    float ip = 0.0f;   ///< apparent IP
 };
 
 /// The data of a configuration file.
 struct ConfigData {
     std::vector<ConfigDatum> data; ///< one per configuration
     int formed = 0;                ///< configurations with a datum
+    int moved = 0;                 ///< of those, the ones with an electrode moved
 };
 
 /// Forms the datum of every configuration of `file` from the potential tables of `model`.
-/// Electrodes are numbered by position (surface: round(x) + 1 within 1 .. nelec; buried:
-/// find_borehole_electrode over every borehole when `all_boreholes`, else find_model_electrode).
-/// C1 and P1 must match; P2 is kept when it matches, C2 when it and P2 match, so that the
-/// electrodes written and the sums agree. Then V and V_ip over the pairs, the inverse geometric
-/// sum (2/r on the surface, 1/r + 1/r' with the water depth added otherwise), k = 4 pi / G (the
-/// line-electrode factor for line electrodes), rho = V k and the apparent IP. A datum whose V,
-/// G (or V_ip with IP values) is 0, or whose values are not finite, is not formed.
+/// Electrodes are numbered by position. On the surface: the nearest electrode of the line,
+/// round(x) + 1 within 1 .. nelec. Buried: find_borehole_electrode over every borehole when
+/// `all_boreholes`, else find_model_electrode; failing that, the borehole electrode (of those
+/// boreholes) nearest it when it lies within half that electrode's distance to its nearest
+/// neighbour (half a unit spacing for a single one), so that a position between the electrodes
+/// of a hole takes the nearest. C1 and P1 must match; P2 is kept when it matches, C2 when it and
+/// P2 match, so that the electrodes written and the sums agree. The potentials are those of the
+/// model electrodes, and so the datum's positions are theirs: an electrode between the model's
+/// is moved (ConfigDatum::moved), and the factor and the data file take the moved position.
+/// Then V and V_ip over the pairs, the inverse geometric sum (2/r on the surface, 1/r + 1/r'
+/// with the water depth added otherwise), k = 4 pi / G (the line-electrode factor for line
+/// electrodes), rho = V k and the apparent IP. A datum whose V, G (or V_ip with IP values) is
+/// 0, or whose values are not finite, is not formed.
 ConfigData form_configuration_data(const ModelSettings& model, const ProgLim& limits,
                                    const ConfigurationFile& file, bool all_boreholes);
+/// Says, when configurations of `data` had electrodes moved onto the model's, how many and the
+/// first of them, with the position written and the one taken (box "Electrode location
+/// error").
+void say_moved_electrodes(const ConfigurationFile& file, const ConfigData& data);
 /// Whether the potentials serve the data formed in `data`: its widest configuration (from the
 /// first to the last x of the electrodes it writes, in unit spacings) is no wider than the data
 /// the potentials' mesh was padded for (ModelSettings::potentials_span), or its mesh would have
@@ -137,12 +155,11 @@ ConfigData form_configuration_data(const ModelSettings& model, const ProgLim& li
 /// mesh that does not reach a configuration's electrodes far enough gives its apparent resistivity
 /// wrong (115.6 for 100 ohm-m at Wenner a = 33 on a line of 101 electrodes calculated for a = 1 and
 /// 2).
-bool configurations_in_reach(const ModelSettings& model, const ConfigurationFile& file,
-                             const ConfigData& data);
+bool configurations_in_reach(const ModelSettings& model, const ConfigData& data);
 
 /// Puts the formed data into the datum list (electrode numbers, count, factor, apparent values,
-/// positions in metres; ndata the number formed) and min_potential / max_potential to the
-/// smallest and largest |V|.
+/// the datum's positions in metres; ndata the number formed) and min_potential / max_potential to
+/// the smallest and largest |V|.
 void store_configuration_data(ModelSettings& model, const ConfigurationFile& file,
                               const ConfigData& data);
 
