@@ -113,6 +113,23 @@ bool number_ahead(const ModelReader& r) {
     return false;
 }
 
+int numbers_in_next_line(const ModelReader& r) {
+    std::int32_t c = r.cursor;
+    while (c < r.length && !starts_number(r.text[c]))
+        ++c;
+    int count = 0;
+    while (c < r.length && r.text[c] != '\n' && r.text[c] != '\r') {
+        if (!starts_number(r.text[c])) {
+            ++c;
+            continue;
+        }
+        ++count;
+        while (c < r.length && continues_number(r.text[c]))
+            ++c;
+    }
+    return count;
+}
+
 int max_levels_for_array(int nelec, int array_type, int& span_limit, int max_levels) {
     int levels;
     switch (array_type) {

@@ -138,14 +138,30 @@ void read_datum_values(ModelReader& r, int d, int kind, bool& missing) {
     }
 }
 
+// The numbers of a datum line after its position: the measured value, the calculated one
+// (data kind 1), and with IP values the same pair of IP values.
+int value_count(const ModelSettings& m, int kind) {
+    return (kind == 1 ? 2 : 1) * (m.nip > 0 ? 2 : 1);
+}
+
+// Whether the next datum gives an n factor. An offset pole-dipole datum gives one when its line
+// holds x, a, n and the values; a line of x, a and the values alone is a datum of n = 1 (the
+// layout of the arrays without n factors, in which older model files hold them).
+bool gives_n_factor(const ModelReader& r, int kind) {
+    const int type = r.model.array_type;
+    if (type == 5 || type == 6 || type == 7) return true;
+    return type == 10 && numbers_in_next_line(r) == 3 + value_count(r.model, kind);
+}
+
 void read_index_datum(ModelReader& r, int d, int kind, MeasuredPositions& data) {
     ModelSettings& m = r.model;
-    const int type = m.array_type;
+    const bool has_n = gives_n_factor(r, kind);
+    // Without its n factor an offset pole-dipole datum is placed as the arrays without one.
+    const int type = m.array_type == 10 && !has_n ? 0 : m.array_type;
     bool missing = false;
     float x = read_value(r, missing);
+    data.at[std::size_t(d)] = r.last_number_at;
     const float a = read_value(r, missing);
-    // The offset pole-dipole array has the n factors of the pole-dipole array.
-    const bool has_n = type == 5 || type == 6 || type == 7 || type == 10;
     const float n = has_n ? read_value(r, missing) : 1.0f;
     m.datum_n[d] = n;
     read_datum_values(r, d, kind, missing);

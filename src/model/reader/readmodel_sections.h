@@ -218,7 +218,7 @@ int check_levels_and_end(ModelReader& r);
 struct MeasuredPositions {
     std::vector<float> x;         ///< x of the first electrode of each datum
     std::vector<float> a;         ///< electrode spacing of each datum
-    std::vector<std::int32_t> at; ///< text offset of each datum (general layout)
+    std::vector<std::int32_t> at; ///< text offset of each datum's first number
 };
 /// The results section: calculated values (skipped), potential tables and measured data, the
 /// model's own datum list (datum_array_type = array_type): by first electrode, spacing and n
@@ -267,6 +267,9 @@ int sort_data_into_levels(int ascending, int ip_flag, int max_levels, std::int32
 bool only_blank_left(const ModelReader& r);
 /// True when the token the next number read takes holds a digit: a number follows.
 bool number_ahead(const ModelReader& r);
+/// The number tokens, as the number readers take them, of the line that holds the next number
+/// from the cursor on (0 when no number follows).
+int numbers_in_next_line(const ModelReader& r);
 
 // ---- Steps shared by the sections -------------------------------------------------------------
 
