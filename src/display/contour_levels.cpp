@@ -415,55 +415,142 @@ int choose_contours(ProgDisplay& d, int n, float* levels, int mode, float data_m
     }
 }
 
+namespace {
+
+// One word of a contour-values file: the bytes between blanks, line ends, commas and semicolons,
+// with its line.
+struct ValuesWord {
+    std::string text;
+    int line = 0;
+    bool has_digit = false;
+};
+
+std::vector<ValuesWord> values_words(const std::vector<char>& bytes) {
+    std::vector<ValuesWord> words;
+    int line = 1;
+    ValuesWord word;
+    const auto close = [&] {
+        if (!word.text.empty()) words.push_back(word);
+        word = ValuesWord{};
+    };
+    for (char c : bytes) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u <= 32 || c == ',' || c == ';') {
+            close();
+            if (c == '\n') ++line;
+            continue;
+        }
+        if (word.text.empty()) word.line = line;
+        word.text += c;
+        if (c >= '0' && c <= '9') word.has_digit = true;
+    }
+    close();
+    return words;
+}
+
+// The number a word is, when it is one number as a model file writes one ("2e1", "1d2").
+bool word_number(const std::string& text, double& value) {
+    std::int32_t cursor = 0;
+    const auto size = static_cast<std::int32_t>(text.size());
+    const NumberToken token = read_buffer_number(text.data(), cursor, size);
+    if (token.start != 0 || token.size != size || !token.whole) return false;
+    value = token.value;
+    return true;
+}
+
+} // namespace
+
 int read_contour_values_file(const char* path, float* levels) {
     std::vector<char> bytes;
     if (!sys::read_whole_file(path, bytes)) return 0;
-    const auto file_error = [] {
+    // Every refusal says what is wrong and where, after the first line the refusal always had.
+    const auto file_error = [](const std::string& reason) {
         ::beep();
-        display::ask("There is an error in the file with the contour values!\n", "Error Message",
-                     ui::mb_ok | ui::mb_iconquestion);
+        display::ask("There is an error in the file with the contour values!\n" + reason,
+                     "Error Message", ui::mb_ok | ui::mb_iconquestion);
         return 0;
     };
-    if (bytes.size() <= 50 || bytes.size() >= 2000) return file_error();
-    const char* buffer = bytes.data();
-    const std::int32_t length = static_cast<std::int32_t>(bytes.size());
-    // A number starts at a digit, a sign or a point; without one ahead the list is short.
-    const auto number_ahead = [&](std::int32_t from) {
-        for (std::int32_t p = from; p < length; ++p)
-            if (std::strchr("0123456789+-.", buffer[p]) && buffer[p] != '\0') return true;
-        return false;
-    };
-    std::int32_t cursor = 0;
-    if (!number_ahead(cursor)) return file_error();
-    const std::int32_t count = read_buffer_int(buffer, cursor, length);
-    if (count < 1) return file_error();
+    if (bytes.size() <= 50 || bytes.size() >= 2000)
+        return file_error("The file holds " + std::to_string(bytes.size()) +
+                          " bytes; a file of contour values holds more\nthan 50 and fewer than "
+                          "2000 (a comment line after the\nvalues makes a short one long "
+                          "enough).");
+    // The first number is the count, the next ones the values. Words without digits ("ohm-m",
+    // "two-layer", "(values.)") are comments, whatever signs or points they hold; a word with
+    // digits that is no number ("1.5e", "2-D", "10m") is refused with its line, where its leading
+    // digits were read and the values after it shifted.
+    std::vector<ValuesWord> numbers;
+    for (const ValuesWord& w : values_words(bytes)) {
+        if (!w.has_digit) continue;
+        double v = 0.0;
+        if (!word_number(w.text, v))
+            return file_error("Line " + std::to_string(w.line) + " holds \"" + w.text +
+                              "\" where a number belongs.");
+        numbers.push_back(w);
+    }
+    if (numbers.empty())
+        return file_error("The file holds no number: its first number gives\nhow many contour "
+                          "values follow.");
+    double first = 0.0;
+    word_number(numbers[0].text, first);
+    const std::string count_line = "Line " + std::to_string(numbers[0].line);
+    if (first != std::floor(first) || first < 1.0)
+        return file_error(count_line + " holds " + numbers[0].text +
+                          ", the number of contour values,\nwhich must be a whole number of at "
+                          "least 1.");
+    const int count = first > double(max_contour_levels) ? max_contour_levels + 1 : int(first);
     // Bands beyond the colour scale would take the drawing tools' colours (white, black).
     if (count > most_scale_levels) {
         ::beep();
-        char text[256];
+        char text[320];
         std::snprintf(text, sizeof text,
-                      "The file gives %d contour values, but the colour scale shows at most "
-                      "%d.\nPlease use a file with %d contour values or fewer.",
-                      count, most_scale_levels, most_scale_levels);
+                      "The file gives %s contour values, but the colour scale shows at most "
+                      "%d.\nPlease use a file with %d contour values or fewer.\n%s holds %s.",
+                      numbers[0].text.c_str(), most_scale_levels, most_scale_levels,
+                      count_line.c_str(), numbers[0].text.c_str());
         display::ask(text, "Error Message", ui::mb_ok | ui::mb_iconexclamation);
         return 0;
     }
-    float values[max_contour_levels];
-    for (int k = 0; k < count; ++k) {
-        if (!number_ahead(cursor)) return file_error();
+    if (int(numbers.size()) - 1 < count)
+        return file_error(count_line + " gives " + std::to_string(count) +
+                          " contour values, but the file holds\n" +
+                          std::to_string(numbers.size() - 1) + " numbers after it.");
+    struct Level {
+        float value;
+        int line;
+    };
+    std::vector<Level> values;
+    for (int k = 1; k <= count; ++k) {
+        double v = 0.0;
+        word_number(numbers[std::size_t(k)].text, v);
         // A level beyond the float range would be an infinite band edge.
-        const double v = read_buffer_real(buffer, cursor, length);
-        if (!(std::fabs(v) <= double(FLT_MAX))) return file_error();
-        values[k] = static_cast<float>(v);
+        if (!(std::fabs(v) <= double(FLT_MAX)))
+            return file_error("Line " + std::to_string(numbers[std::size_t(k)].line) + " holds " +
+                              numbers[std::size_t(k)].text + ", beyond the range of a value.");
+        values.push_back({static_cast<float>(v), numbers[std::size_t(k)].line});
     }
-    if (!sort_distinct(values, count)) {
-        ::beep();
-        display::ask("At least two of the contours have the same value!\n"
-                     "Error in format for file with contour values.",
-                     "Error message", ui::mb_ok | ui::mb_iconquestion);
-        return 0;
-    }
-    std::memcpy(levels, values, sizeof(float) * std::size_t(count));
+    std::stable_sort(values.begin(), values.end(),
+                     [](const Level& a, const Level& b) { return a.value < b.value; });
+    for (std::size_t k = 1; k < values.size(); ++k)
+        if (values[k].value == values[k - 1].value) {
+            ::beep();
+            const int a = std::min(values[k - 1].line, values[k].line);
+            const int b = std::max(values[k - 1].line, values[k].line);
+            char where[160];
+            if (a == b)
+                std::snprintf(where, sizeof where, "\nThe value %g stands twice in line %d.",
+                              double(values[k].value), a);
+            else
+                std::snprintf(where, sizeof where, "\nThe value %g stands in lines %d and %d.",
+                              double(values[k].value), a, b);
+            display::ask(std::string("At least two of the contours have the same value!\n"
+                                     "Error in format for file with contour values.") +
+                             where,
+                         "Error message", ui::mb_ok | ui::mb_iconquestion);
+            return 0;
+        }
+    for (int k = 0; k < count; ++k)
+        levels[k] = values[std::size_t(k)].value;
     return count;
 }
 

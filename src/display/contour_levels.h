@@ -52,13 +52,15 @@ void forget_contour_choices();
 int choose_contours(ProgDisplay& display, int n, float* levels, int mode, float data_max,
                     float data_min);
 
-/// Reads a contour-values file: more than 50 and fewer than 2000 bytes, an integer count N in
-/// 1..most_scale_levels, then N numbers (any separators). Writes the N values ascending into
-/// levels and returns N. Returns 0 when the file cannot be opened (silently), after "There is
-/// an error in the file with the contour values!" for a bad size, count, too few numbers or a
-/// number beyond the float range, after a message that says how many values the colour scale
-/// takes for a count above most_scale_levels, and after the duplicate-value message when two
-/// values are equal; levels is then unchanged.
+/// Reads a contour-values file: more than 50 and fewer than 2000 bytes, a whole count N in
+/// 1..most_scale_levels, then N numbers; blanks, line ends, commas and semicolons part the
+/// words, and words without digits are comments (signs and points too: "ohm-m"). Writes the N
+/// values ascending into levels and returns N. Returns 0 when the file cannot be opened
+/// (silently), after "There is an error in the file with the contour values!" and what is
+/// wrong (the size, a word with digits that is no number, the count, too few numbers, a number
+/// beyond the float range), with its line, after a message that says how many values the
+/// colour scale takes for a count above most_scale_levels, and after the duplicate-value
+/// message with the lines of the two values; levels is then unchanged.
 int read_contour_values_file(const char* path, float* levels);
 
 /// The dialogs. Their procedures take the display record they work on first; contour_dialog

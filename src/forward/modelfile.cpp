@@ -150,7 +150,7 @@ class ModelFileText {
     void potential_table(const double* table);
     void potentials();
     void data_block();
-    void datum_location(int d);
+    void datum_location(int d, bool with_n);
     void datum_positions(int d);
     void topography();
 };
@@ -390,6 +390,13 @@ void ModelFileText::data_block() {
     }
     const bool calculated = s_.app_resistivity[0] != 0.0f;
     const bool positions = s_.array_type == 15;
+    // Offset pole-dipole data of n = 1 alone are written as x, a and the values, as every model
+    // file held them before their n factors were written, and as older readers read them; the
+    // reader tells the two layouts apart by the numbers on a datum's line.
+    const int code = s_.array_type;
+    const bool with_n = code == 5 || code == 6 || code == 7 ||
+                        (code == 10 && std::any_of(kept.begin(), kept.end(),
+                                                   [&](int d) { return s_.datum_n[d] != 1.0f; }));
     model::appendf(out_, "%d\n%s%d\n", calculated ? 1 : 2, positions ? "General array data\n" : "",
                    int(kept.size()));
     model::appendf(out_, "1\n%d\n", s_.results_code);
@@ -397,7 +404,7 @@ void ModelFileText::data_block() {
         if (positions)
             datum_positions(d);
         else
-            datum_location(d);
+            datum_location(d, with_n);
         const bool measured = s_.measured_values[d] > 0.0f;
         const float value = measured ? s_.measured_values[d] : s_.app_resistivity[d];
         out_ += model::exact_value("%9.2f", value);
@@ -412,8 +419,9 @@ void ModelFileText::data_block() {
     }
 }
 
-// The middle of datum d's array, its spacing in metres and (arrays with one) its n factor.
-void ModelFileText::datum_location(int d) {
+// The middle of datum d's array, its spacing in metres and, `with_n`, its n factor (an offset
+// pole-dipole datum without it stands at its first electrode plus half the spacing).
+void ModelFileText::datum_location(int d, bool with_n) {
     const int code = s_.array_type;
     const float xf = s_.first_electrode_x + float(s_.datum_first_electrode[d] - 1) * a_;
     const float sa = float(s_.datum_a[d]) * a_;
@@ -423,13 +431,12 @@ void ModelFileText::datum_location(int d) {
         x = xf + 1.5f * sa;
     else if (code == 5)
         x = xf + 0.5f * sa * (n + 2.0f);
-    else if (code == 6 || code == 10)
+    else if (code == 6 || (code == 10 && with_n))
         x = xf + 0.5f * sa * (n + 1.0f);
     else if (code == 7)
         x = xf + 0.5f * sa * (2.0f * n + 1.0f);
     model::append_values(out_, "%11.5f, %11.5f, ", {x, sa});
-    if (code == 5 || code == 6 || code == 7 || code == 10)
-        model::append_values(out_, "%.3f, ", {n});
+    if (with_n) model::append_values(out_, "%.3f, ", {n});
 }
 
 // The four electrodes of a multiple-gradient datum, x in metres and depth 0 each; the list

@@ -165,7 +165,10 @@ bool FieldReader::read_into(const NumberField& field, double& value, bool to_flo
     empty_ = false;
     if (!ok_) return false;
     const std::string text = typed(field);
-    if (!field.shown.empty() && text == field.shown) return true;
+    if (!field.shown.empty() && text == field.shown) {
+        value = std::clamp(value, field.range.low, field.range.high);
+        return true;
+    }
     if (blank(text)) {
         empty_ = true;
         return field.may_be_empty || refuse(field);

@@ -53,7 +53,7 @@ struct NumberField {
     bool whole = false;        ///< whole numbers only
     bool may_be_empty = false; ///< blanks only are no entry: the value given stays
     std::string unit;          ///< after the range in the box, e.g. " (per cent)"
-    std::string shown;         ///< see `unless_left_at`
+    std::string shown;         ///< see `left_at`
 
     NumberField(int id_, std::string name_) : id(id_), name(std::move(name_)) {}
     NumberField within(const FieldRange& r) const {
@@ -76,10 +76,11 @@ struct NumberField {
         f.unit = std::move(text);
         return f;
     }
-    /// `text` is what the dialog showed for the stored value: an edit still holding it keeps
-    /// that value as it is, also when the value lies outside the range (a setting of the
-    /// program's own that the user left alone).
-    NumberField unless_left_at(std::string text) const {
+    /// `text` is what the dialog showed for the stored value: an edit still holding it stores
+    /// that value, moved to the nearer end of the range when it lies outside (a setting of the
+    /// program's own that the user left alone, such as the depth ratio's 2.5 below its 5 to
+    /// 25); a value typed outside the range is refused as ever.
+    NumberField left_at(std::string text) const {
         NumberField f = *this;
         f.shown = std::move(text);
         return f;
@@ -113,9 +114,9 @@ std::string field_text(const char* format, float value);
 class FieldReader {
   public:
     explicit FieldReader(ui::Dialog& dialog) : dialog_(dialog) {}
-    /// True with the number of `field` in `value` (blanks in an optional field, or the shown
-    /// text of unless_left_at, leave `value` as it is); false after the box, or when an earlier
-    /// read failed.
+    /// True with the number of `field` in `value` (blanks in an optional field leave `value` as
+    /// it is, the shown text of left_at moves it into the range); false after the box, or when
+    /// an earlier read failed.
     bool read(const NumberField& field, double& value);
     bool read(const NumberField& field, float& value);
     bool read(const NumberField& field, std::int32_t& value);

@@ -106,14 +106,14 @@ void show_depth_ratio(ui::Dialog& dialog) {
     dialog.set_text(553, model::field_text("%.1f", Modelsettings.extend_depth_factor));
 }
 
-// A typed ratio lies from 5 to 25; the program's own default, below them, stays while the
-// edit shows it.
+// A typed ratio lies from 5 to 25. OK on the program's own default of 2.5, left as the edit
+// shows it, stores the lowest ratio the field takes, 5.
 bool store_depth_ratio(ui::Dialog& dialog) {
     float& ratio = Modelsettings.extend_depth_factor;
     return model::read_field(dialog,
                              model::NumberField(553, "the depth ratio")
                                  .within(model::from_to(5, 25))
-                                 .unless_left_at(model::field_text("%.1f", ratio)),
+                                 .left_at(model::field_text("%.1f", ratio)),
                              ratio);
 }
 

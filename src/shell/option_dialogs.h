@@ -59,9 +59,9 @@ bool PseudoDepthDiaBoxProc(ui::Dialog& dialog, ui::DialogEvent event, const ui::
 
 /// "Automatically extend model depth": 551 no (0), 552 yes (1) for ModelSettings::
 /// extend_depth; edit 553 shows extend_depth_factor ("%.1f"). OK stores the ratio read from the
-/// edit, from 5 to 25; the edit left as it was shown keeps the ratio (the default 2.5 too); an
-/// entry that is no such number is refused and the dialog stays open. dialog_result is left
-/// alone.
+/// edit, from 5 to 25; the edit left as it was shown stores the ratio moved into 5 to 25 (the
+/// default 2.5 gives 5); a typed entry that is no such number is refused and the dialog stays
+/// open. dialog_result is left alone.
 extern const ui::DialogTemplate ExtendDepthDiaBox;
 bool ExtendDepthDiaBoxProc(ui::Dialog& dialog, ui::DialogEvent event, const ui::DialogArgs& args);
 

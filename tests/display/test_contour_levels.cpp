@@ -232,18 +232,29 @@ std::vector<float> one_to(int n) {
 
 // The colour scale has 17 colours: a file of more than 16 values (whose bands would take the
 // drawing tools' magenta, white and black, or, at 32, draw no section at all) is refused with
-// the number it can take.
+// the number it can take. Comments may hold signs and points ("ohm-m", "two-layer."): they were
+// read as a count of 0 and the file refused. Every refusal says what is wrong and where (the
+// first line alone was shown): a file of 50 bytes or fewer, a word with digits that is no
+// number, a count that is no whole number of at least 1, fewer values than the count, two equal
+// values.
 TEST(ContourValuesFile, SortedOnReadAndBadFilesRefused) {
     Session s;
     TempDir dir;
-    const std::string file_error =
-        "BOX [Error Message] There is an error in the file with the contour values!\\n";
-    const std::string duplicate = "BOX [Error message] At least two of the contours have the "
-                                  "same value!\\nError in format for file with contour values.";
+    const auto file_error = [](const std::string& reason) {
+        return "BOX [Error Message] There is an error in the file with the contour values!\\n" +
+               reason + "\n";
+    };
     const auto too_many = [](int n) {
         return "BOX [Error Message] The file gives " + std::to_string(n) +
                " contour values, but the colour scale shows at most 16.\\nPlease use a file "
-               "with 16 contour values or fewer.";
+               "with 16 contour values or fewer.\\nLine 1 holds " +
+               std::to_string(n) + ".\n";
+    };
+    const auto size = [&](int bytes) {
+        return file_error("The file holds " + std::to_string(bytes) +
+                          " bytes; a file of contour values holds more\\nthan 50 and fewer than "
+                          "2000 (a comment line after the\\nvalues makes a short one long "
+                          "enough).");
     };
     const struct {
         const char* what;
@@ -253,18 +264,59 @@ TEST(ContourValuesFile, SortedOnReadAndBadFilesRefused) {
     } cases[] = {
         {"unsorted", values_file("5\n5 1 3\n2 4"), {1, 2, 3, 4, 5}, ""},
         {"any separators", values_file("3, 30.5; 10 / 2e1"), {10, 20, 30.5f}, ""},
-        {"40 bytes", "5\n5 1 3 2 4\nshort file, no comment..", {}, file_error},
-        {"2000 bytes", values_file("2 1 2") + std::string(2000, ' '), {}, file_error},
-        {"duplicates", values_file("3\n1 2 2"), {}, duplicate},
+        {"a comment of ohm-m",
+         "Contour values of the section in ohm-m\n5\n10\n20\n30\n40\n50\n",
+         {10, 20, 30, 40, 50},
+         ""},
+        {"a comment of a two-layer model.",
+         "Levels of the two-layer model, in ohm.m.\n4\n-1.5 2.5 .5 4\n",
+         {-1.5f, 0.5f, 2.5f, 4},
+         ""},
+        {"36 bytes", "5\n5 1 3 2 4\nshort file, no comment..", {}, size(36)},
+        {"50 bytes", "8\n100.1\n200.2\n300.3\n400.4\n500.5\n600.6\n700.7\n800.8\n", {}, size(50)},
+        {"2000 bytes", values_file("2 1 2") + std::string(2000, ' '), {}, size(2060)},
+        {"duplicates",
+         values_file("3\n1 2\n2"),
+         {},
+         "BOX [Error message] At least two of the contours have the same value!\\nError in "
+         "format for file with contour values.\\nThe value 2 stands in lines 2 and 3.\n"},
         {"16 values", counted_values(16), one_to(16), ""},
         {"17 values", counted_values(17), {}, too_many(17)},
         {"31 values", counted_values(31), {}, too_many(31)},
         {"32 values", counted_values(32), {}, too_many(32)},
         {"count 33", values_file("33 1 2 3"), {}, too_many(33)},
-        {"count 0", values_file("0 1 2 3"), {}, file_error},
-        {"count -2", values_file("-2 1 2 3"), {}, file_error},
-        {"fewer numbers", values_file("6\n1 2 3 4 5"), {}, file_error},
-        {"no numbers", std::string(60, 'x'), {}, file_error},
+        {"count 0",
+         values_file("0 1 2 3"),
+         {},
+         file_error("Line 1 holds 0, the number of contour values,\\nwhich must be a whole "
+                    "number of at least 1.")},
+        {"count -2",
+         values_file("-2 1 2 3"),
+         {},
+         file_error("Line 1 holds -2, the number of contour values,\\nwhich must be a whole "
+                    "number of at least 1.")},
+        {"count 2.5",
+         values_file("2.5 1 2 3"),
+         {},
+         file_error("Line 1 holds 2.5, the number of contour values,\\nwhich must be a whole "
+                    "number of at least 1.")},
+        {"fewer numbers",
+         values_file("6\n1 2 3 4 5"),
+         {},
+         file_error("Line 1 gives 6 contour values, but the file holds\\n5 numbers after it.")},
+        {"a value with a letter",
+         values_file("4\n1\n2\n3x\n4"),
+         {},
+         file_error("Line 4 holds \"3x\" where a number belongs.")},
+        {"a value beyond a float",
+         values_file("2\n1 1e39"),
+         {},
+         file_error("Line 2 holds 1e39, beyond the range of a value.")},
+        {"no numbers",
+         std::string(60, 'x'),
+         {},
+         file_error("The file holds no number: its first number gives\\nhow many contour values "
+                    "follow.")},
     };
     for (const auto& c : cases) {
         s.out.str("");

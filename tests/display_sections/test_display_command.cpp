@@ -461,8 +461,10 @@ TEST_F(SectionsProgram, ContourFileOfMoreLevelsThanColoursIsRefused) {
         command(111);
         EXPECT_EQ(take_output(), "BEEP\nBOX [Error Message] The file gives " + std::to_string(n) +
                                      " contour values, but the colour scale shows at most 16.\\n"
-                                     "Please use a file with 16 contour values or fewer.\nBEEP\n"
-                                     "BOX [Message] Contour values not selected.\n");
+                                     "Please use a file with 16 contour values or fewer.\\nLine 1 "
+                                     "holds " +
+                                     std::to_string(n) +
+                                     ".\nBEEP\nBOX [Message] Contour values not selected.\n");
         EXPECT_TRUE(canvas().pixels() == calculated);
     }
     EXPECT_TRUE(answered()) << err.str();

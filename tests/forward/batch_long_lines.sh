@@ -48,7 +48,8 @@ grep -q 'Too many electrodes!\\nMaximum number of electrodes is 601\.' "$work/la
   fail "602 electrodes: no refusal with the limit"
 [ -e "$work/out/line602.dat" ] && fail "602 electrodes: a data file was written"
 printf 'start screen 1024 768 memory 4096\nfile %s\nmenu 101\nexpect box "%s"\nclose\n' \
-  "$(long_line 301)" 'Too many electrodes!\nMaximum number of electrodes is 231.' > "$work/narrow.txt"
+  "$(long_line 301)" 'Too many electrodes!\nMaximum number of electrodes is 231.\nLine 2 holds 301.' \
+  > "$work/narrow.txt"
 "$script" --script "$work/narrow.txt" --home "$work/home" > "$work/last.log" 2>&1 ||
   fail "301 electrodes on a 1024-wide screen: $(cat "$work/last.log")"
 

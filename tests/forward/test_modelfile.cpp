@@ -12,7 +12,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <map>
+#include <sstream>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -186,6 +190,103 @@ TEST(ModelFile, OwnDataOfEveryIndexArrayReadsBack) {
         t.calculate();
         t.r.m.datum_array_type = code;
         t.check(("own_data_" + std::to_string(code) + ".mod").c_str(), true);
+    }
+}
+
+namespace {
+
+// The data block of an offset pole-dipole model file, its lines rewritten by `line`, which gets
+// the numbers of each (x, a, the values) and returns the new line.
+std::string with_data_lines(std::string text, const std::string& block_head, int count,
+                            const std::function<std::string(const std::vector<double>&)>& line) {
+    std::size_t at = text.find(block_head);
+    EXPECT_NE(at, std::string::npos);
+    at += block_head.size();
+    for (int d = 0; d < count; ++d) {
+        const std::size_t end = text.find('\n', at);
+        std::vector<double> numbers;
+        std::string rest = text.substr(at, end - at);
+        for (char& c : rest)
+            if (c == ',') c = ' ';
+        std::istringstream in(rest);
+        for (double v; in >> v;)
+            numbers.push_back(v);
+        const std::string replaced = line(numbers);
+        text.replace(at, end - at, replaced);
+        at += replaced.size() + 1;
+    }
+    return text;
+}
+
+} // namespace
+
+// A model file of offset pole-dipole data as every one held them before their n factors were
+// written, in the layout of the arrays without n ("x, a, values", x the first electrode plus
+// half the spacing): here one the program wrote then, with its potentials. It reads as then:
+// the data file formed from its potentials is the one the program gave then, and the model file
+// saved again is the same file byte for byte. The same data given with only their measured
+// values, or with their n factors (the layout the program writes for lists with n above 1), read
+// to the same data. The reader took an n factor from every line: the measured value as n (65
+// for the first datum) and every later value one column off, and a file of measured values
+// alone was refused ("Datum point 5 has an n factor of 0!").
+TEST(ModelFile, OffsetPoleDipoleDataOfTheOlderLayoutReadAsBefore) {
+    const std::string older =
+        read_file(std::string(VELDARIN_TEST_DATA) + "/fixtures/offset_pole_dipole_older.mod");
+    const std::string data_head = "\n1\n12\n1\n0\n";
+    // The data lines of the data file that program wrote for it (x, a, n, rho_a, IP).
+    const std::string written = "     1.000      1.000      1.000       53.6663    22.4730\n"
+                                "     2.000      1.000      1.000       53.7053    22.4740\n"
+                                "     3.000      1.000      1.000       53.7065    22.4743\n"
+                                "     4.000      1.000      1.000       53.7041    22.4730\n"
+                                "     5.000      1.000      1.000       53.7010    22.4714\n"
+                                "     6.000      1.000      1.000       53.6981    22.4700\n"
+                                "     7.000      1.000      1.000       53.6968    22.4693\n"
+                                "     2.000      2.000      1.000       30.4214    38.7619\n"
+                                "     3.000      2.000      1.000       30.4343    38.7594\n"
+                                "     4.000      2.000      1.000       30.4294    38.7577\n"
+                                "     5.000      2.000      1.000       30.4218    38.7551\n"
+                                "     3.000      3.000      1.000       23.6379    46.9366\n";
+    auto measured_only = [](const std::vector<double>& v) {
+        char line[128];
+        std::snprintf(line, sizeof line, "%g, %g, %g, %g", v[0], v[1], v[2], v[4]);
+        return std::string(line);
+    };
+    auto with_n = [](const std::vector<double>& v) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%g, %g, 1.000, %g, %g, %g, %g", v[0] + 0.5 * v[1], v[1],
+                      v[2], v[3], v[4], v[5]);
+        return std::string(line);
+    };
+    std::string measured = with_data_lines(older, data_head, 12, measured_only);
+    measured.replace(measured.find(data_head), data_head.size(), "\n2\n12\n1\n0\n");
+    const struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {{"as written", older},
+                 {"measured values only", measured},
+                 {"with n factors", with_data_lines(older, data_head, 12, with_n)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RoundTrip t;
+        t.read(t.home.write("older.mod", c.text));
+        const ModelSettings& m = t.r.m;
+        ASSERT_EQ(m.datum_array_type, 10);
+        ASSERT_EQ(m.ndata, 12);
+        for (int d = 0; d < m.ndata; ++d)
+            EXPECT_EQ(m.datum_n[d], 1.0f) << d;
+        EXPECT_EQ(m.data_ready, 1);
+        t.h.answer("file " + t.home.file("older.dat") + "\ndialog NoiseDiaBox click 503 ok");
+        save_results_command(Progdisplay, t.r.m, 1);
+        ASSERT_EQ(forward::last_save_outcome(), forward::SaveOutcome::written) << t.h.output();
+        const std::string data = read_file(t.home.file("older.dat"));
+        const std::size_t at = data.find("\n     1.000      1.000");
+        ASSERT_NE(at, std::string::npos) << data.substr(0, 600);
+        EXPECT_EQ(data.substr(at + 1, written.size()), written);
+        if (&c != &cases[0]) continue;
+        t.h.answer("file " + t.home.file("again.mod"));
+        save_results_command(Progdisplay, t.r.m, 0);
+        ASSERT_EQ(forward::last_save_outcome(), forward::SaveOutcome::written) << t.h.output();
+        EXPECT_EQ(read_file(t.home.file("again.mod")), older);
     }
 }
 

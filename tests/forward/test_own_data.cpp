@@ -27,27 +27,32 @@ namespace {
 struct FormedData {
     float first_x = 0.0f;
     std::vector<std::tuple<int, int, int, int>> electrodes;
-    std::vector<float> rho;
+    std::vector<float> rho, ip;
     explicit FormedData(const ModelSettings& m) : first_x(m.first_electrode_x) {
         for (int d = 0; d < m.ndata; ++d) {
             electrodes.emplace_back(m.datum_c1[d], m.datum_c2[d], m.datum_p1[d], m.datum_p2[d]);
             rho.push_back(m.app_resistivity[d]);
+            ip.push_back(m.nip > 0 ? m.app_ip[d] : 0.0f);
         }
     }
     // The same data, whatever their order; the values within 1e-6.
     void expect_same(const FormedData& other) const {
         EXPECT_FLOAT_EQ(other.first_x, first_x);
         ASSERT_EQ(other.electrodes.size(), electrodes.size());
-        std::vector<std::pair<std::tuple<int, int, int, int>, float>> a, b;
+        using Datum = std::tuple<std::tuple<int, int, int, int>, float, float>;
+        std::vector<Datum> a, b;
         for (std::size_t d = 0; d < rho.size(); ++d) {
-            a.emplace_back(electrodes[d], rho[d]);
-            b.emplace_back(other.electrodes[d], other.rho[d]);
+            a.emplace_back(electrodes[d], rho[d], ip[d]);
+            b.emplace_back(other.electrodes[d], other.rho[d], other.ip[d]);
         }
         std::sort(a.begin(), a.end());
         std::sort(b.begin(), b.end());
         for (std::size_t d = 0; d < a.size(); ++d) {
-            EXPECT_EQ(b[d].first, a[d].first) << d;
-            EXPECT_NEAR(b[d].second, a[d].second, 1e-6f * std::fabs(a[d].second)) << d;
+            EXPECT_EQ(std::get<0>(b[d]), std::get<0>(a[d])) << d;
+            EXPECT_NEAR(std::get<1>(b[d]), std::get<1>(a[d]), 1e-6f * std::fabs(std::get<1>(a[d])))
+                << d;
+            EXPECT_NEAR(std::get<2>(b[d]), std::get<2>(a[d]), 1e-6f * std::fabs(std::get<2>(a[d])))
+                << d;
         }
     }
 };
@@ -77,9 +82,12 @@ struct Session : CommandFixture {
     }
 };
 
-std::string two_layers_with_array(const std::string& array_lines) {
+// The two-layer example with the array lines `array_lines`; with `ip` the layers have the
+// chargeabilities 0.01 and 0.05.
+std::string two_layers_with_array(const std::string& array_lines, bool ip = false) {
     std::string text = read_file(example("two_layers.mod"));
     text.erase(text.rfind("\n1\n") + 1);
+    if (ip) text += "IP present\n2\n0.01 0.05\n0\n0\n0\n0\n0\n0\n0\n1\n1\n1\n1\n1\n1\n";
     return text + array_lines;
 }
 
@@ -111,6 +119,10 @@ void keep_as_own_data(ModelSettings& m) {
             c[kept] = c[d];
         m.app_resistivity[kept] = m.app_resistivity[d];
         m.measured_values[kept] = 1.1f * m.app_resistivity[d];
+        if (m.nip > 0) {
+            m.app_ip[kept] = m.app_ip[d];
+            m.measured_values_2[kept] = 1.1f * m.app_ip[d];
+        }
         ++kept;
     }
     m.ndata = kept;
@@ -147,17 +159,19 @@ void expect_listed_data_kept(const std::string& source) {
 
 } // namespace
 
-// For every array code a model file that lists its data has those data calculated, and the model
-// file saved with them reads back to the same data: the list is the file's, not the standard
-// list made anew (a third of it is left out). The multiple gradient's list was replaced by the
-// standard one (its array number differed from the model's) and was never written; gradient
-// data came back one electrode off, and offset pole-dipole data lost their n factors. A
-// spectral IP model keeps its list too (its spectra were formed for the standard list).
+// For every array code, without and with IP values, a model file that lists its data has those
+// data calculated, and the model file saved with them reads back to the same data: the list is
+// the file's, not the standard list made anew (a third of it is left out). The multiple
+// gradient's list was replaced by the standard one (its array number differed from the model's)
+// and was never written; gradient data came back one electrode off, and offset pole-dipole data
+// lost their n factors. A spectral IP model keeps its list too (its spectra were formed for the
+// standard list).
 TEST(OwnData, EveryArrayCalculatesAndWritesTheDataItsFileLists) {
-    for (int code = 1; code <= 11; ++code) {
-        SCOPED_TRACE("array " + std::to_string(code));
-        expect_listed_data_kept(two_layers_with_array(array_lines(code)));
-    }
+    for (bool ip : {false, true})
+        for (int code = 1; code <= 11; ++code) {
+            SCOPED_TRACE("array " + std::to_string(code) + (ip ? " with IP" : ""));
+            expect_listed_data_kept(two_layers_with_array(array_lines(code), ip));
+        }
     SCOPED_TRACE("spectral IP");
     expect_listed_data_kept(read_file(example("spectral_wenner.mod")));
 }

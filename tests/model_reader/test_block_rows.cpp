@@ -104,7 +104,7 @@ TEST(BlockRows, ShortRowsAndTheEndOfTheText) {
     ASSERT_EQ(out.boxes.size(), 1u);
     EXPECT_EQ(out.boxes[0].text, "Error in model line 2.\nThis model line has only 2 values\n"
                                  "whereas the earlier part of the file\nstates that there should "
-                                 "be 3 values.");
+                                 "be 3 values.\nLine 2 holds \"12\".");
     EXPECT_EQ(out.codes[0], 1); // the row before stays
 
     // The last row needs a byte after it.
@@ -112,7 +112,8 @@ TEST(BlockRows, ShortRowsAndTheEndOfTheText) {
     EXPECT_EQ(out.result, 1);
     ASSERT_EQ(out.boxes.size(), 1u);
     EXPECT_EQ(out.boxes[0].text, "Error in model line 2.\nThe end of the file was reached before\n"
-                                 "all the model information was read in.");
+                                 "all the model information was read in.\nThe file ends after "
+                                 "line 2.");
     EXPECT_EQ(out.boxes[0].caption, "Error Message");
     EXPECT_TRUE(out.boxes[0].beeped);
 }
@@ -141,7 +142,7 @@ TEST(BlockRows, CylinderRings) {
               1);
     ui::install_backend(nullptr);
     ASSERT_EQ(backend.boxes.size(), 2u);
-    EXPECT_EQ(backend.boxes[0].text, "Error in model line 2");
+    EXPECT_EQ(backend.boxes[0].text, "Error in model line 2\nLine 2 holds \"51\".");
     EXPECT_EQ(backend.boxes[1].text, "Error in line 1.\nBlock 4 of this model row is given as "
                                      "\"H\",\nwhich is no block code. The codes are the\n"
                                      "digits 0 to 9 and the letters A to G.");

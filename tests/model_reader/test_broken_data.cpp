@@ -69,52 +69,69 @@ std::vector<BrokenCase> broken_cases() {
         // ---- IP and spectral IP (the IP header's beep comes before every message) ----
         {"chargeability above 1", change("ip_water_layers.mod", "0.01 0.02", "0.01 1.0001"),
          "You cannot have a chargeability value of greater than 1.0.\nPlease check you input "
-         "model file format.",
+         "model file format."
+         "\nLine 30 holds 1.0001.",
          E, true},
         // The IP pass of a chargeability of 1 has no conductivity: it used to fail in the
         // solver with only an error code.
         {"chargeability of 1", change("ip_water_layers.mod", "0.01 0.02", "0.01 1.0"),
          "A chargeability value of 1.0 leaves the IP model without any\nconductivity. The "
-         "chargeability values must be below 1.0.\nPlease check you input model file format.",
+         "chargeability values must be below 1.0.\nPlease check you input model file format."
+         "\nLine 30 holds 1.0.",
          E, true},
         {"no IP values", change("ip_water_layers.mod", "IP values\n3\n", "IP values\n0\n"),
-         "Number of IP values is 0.\nYou must have at least 1 IP value.", E, true},
+         "Number of IP values is 0.\nYou must have at least 1 IP value."
+         "\nLine 29 holds 0.",
+         E, true},
         {"34 IP values", change("ip_water_layers.mod", "IP values\n3\n", "IP values\n34\n"),
-         "Number of IP values is 34.\nMaximum number of IP values is 33.", E, true},
+         "Number of IP values is 34.\nMaximum number of IP values is 33."
+         "\nLine 29 holds 34.",
+         E, true},
         {"short IP row",
          change("ip_water_layers.mod", "0.05\n2222222222000000000011111111110000000000",
                 "0.05\n222222222200000000001111111111\n"),
          "Error in model line 1.\nThis model line has only 30 values\nwhereas the earlier part "
-         "of the file\nstates that there should be 80 values.",
+         "of the file\nstates that there should be 80 values."
+         "\nLine 31 holds \"222222222200000000001111111111\".",
          E, true},
         {"no tau values", change("spectral_ip.mod", "Tau\n2\n", "Tau\n0\n"),
-         "Number of Tau values is 0.\nYou must have at least 1 Tau value.", E, true},
+         "Number of Tau values is 0.\nYou must have at least 1 Tau value."
+         "\nLine 36 holds 0.",
+         E, true},
         // A negative time constant was read, and the complex solver then failed on the model.
         {"negative tau value", change("spectral_ip.mod", "Tau\n2\n", "Tau\n2\n-"),
          "Error in Tau value.\nThe Tau value for model number 1 is -0.1.\nThe time constants "
-         "cannot be negative.\n",
+         "cannot be negative.\n"
+         "Line 37 holds -0.1.",
          E, true},
         {"34 C values", change("spectral_ip.mod", "C\n2\n", "C\n34\n"),
-         "Number of C values is 34.\nMaximum number of C values is 33.", E, true},
+         "Number of C values is 34.\nMaximum number of C values is 33."
+         "\nLine 48 holds 34.",
+         E, true},
         {"C value 0", change("spectral_ip.mod", "0.25 0.5", "0.25 0.0"),
          "Error in C value.\nThe C value for model number 2 is 0.00.\nThis parameters can only "
-         "have\na value of between 0 and 1.\n",
+         "have\na value of between 0 and 1.\n"
+         "Line 49 holds 0.0.",
          E, true},
         {"C value 1", change("spectral_ip.mod", "0.25 0.5", "1.0 0.5"),
          "Error in C value.\nThe C value for model number 1 is 1.00.\nThis parameters can only "
-         "have\na value of between 0 and 1.\n",
+         "have\na value of between 0 and 1.\n"
+         "Line 49 holds 1.0.",
          E, true},
         {"chargeability below -1", change("ip_water_layers.mod", "0.01 0.02", "0.01 -1e30"),
          "You cannot have a chargeability value of less than -1.0.\nPlease check you input "
-         "model file format.",
+         "model file format."
+         "\nLine 30 holds -1e30.",
          E, true},
         {"frequency of -1 Hz", change("spectral_ip.mod", "0.5 2.0 8.0", "0.5 -1 8.0"),
          "Error in frequency value.\nThe frequency value number 2 is -1.000.\nThe frequency "
-         "values must be greater than 0.\nPlease check you input model file format.",
+         "values must be greater than 0.\nPlease check you input model file format."
+         "\nLine 62 holds -1.",
          E, true},
         {"frequency of 0", change("spectral_ip.mod", "0.5 2.0 8.0", "0 2.0 8.0"),
          "Error in frequency value.\nThe frequency value number 1 is 0.000.\nThe frequency "
-         "values must be greater than 0.\nPlease check you input model file format.",
+         "values must be greater than 0.\nPlease check you input model file format."
+         "\nLine 62 holds 0.",
          E, true},
         // ---- Files cut inside a list whose count or header they give ----
         {"cut after the IP header", cut_after("ip_water_layers.mod", "IP values\n"),
@@ -126,33 +143,45 @@ std::vector<BrokenCase> broken_cases() {
         {"cut before the equatorial offset", without_array_line("block_point.mod") + "8\n",
          end_of_file(22), E, true},
         {"one frequency", change("spectral_ip.mod", "Frequencies\n4\n", "Frequencies\n1\n"),
-         "Number of frequency values is 1.\nYou must have at least 2 frequency values.", E, true},
+         "Number of frequency values is 1.\nYou must have at least 2 frequency values."
+         "\nLine 60 holds 1.",
+         E, true},
         {"13 frequencies", change("spectral_ip.mod", "Frequencies\n4\n", "Frequencies\n13\n"),
-         "Number of frequency values is 13.\nMaximum number of frequency values is 12.", E, true},
+         "Number of frequency values is 13.\nMaximum number of frequency values is 12."
+         "\nLine 60 holds 13.",
+         E, true},
         // ---- Array type ----
         {"no array type", without_array_line("block_point.mod"),
-         "Error in reading file!\nPlease check your file format.", E, true},
+         "Error in reading file!\nPlease check your file format."
+         "\nThe file ends after line 21.\nThe rows of block codes before it are lines 13 to 21.",
+         E, true},
         {"array type as a word", without_array_line("block_point.mod") + "Wenner\n",
-         "Error in reading file!\nPlease check your file format.", E, true},
+         "Error in reading file!\nPlease check your file format."
+         "\nLine 22 holds \"Wenner\".\nThe rows of block codes before it are lines 13 to 21.",
+         E, true},
         {"array code 11", without_array_line("block_point.mod") + "11\n",
          "Array number is 11.\nError in the number for the array type!\nPlease check your file "
-         "format.",
+         "format."
+         "\nLine 22 holds 11.\nThe rows of block codes before it are lines 13 to 21.",
          E, true},
         // Code 11 needs the number of segments of the multiple gradient after it.
         {"array code 11 without segments",
          without_array_line("block_point.mod") + "11\nMultiple gradient segments\n0\n",
          "Array number is 11.\nError in the number for the array type!\nPlease check your file "
-         "format.",
+         "format."
+         "\nLine 22 holds 11.\nThe rows of block codes before it are lines 13 to 21.",
          E, true},
         {"array code 12", without_array_line("block_point.mod") + "12\n",
          "Array number is 12.\nError in the number for the array type!\nPlease check your file "
-         "format.",
+         "format."
+         "\nLine 22 holds 12.\nThe rows of block codes before it are lines 13 to 21.",
          E, true},
         {"multiple gradient data by first electrode and spacing",
          replace_once(fixture_text("results_index.mod"), "\n3\n1\n1.0, 2.0",
                       "\n11\nM\n2\n1\n1.0, 2.0"),
          "The data of the multiple gradient array must give\nthe positions of their electrodes "
-         "(general array\nformat).\nPlease check your file format.",
+         "(general array\nformat).\nPlease check your file format."
+         "\nThe data kind 5.0 in line 27 is not followed by\nthe line \"General array data\".",
          E, true},
         // The gradient array drives the first and the last electrode: its C2 was moved there.
         {"gradient C2 inside the line",
@@ -163,32 +192,70 @@ std::vector<BrokenCase> broken_cases() {
          E, true},
         {"array code 0", without_array_line("block_point.mod") + "0",
          "Array number is 0.\nError in the number for the array type!\nPlease check your file "
-         "format.",
+         "format."
+         "\nLine 22 holds 0.\nThe rows of block codes before it are lines 13 to 21.",
+         E, true},
+        // A row of one code deleted by hand: the array line is read as the last row, and the
+        // message says where the rows and the value taken for the array type stand (it named
+        // neither).
+        {"a row of codes missing",
+         replace_once(change("block_point.mod", "\n1 8\n", "\n1 1\n"),
+                      "0A123456\n11111111\n22222222\n33333333\n44444444\n55555555\n66666666\n"
+                      "77777777\n89abcdef\n",
+                      "0\n1\n2\n3\n5\n6\n7\n8\n") +
+             "0\n0\n0\n0\n",
+         "Array number is 0.\nError in the number for the array type!\nPlease check your file "
+         "format.\nLine 22 holds 0.\nThe rows of block codes before it are lines 13 to 21.",
          E, true},
         // ---- Results section ----
+        // A letter typed into a potential is no separator: the number is refused in its own line
+        // (the two halves were read as two values, and a sound line further on was named); a
+        // word in a table is refused too, where it was passed over.
+        {"a letter in a potential", change("results_index.mod", "1.0002000e+02", "1.00020x0e+02"),
+         "Error in model data file!\nLine 28 holds \"1.00020x0e+02\" where a number belongs.\n"
+         "Please check your file format.",
+         E, true},
+        {"a word for a potential", change("results_index.mod", "1.0002000e+02", "abc"),
+         "Error in model data file!\nLine 28 holds \"abc\" where a number belongs.\nPlease "
+         "check your file format.",
+         E, true},
+        {"a letter in a measured value", change("results_index.mod", "1101.00,", "11x1.00,"),
+         "Error in model data file!\nLine 82 holds \"11x1.00\" where a number belongs.\nPlease "
+         "check your file format.",
+         E, true},
         {"results without the potentials flag", fixture_text("water_one_layer.mod") + "0\n",
-         "Error in reading model data file!", E, true},
+         "Error in reading model data file!"
+         "\nThe file ends after line 24.",
+         E, true},
         {"potential of 0", change("results_index.mod", "\n1\n1.0001000e+02 ,", "\n1\n0 ,"),
          "Error in reading potential values!\nThe output file produced by VELDARIN might\nhave "
-         "been accidentally changed.",
+         "been accidentally changed."
+         "\nLine 27 holds 0.",
          E, true},
         {"second potential table cut short",
          cut_line_before("results_index.mod", "\n1\n30\n1\n0\n"),
-         "Error in reading file!\nPlease check your file format.", E, true},
+         "Error in reading file!\nPlease check your file format."
+         "\nThe file ends after line 47.",
+         E, true},
         {"IP potential table cut short",
          cut_line_before("results_general.mod", "\n2\nGeneral array data"),
-         "Error in reading file!\nPlease check your file format.", E, true},
+         "Error in reading file!\nPlease check your file format."
+         "\nThe file ends after line 81.",
+         E, true},
         {"16001 data points", change("results_index.mod", "\n1\n30\n1\n0\n", "\n1\n16001\n1\n0\n"),
          "Your data set has 16001 data points.\nThis is more than the maximum limit of 16000 data "
-         "points.\nPlease check your file format.",
+         "points.\nPlease check your file format."
+         "\nLine 50 holds 16001.",
          E, true},
         {"3 data points", change("results_index.mod", "\n1\n30\n1\n0\n", "\n1\n3\n1\n0\n"),
          "Your data set has 3 data points.\nThis is less than the minimum limit of 4 data "
-         "points.\nPlease check your file format.",
+         "points.\nPlease check your file format."
+         "\nLine 50 holds 3.",
          E, true},
         {"general datum of 5 electrodes", change("results_general.mod", "\n4, 8,0", "\n5, 8,0"),
          "Error in data point 4!\nNumber of electrodes is 5.\nThere can only be 2 to 4 "
-         "electrodes.",
+         "electrodes."
+         "\nLine 91 holds 5.",
          "Data Error 10", true},
         // ---- Electrode positions (general array format): the multiple gradient's own ----
         {"multiple-gradient datum of 3 electrodes",
@@ -214,7 +281,8 @@ std::vector<BrokenCase> broken_cases() {
         {"electrode beyond the last electrode",
          change("results_general.mod", "\n4, 10,0, 20,0,", "\n4, 10,0, 22,0,"),
          "Datum point 5 needs electrode number 13,\nbut the model has only 12 electrodes.\n"
-         "Please check your input data file.",
+         "Please check your input data file."
+         "\nLine 92 holds \"4, 10,0, 22,0, 14,0, 16,0, 70.0, 7.0\".",
          E, true},
         {"electrode used twice",
          change("results_general.mod", "18,0, 12,0, 14,0", "18,0, 8,0, 14,0"),
@@ -222,18 +290,26 @@ std::vector<BrokenCase> broken_cases() {
          "datum must differ.",
          E, true},
         {"first potential table cut short", cut_after("results_index.mod", "1.0003000e+02 ,"),
-         "Error in reading file!\nPlease check your file format.", E, true},
+         "Error in reading file!\nPlease check your file format."
+         "\nThe file ends after line 29.",
+         E, true},
         {"general data cut before a datum", cut_after("results_general.mod", "14,0, 90.0, 9.0\n"),
-         "There is a problem in reading data point 5!\nPlease check the file format.", E, true},
+         "There is a problem in reading data point 5!\nPlease check the file format."
+         "\nThe file ends after line 91.",
+         E, true},
         {"general data cut before the count",
          cut_after("results_general.mod", "General array "
                                           "data\n"),
          end_of_file(84), E, true},
         {"general data cut short",
          cut_after("results_general.mod", "\n4, 10,0, 20,0, 14,0, 16,0, 70.0"),
-         "There is a problem in reading data point 5!\nPlease check the file format.", E, true},
+         "There is a problem in reading data point 5!\nPlease check the file format."
+         "\nThe file ends after line 92.",
+         E, true},
         {"index data cut short", cut_after("results_index.mod", last_datum.substr(0, 42)),
-         "There is a problem in reading data point 30!\nPlease check the file format.", E, true},
+         "There is a problem in reading data point 30!\nPlease check the file format."
+         "\nThe file ends after line 82.",
+         E, true},
         // The model keeps its 2.5 m: data at 1 m need electrodes it does not have. The unit
         // spacing used to be lowered to 1 m after the depths and positions were divided by
         // 2.5 m, shrinking the model.
@@ -241,34 +317,44 @@ std::vector<BrokenCase> broken_cases() {
          change("results_index.mod", last_datum, "3.75, 1.0, 1.0, 1101.0, 1101.5"),
          "The unit electrode spacing is 2.5.\nHowever the electrode spacing for datum point "
          "30\nis 1.0. The electrode spacing must be an integer\nmultiple of the unit electrode "
-         "spacing!.\nPlease check your input data file.",
+         "spacing!.\nPlease check your input data file."
+         "\nLine 82 holds \"3.75, 1.0, 1.0, 1101.0, 1101.5\".",
          S, true},
         {"spacing 0", change("results_index.mod", last_datum, "3.75, 0.0, 1.0, 1101.0, 1101.5"),
-         "Datum point 30 has an electrode spacing of     0.00!\nPlease check the file format.", E,
-         true},
+         "Datum point 30 has an electrode spacing of     0.00!\nPlease check the file format."
+         "\nLine 82 holds \"3.75, 0.0, 1.0, 1101.0, 1101.5\".",
+         E, true},
         {"n factor 0", change("results_index.mod", last_datum, "3.75, 2.5, 0.0, 1101.0, 1101.5"),
-         "Datum point 30 has an n factor of      0!\nPlease check the file format.", E, true},
+         "Datum point 30 has an n factor of      0!\nPlease check the file format."
+         "\nLine 82 holds \"3.75, 2.5, 0.0, 1101.0, 1101.5\".",
+         E, true},
         {"negative n of dipole-dipole",
          change("results_index.mod", last_datum, "3.75, 2.5, -1.0, 1101.0, 1101.5"),
-         "Datum point 30 has an n factor of     -1!\nPlease check the file format.", E, true},
+         "Datum point 30 has an n factor of     -1!\nPlease check the file format."
+         "\nLine 82 holds \"3.75, 2.5, -1.0, 1101.0, 1101.5\".",
+         E, true},
         {"negative resistivity",
          change("results_index.mod", last_datum, "3.75, 2.5, 1.0, -1101.0, 1101.5"),
-         "Datum point 30 has a resistivity value of -1101.00!\nPlease check the file format.", E,
-         true},
+         "Datum point 30 has a resistivity value of -1101.00!\nPlease check the file format."
+         "\nLine 82 holds \"3.75, 2.5, 1.0, -1101.0, 1101.5\".",
+         E, true},
         {"offset pole-dipole beyond 3 spacings",
          without_array_line("block_point.mod") + "10\n3.5\n",
          "Error in spacing of current and potential\nelectrodes pairs! The offset of 3.5 is "
          "more than 3 times\nthe unit electrode spacing of 1. The potentials\nof the offset "
-         "pole-dipole array cannot be\ncalculated accurately for larger offsets.",
+         "pole-dipole array cannot be\ncalculated accurately for larger offsets."
+         "\nLine 23 holds 3.5.",
          E, true},
         // ---- Topography and the spacing checks ----
         {"162 elevation points", change("topography.mod", "\n2\n5\n10 10\n", "\n2\n162\n10 10\n"),
          "Number of elevation data points is 162.\nThis is more than the maximum limit of 161 "
-         "points.\nPlease check your file format.",
+         "points.\nPlease check your file format."
+         "\nLine 72 holds 162.",
          E, false},
         {"no elevation points", change("topography.mod", "\n2\n5\n10 10\n", "\n2\n0\n10 10\n"),
          "Number of elevation data points is 0.\nYou must have at least 1 point.\nPlease check "
-         "your file format.",
+         "your file format."
+         "\nLine 72 holds 0.",
          E, false},
         {"cut after the elevation point count", cut_after("topography.mod", "\n2\n5\n"),
          end_of_file(72), E, true},
@@ -279,12 +365,14 @@ std::vector<BrokenCase> broken_cases() {
         {"elevation points going back",
          change("topography.mod", "\n15 11\n20 13\n", "\n15 11\n14 13\n"),
          "Error in elevation points 2 and 3.\nThe x of point 3 is 14, less than the x\nof point "
-         "2, 15. The elevation points must\nbe given in order of increasing x.",
+         "2, 15. The elevation points must\nbe given in order of increasing x."
+         "\nLine 74 holds \"15 11\".\nLine 75 holds \"14 13\".",
          E, false},
         {"slope steeper than 2 in 1",
          change("topography.mod", "\n2\n5\n10 10\n15 11\n", "\n1\n5\n10 10\n15 30\n"),
          "Error in the topography!\nBetween electrodes 1 and 2 the surface changes\nby 4 over "
-         "a horizontal distance of 1.\nThe mesh cannot follow a slope steeper\nthan 2 in 1.",
+         "a horizontal distance of 1.\nThe mesh cannot follow a slope steeper\nthan 2 in 1."
+         "\nThe elevation points are lines 73 to 74.",
          E, false},
         // Distances along the surface (flag 2, and any flag above it): a drop as long as its
         // surface distance, or one leaving less than half of it across between two electrodes,
@@ -293,18 +381,21 @@ std::vector<BrokenCase> broken_cases() {
          change("topography.mod", "\n15 11\n20 13\n", "\n15 11\n16 13\n"),
          "Error in elevation points 2 and 3.\nThe difference in surface distance is 1.00\nbut "
          "the difference in vertical distance  is 2.00.\nThe difference in elevation must "
-         "be\nless than the surface distance.",
+         "be\nless than the surface distance."
+         "\nLine 74 holds \"15 11\".\nLine 75 holds \"16 13\".",
          E, false},
         {"flag 3 read as surface distances",
          change("topography.mod", "\n2\n5\n10 10\n15 11\n20 13\n", "\n3\n5\n10 10\n15 11\n16 13\n"),
          "Error in elevation points 2 and 3.\nThe difference in surface distance is 1.00\nbut "
          "the difference in vertical distance  is 2.00.\nThe difference in elevation must "
-         "be\nless than the surface distance.",
+         "be\nless than the surface distance."
+         "\nLine 74 holds \"15 11\".\nLine 75 holds \"16 13\".",
          E, false},
         {"surface slope steeper than 2 in 1",
          change("topography.mod", "\n2\n5\n10 10\n15 11\n", "\n2\n5\n10 10\n15 14.6\n"),
          "Error in the topography!\nBetween electrodes 1 and 2 the surface changes\nby 0.92 over "
-         "a surface distance of 1.\nThe mesh cannot follow a slope steeper\nthan 2 in 1.",
+         "a surface distance of 1.\nThe mesh cannot follow a slope steeper\nthan 2 in 1."
+         "\nThe elevation points are lines 73 to 74.",
          E, false},
         // Points beside the line gave every electrode the end elevation: a flat earth.
         {"elevation points beside the electrodes",
@@ -312,17 +403,20 @@ std::vector<BrokenCase> broken_cases() {
                 "\n110 10\n115 11\n120 13\n125 12\n129 12\n"),
          "Error in the topography!\nThe elevation points lie from x = 110.0 to 129.0 m,\nbut the "
          "electrodes stand from 10.0 to 29.0 m.\nThe surface the points give does not "
-         "reach\nacross two electrodes of the line.",
+         "reach\nacross two electrodes of the line."
+         "\nThe elevation points are lines 73 to 77.",
          E, false},
         {"spacing off the unit", change("topography.mod", datum_14, "\n10.0, 1.5, 111.00\n"),
          "The unit electrode spacing is 1.0.\nHowever the electrode spacing for datum point "
          "14\nis 1.5. The electrode spacing must be an integer\nmultiple of the unit electrode "
-         "spacing!.\nPlease check your input data file.",
+         "spacing!.\nPlease check your input data file."
+         "\nLine 42 holds \"10.0, 1.5, 111.00\".",
          S, true},
         {"spacing of 161 units", change("topography.mod", datum_14, "\n10.0, 161.0, 111.00\n"),
          "The unit electrode spacing is 1.0.\nHowever the electrode spacing for datum point "
          "14\nis 161.0. The maximum electrode spacing cannot\nbe greater than 160 times the unit "
-         "electrode\nspacing. Please check your input data file.",
+         "electrode\nspacing. Please check your input data file."
+         "\nLine 42 holds \"10.0, 161.0, 111.00\".",
          S, true},
         // A number out of place before the topography flag shifts the flag and the points: the
         // model was read flat without a word. The program's own files close with zeros only.
@@ -339,13 +433,15 @@ std::vector<BrokenCase> broken_cases() {
          change("results_index.mod", last_datum, "4.375, 2.5, 1.5, 1101.0, 1101.5"),
          "Datum point 30 has an n factor of 1.5 with a spacing\nof 1 unit electrode spacings: its "
          "potential\nelectrodes fall between the model's electrodes.\nn times the spacing must "
-         "be a whole number.\nPlease check your input data file.",
+         "be a whole number.\nPlease check your input data file."
+         "\nLine 82 holds \"4.375, 2.5, 1.5, 1101.0, 1101.5\".",
          E, true},
         {"n factor below one spacing",
          change("results_index.mod", last_datum, "2.875, 2.5, 0.3, 1101.0, 1101.5"),
          "Datum point 30 has an n factor of 0.3 with a spacing\nof 1 unit electrode spacings: its "
          "potential\nelectrodes fall between the model's electrodes.\nn times the spacing must "
-         "be a whole number.\nPlease check your input data file.",
+         "be a whole number.\nPlease check your input data file."
+         "\nLine 82 holds \"2.875, 2.5, 0.3, 1101.0, 1101.5\".",
          E, true},
         {"gradient datum on its first current electrode",
          without_array_line("block_point.mod") +
@@ -353,12 +449,14 @@ std::vector<BrokenCase> broken_cases() {
              "101\n2.5, 1.0, 103\n3.5, 1.0, 104\n0\n0\n",
          "Datum point 2 has a potential electrode on\nelectrode 1, where a current electrode of "
          "the\ngradient array stands (the first and the last\nelectrode of the line).\nPlease "
-         "check your input data file.",
+         "check your input data file."
+         "\nLine 33 holds \"-0.5, 1.0, 101\".",
          E, true},
         {"data beyond the last electrode",
          change("topography.mod", datum_14, "\n10.0, 7.0, 111.00\n"),
          "Datum point 14 needs electrode number 22,\nbut the model has only 20 electrodes.\n"
-         "Please check your input data file.",
+         "Please check your input data file."
+         "\nLine 42 holds \"10.0, 7.0, 111.00\".",
          E, true},
     };
 }

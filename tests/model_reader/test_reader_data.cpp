@@ -189,7 +189,7 @@ TEST(ReaderData, OffsetOutOfRangeIsReset) {
               "Error in spacing of current and potential\nelectrodes pairs! Spacing between "
               "current\nelectrodes cannot be less than 0.25 times,\nor greater than 10 times, the "
               "unit electrode\nspacing! It has been reset to be the same as\nthe unit electrode "
-              "spacing.");
+              "spacing.\nLine 23 holds 0.2.");
     EXPECT_EQ(out.boxes[0].caption, "Error Message");
     EXPECT_TRUE(out.boxes[0].beeped);
     EXPECT_TRUE(out.has_line("Electrode offset is 1.00"));
@@ -438,7 +438,8 @@ TEST(ReaderData, PositionsOffTheElectrodesAreRounded) {
     EXPECT_EQ(out.result, 0);
     EXPECT_EQ(out.error, 0);
     ASSERT_EQ(out.boxes.size(), 1u);
-    EXPECT_EQ(out.boxes[0].text, location_message("1.0", 14, "0.3"));
+    EXPECT_EQ(out.boxes[0].text,
+              location_message("1.0", 14, "0.3") + "\nLine 42 holds \"10.3, 1.0, 111.00\".");
     EXPECT_EQ(out.boxes[0].caption, "Electrode location error");
     EXPECT_TRUE(out.boxes[0].beeped);
     // 10.3 lands on electrode 1 and 12.4 on electrode 3, where they were meant to be.
@@ -458,7 +459,8 @@ TEST(ReaderData, PositionsOffTheElectrodesAreRounded) {
     const ReadOutcome lab = read_text(text);
     EXPECT_EQ(lab.result, 0);
     ASSERT_EQ(lab.boxes.size(), 1u);
-    EXPECT_EQ(lab.boxes[0].text, location_message("0.01", 3, "0.025"));
+    EXPECT_EQ(lab.boxes[0].text,
+              location_message("0.01", 3, "0.025") + "\nLine 31 holds \"0.040, 0.01, 102\".");
 }
 
 // One repeated pair at a = 1 and three data at one point at a = 2: one question. Yes keeps all
@@ -543,7 +545,8 @@ TEST(ReaderData, LevelOverflowRefusesTheData) {
     ASSERT_EQ(out.boxes.size(), 1u);
     EXPECT_EQ(out.boxes[0].text,
               "Too many datum levels!\nMaximum number of datum levels is 160.\nThe measured data "
-              "of the file lie on more\nlevels (spacings, or depths of their arrays).");
+              "of the file lie on more\nlevels (spacings, or depths of their arrays).\nDatum "
+              "point 123 lies on level 161 of 188:\nLine 151 holds \"0, 1, 123, 100\".");
     EXPECT_EQ(out.boxes[0].caption, "Datum levels error");
     EXPECT_TRUE(out.boxes[0].beeped);
     EXPECT_EQ(m().ndata, 0);

@@ -371,7 +371,7 @@ TEST(ReaderFiles, TooManyLevelsAreReduced) {
     ASSERT_EQ(out.boxes.size(), 1u);
     EXPECT_EQ(out.boxes[0].text, "Too many data levels!\nYou have 200 data levels.\nMaximum "
                                  "number of levels is 160.\nThe number of levels will now be "
-                                 "reduced.");
+                                 "reduced.\nLine 3 holds 200.");
     EXPECT_EQ(out.boxes[0].caption, "Error Message");
     EXPECT_FLOAT_EQ(m().nlev_plus2, 162.0f);
     // The Wenner array on 41 electrodes then allows (41 - 1) / 3 levels.

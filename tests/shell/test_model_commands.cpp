@@ -217,6 +217,33 @@ TEST_F(Commands, NewValueOfAWaterModelSurvivesTheModelFile) {
     EXPECT_TRUE(answered()) << err.str();
 }
 
+// "Yes, extend" and OK on the depth ratio the dialog shows, its default of 2.5, stores 5: the
+// two-layer example is read with 21 grid rows down to 83.8 m and saved with them, and its data
+// file is the one the program gave (tests/forward/golden/two_layers_ratio_5.dat). The ratio 2.5
+// was kept, a value the field refuses when typed: 18 rows down to 43.1 m, the deep levels'
+// data up to 0.006 % off.
+TEST_F(Commands, DepthRatioOkOnItsDefaultDeepensTheGridFiveTimes) {
+    answer("dialog ExtendDepthDiaBox click 552 ok");
+    command(550);
+    EXPECT_FLOAT_EQ(m.extend_depth_factor, 5.0f);
+    read(example("two_layers.mod"));
+    calculate();
+    const std::string path = home + "two_layers_5.mod";
+    answer("file " + path);
+    command(102);
+    const std::string depths =
+        "\n21\n  0.5000,  1.0000,  1.5000,  2.0000,  2.5000,  3.0000,  4.0000,  5.0000,  6.2000,"
+        "  7.6000,  9.4000,  11.600,  14.400,17.8999977,22.2749977,27.7437477\n34.5796852,"
+        "43.1246071,53.8057594,67.157196,83.8464966\n";
+    EXPECT_NE(read_file(path).find(depths), std::string::npos) << read_file(path).substr(0, 400);
+    answer("file " + home + "two_layers_5.dat\ndialog NoiseDiaBox click 503 ok");
+    command(103);
+    EXPECT_EQ(read_file(home + "two_layers_5.dat"),
+              read_file(std::string(VELDARIN_SOURCE_DIR) +
+                        "/tests/forward/golden/two_layers_ratio_5.dat"));
+    EXPECT_TRUE(answered()) << err.str();
+}
+
 // What the layer-depth dialog shows, where its focus goes, and what OK takes.
 struct DepthView {
     std::vector<std::string> edits, statics;

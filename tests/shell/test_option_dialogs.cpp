@@ -131,8 +131,9 @@ std::string shown_text(const ui::DialogTemplate& tmpl, const ui::DialogProc& pro
 }
 
 // A number outside its range is refused with the field's box, as text is, and the dialog stays
-// open until Cancel; the depth ratio's own default, outside the range, stays while its edit
-// shows it.
+// open until Cancel; OK on the depth ratio's own default of 2.5, left as its edit shows it,
+// stores 5 (2.5 was kept, a ratio the field refuses when typed, and the grid was not deepened
+// as far).
 TEST(NumberDialogs, NodeWeightAndDepthRatioWithinTheirRanges) {
     Session s;
     ModelSettings& m = Modelsettings;
@@ -159,9 +160,14 @@ TEST(NumberDialogs, NodeWeightAndDepthRatioWithinTheirRanges) {
             << typed;
     }
 
-    s.h.answer("dialog ExtendDepthDiaBox ok");
+    // OK on the default shown stores the lowest ratio the field takes; Cancel keeps 2.5.
+    s.h.answer("dialog ExtendDepthDiaBox click 552 cancel");
     EXPECT_EQ(shown_text(ExtendDepthDiaBox, ExtendDepthDiaBoxProc, 553, shown), "2.5");
-    EXPECT_FLOAT_EQ(m.extend_depth_factor, 2.5f); // OK on the default shown keeps it
+    EXPECT_FLOAT_EQ(m.extend_depth_factor, 2.5f);
+    s.h.answer("dialog ExtendDepthDiaBox click 552 ok");
+    ui::run_dialog(ExtendDepthDiaBox, ExtendDepthDiaBoxProc);
+    EXPECT_FLOAT_EQ(m.extend_depth_factor, 5.0f);
+    EXPECT_EQ(m.extend_depth, 1);
     EXPECT_EQ(s.h.take_output(), "");
     const struct {
         const char* typed;

@@ -61,13 +61,28 @@ void ModelReader::expect_number() {
     while (at < length && !starts_number(text[at]))
         ++at;
     if (at < length) return;
-    std::int32_t last = length;
-    while (last > 0 && separator(text[last - 1]))
-        --last;
     fail(1, "Error Message",
          "Error in model data file!\nThe file ends after line %d, before all the model "
          "values were read.\nPlease check your file format.",
-         line_number(last > 0 ? last - 1 : 0));
+         last_line());
+}
+
+int ModelReader::last_line() const {
+    std::int32_t last = length;
+    while (last > 0 && separator(text[last - 1]))
+        --last;
+    return line_number(last > 0 ? last - 1 : 0);
+}
+
+void ModelReader::note_code_rows(std::int32_t from) {
+    while (from < cursor && static_cast<unsigned char>(text[from]) <= 32)
+        ++from;
+    code_rows_first_line = line_number(from);
+    code_rows_last_line = line_number(std::max(from, cursor - 1));
+}
+
+std::string ModelReader::ends_after() const {
+    return "The file ends after line " + std::to_string(last_line()) + ".";
 }
 
 // The next number token, read whole: a token that is no number ("1e", "1.2.3") is refused with
@@ -77,13 +92,15 @@ NumberToken ModelReader::read_token() {
     if (values_expected) expect_number();
     const NumberToken token = read_buffer_number(text, cursor, length);
     last_number_at = token.start;
-    if (token.size > 0 && !token.whole) {
-        const std::string word(text + token.start, std::size_t(std::min(token.size, 40)));
+    // A number runs to a blank, a line end, a comma or a semicolon: one glued to a letter
+    // ("4.41364771x4015795e+00", a letter typed into it) is no number, where the letter alone
+    // would part it into two and shift every value read after it.
+    const bool glued = token.size > 0 && cursor < length && !separator(text[cursor]);
+    if (token.size > 0 && (!token.whole || glued))
         fail(1, "Error Message",
              "Error in model data file!\nLine %d holds \"%s\" where a number belongs.\nPlease "
              "check your file format.",
-             line_number(token.start), word.c_str());
-    }
+             line_number(token.start), word_at(token.start).c_str());
     return token;
 }
 
@@ -122,9 +139,9 @@ void ModelReader::refuse_unless_finite(double value) {
     // turn the mesh into infinities without a word.
     if (!std::isfinite(value))
         fail(1, "Error Message",
-             "Error in model data file!\nThe number in line %d is too large.\n"
+             "Error in model data file!\nThe number %s in line %d is too large.\n"
              "Please check your file format.",
-             line_number());
+             word_at(last_number_at).c_str(), line_number(last_number_at));
 }
 
 std::string ModelReader::read_line(int width) {
@@ -162,10 +179,18 @@ void ModelReader::printf_at(int x, const char* format, ...) {
     print(model.message_text, x);
 }
 
+void ModelReader::format_message(const std::string& last, const char* format, va_list args) {
+    std::vsnprintf(model.message_text, sizeof model.message_text, format, args);
+    if (last.empty()) return;
+    std::string text = model.message_text;
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    copy_text(model.message_text, sizeof model.message_text, (text + last).c_str());
+}
+
 void ModelReader::fail(int error, const char* caption, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(model.message_text, sizeof model.message_text, format, args);
+    format_message("", format, args);
     va_end(args);
     show_message(model.message_text, caption);
     throw ReadStop{error};
@@ -174,7 +199,27 @@ void ModelReader::fail(int error, const char* caption, const char* format, ...) 
 void ModelReader::fail_quiet(int error, const char* caption, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(model.message_text, sizeof model.message_text, format, args);
+    format_message("", format, args);
+    va_end(args);
+    ask_message(model.message_text, caption, ui::mb_ok | ui::mb_iconexclamation);
+    throw ReadStop{error};
+}
+
+void ModelReader::fail_at(std::int32_t at, int error, const char* caption, const char* format,
+                          ...) {
+    va_list args;
+    va_start(args, format);
+    format_message(holds(at), format, args);
+    va_end(args);
+    show_message(model.message_text, caption);
+    throw ReadStop{error};
+}
+
+void ModelReader::fail_quiet_at(std::int32_t at, int error, const char* caption, const char* format,
+                                ...) {
+    va_list args;
+    va_start(args, format);
+    format_message(holds(at), format, args);
     va_end(args);
     ask_message(model.message_text, caption, ui::mb_ok | ui::mb_iconexclamation);
     throw ReadStop{error};
@@ -183,9 +228,44 @@ void ModelReader::fail_quiet(int error, const char* caption, const char* format,
 void ModelReader::warn(const char* caption, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(model.message_text, sizeof model.message_text, format, args);
+    format_message("", format, args);
     va_end(args);
     show_message(model.message_text, caption);
+}
+
+void ModelReader::warn_at(std::int32_t at, const char* caption, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    format_message(holds(at), format, args);
+    va_end(args);
+    show_message(model.message_text, caption);
+}
+
+std::string ModelReader::word_at(std::int32_t at) const {
+    std::int32_t end = std::max(at, 0);
+    while (end < length && end - at < 40 && !separator(text[end]))
+        ++end;
+    return at < end ? std::string(text + at, std::size_t(end - at)) : std::string();
+}
+
+std::string ModelReader::holds(std::int32_t at) const {
+    return "Line " + std::to_string(line_number(at)) + " holds " + word_at(at) + ".";
+}
+
+std::string ModelReader::holds_line(std::int32_t at) const {
+    std::int32_t first = std::min(std::max(at, 0), length);
+    while (first > 0 && text[first - 1] != '\n' && text[first - 1] != '\r')
+        --first;
+    while (first < length && (text[first] == ' ' || text[first] == '\t'))
+        ++first;
+    std::int32_t end = first;
+    while (end < length && text[end] != '\n' && text[end] != '\r')
+        ++end;
+    while (end > first && static_cast<unsigned char>(text[end - 1]) <= 32)
+        --end;
+    std::string line(text + first, std::size_t(end - first));
+    if (line.size() > 60) line = line.substr(0, 57) + "...";
+    return "Line " + std::to_string(line_number(at)) + " holds \"" + line + "\".";
 }
 
 int ModelReader::line_number() const {
@@ -226,6 +306,7 @@ void read_tank_boundaries(ModelReader& r) {
     r.read_line();
     r.read_line();
     m.tank_x_left = r.read_real();
+    r.tank_x_at = r.last_number_at;
     m.tank_x_right = r.read_real();
     r.printf("X boundaries are at %.2f and %.2f", m.tank_x_left, m.tank_x_right);
     r.read_line();
@@ -237,10 +318,10 @@ void read_tank_boundaries(ModelReader& r) {
     r.printf("Z boundary is at %.2f", m.tank_bottom_z);
     // A floor at or above the surface leaves no tank: every cell would lie outside it.
     if (!(m.tank_bottom_z > 0.0f))
-        r.fail(1, "Error Message",
-               "Error in the tank boundaries!\nThe Z boundary is at %.2f.\n"
-               "The depth of the tank floor must be greater than 0!",
-               m.tank_bottom_z);
+        r.fail_at(r.last_number_at, 1, "Error Message",
+                  "Error in the tank boundaries!\nThe Z boundary is at %.2f.\n"
+                  "The depth of the tank floor must be greater than 0!",
+                  m.tank_bottom_z);
 }
 
 } // namespace

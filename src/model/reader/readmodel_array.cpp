@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace model {
@@ -52,23 +53,24 @@ void read_offset_or_gradient_line(ModelReader& r) {
         m.electrode_offset = r.read_real();
         if (m.electrode_offset < 0.25f * m.unit_spacing ||
             m.electrode_offset > 10.0f * m.unit_spacing) {
-            r.warn("Error Message",
-                   "Error in spacing of current and potential\nelectrodes pairs! Spacing between "
-                   "current\nelectrodes cannot be less than 0.25 times,\nor greater than 10 times, "
-                   "the unit electrode\nspacing! It has been reset to be the same as\nthe unit "
-                   "electrode spacing.");
+            r.warn_at(
+                r.last_number_at, "Error Message",
+                "Error in spacing of current and potential\nelectrodes pairs! Spacing between "
+                "current\nelectrodes cannot be less than 0.25 times,\nor greater than 10 times, "
+                "the unit electrode\nspacing! It has been reset to be the same as\nthe unit "
+                "electrode spacing.");
             m.electrode_offset = m.unit_spacing;
         }
         // The potential pair of the offset pole-dipole array measures a small difference of
         // two potentials taken across the line; beyond 3 spacings the transform's error of
         // each grows to more than 5 % of the difference (a third at 7 spacings).
         if (m.array_type == 10 && m.electrode_offset > 3.0f * m.unit_spacing)
-            r.fail(1, "Error Message",
-                   "Error in spacing of current and potential\nelectrodes pairs! The offset of "
-                   "%g is more than 3 times\nthe unit electrode spacing of %g. The potentials\n"
-                   "of the offset pole-dipole array cannot be\ncalculated accurately for larger "
-                   "offsets.",
-                   m.electrode_offset, m.unit_spacing);
+            r.fail_at(r.last_number_at, 1, "Error Message",
+                      "Error in spacing of current and potential\nelectrodes pairs! The offset of "
+                      "%g is more than 3 times\nthe unit electrode spacing of %g. The potentials\n"
+                      "of the offset pole-dipole array cannot be\ncalculated accurately for larger "
+                      "offsets.",
+                      m.electrode_offset, m.unit_spacing);
         r.printf("Electrode offset is %.2f", m.electrode_offset);
         return;
     }
@@ -111,6 +113,23 @@ bool number_ahead(const ModelReader& r) {
     for (int taken = 0; c < r.length && taken < 80 && continues_number(r.text[c]); ++c, ++taken)
         if (r.text[c] >= '0' && r.text[c] <= '9') return true;
     return false;
+}
+
+int numbers_in_next_line(const ModelReader& r) {
+    std::int32_t c = r.cursor;
+    while (c < r.length && !starts_number(r.text[c]))
+        ++c;
+    int count = 0;
+    while (c < r.length && r.text[c] != '\n' && r.text[c] != '\r') {
+        if (!starts_number(r.text[c])) {
+            ++c;
+            continue;
+        }
+        ++count;
+        while (c < r.length && continues_number(r.text[c]))
+            ++c;
+    }
+    return count;
 }
 
 int max_levels_for_array(int nelec, int array_type, int& span_limit, int max_levels) {
@@ -162,15 +181,28 @@ void read_array_type_section(ModelReader& r) {
     ModelSettings& m = r.model;
     // A last line without a line end still holds the array type; only a missing number fails.
     const bool found = number_ahead(r);
+    const std::int32_t before = r.cursor;
     int code = r.read_int();
-    if (!found)
-        r.fail(1, "Error Message", "Error in reading file!\nPlease check your file format.");
+    const std::int32_t at = r.last_number_at;
+    // Where the array type stands after the rows of codes: a row too many or too few there puts
+    // another line in its place.
+    char rows[160];
+    std::snprintf(rows, sizeof rows, "\nThe rows of block codes before it are lines %d to %d.",
+                  r.code_rows_first_line, r.code_rows_last_line);
+    if (!found) {
+        // Text where the number belongs, or the end of the file.
+        std::int32_t text_at = before;
+        while (text_at < r.length && static_cast<unsigned char>(r.text[text_at]) <= 32)
+            ++text_at;
+        r.fail(1, "Error Message", "Error in reading file!\nPlease check your file format.\n%s%s",
+               (text_at < r.length ? r.holds_line(text_at) : r.ends_after()).c_str(), rows);
+    }
     // Code 11, the multiple gradient, only with the line the model-file writer gives it.
     if (code < 1 || code > 11 || (code == 11 && !read_multiple_gradient_line(r)))
         r.fail(1, "Error Message",
                "Array number is %d.\nError in the number for the array type!\nPlease check your "
-               "file format.",
-               code);
+               "file format.\n%s%s",
+               code, r.holds(at).c_str(), rows);
     if (m.cylinder_model) code = cylinder_array_code(r, code);
     m.array_type = array_code_from_file(code);
     const int type = m.array_type;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -37,6 +38,23 @@ void show_row_error(const char* text) {
 // 1-based number of the text line that holds `offset`.
 int line_of(const char* buffer, std::int32_t offset) {
     return 1 + int(std::count(buffer, buffer + offset, '\n'));
+}
+
+// Where a row refused stands: "Line N holds "row"." for the row of `stored` bytes in `line`
+// that ends at text offset `row_end` (the first 40 bytes of a longer row), or the last line of
+// a text that ended before the row.
+std::string row_place(const char* buffer, std::int32_t length, std::int32_t row_end,
+                      const char* line, int stored) {
+    if (stored <= 0 || row_end >= length) {
+        std::int32_t last = length;
+        while (last > 0 && static_cast<unsigned char>(buffer[last - 1]) <= 32)
+            --last;
+        return "The file ends after line " +
+               std::to_string(line_of(buffer, last > 0 ? last - 1 : 0)) + ".";
+    }
+    std::string row(line, std::size_t(std::min(stored, 40)));
+    if (stored > 40) row += "...";
+    return "Line " + std::to_string(line_of(buffer, row_end)) + " holds \"" + row + "\".";
 }
 
 // The code of character k (1-based) of a row that ends at text offset `row_end`, held to the
@@ -70,16 +88,17 @@ int read_block_code_rows(int nrows, int nrows_store, int first_column, int ncode
         if (cursor >= length) {
             std::snprintf(text, sizeof text,
                           "Error in model line %d.\nThe end of the file was reached before\nall "
-                          "the model information was read in.",
-                          r);
+                          "the model information was read in.\n%s",
+                          r, row_place(buffer, length, cursor, line.data(), 0).c_str());
             show_row_error(text);
             return 1;
         }
         if (stored < ncodes) {
-            std::snprintf(text, sizeof text,
-                          "Error in model line %d.\nThis model line has only %d values\nwhereas "
-                          "the earlier part of the file\nstates that there should be %d values.",
-                          r, stored, ncodes);
+            std::snprintf(
+                text, sizeof text,
+                "Error in model line %d.\nThis model line has only %d values\nwhereas "
+                "the earlier part of the file\nstates that there should be %d values.\n%s",
+                r, stored, ncodes, row_place(buffer, length, cursor, line.data(), stored).c_str());
             show_row_error(text);
             return 1;
         }
@@ -109,12 +128,15 @@ int read_block_code_rows(int nrows, int nrows_store, int first_column, int ncode
 int read_cylinder_block_codes(int nrows, int ncodes, std::int32_t* codes, int nvalues,
                               std::int32_t length, const char* buffer, std::int32_t& cursor) {
     std::vector<char> line(std::size_t(std::max(800, ncodes + 1)));
-    char text[64];
+    char text[256];
     for (int r = 1; r <= nrows; ++r) {
         const int stored = read_buffer_line(buffer, line.data(), cursor, length,
                                             static_cast<std::int32_t>(line.size()));
         if (stored < ncodes || cursor >= length) {
-            std::snprintf(text, sizeof text, "Error in model line %d", r);
+            std::snprintf(
+                text, sizeof text, "Error in model line %d\n%s", r,
+                row_place(buffer, length, cursor, line.data(), cursor >= length ? 0 : stored)
+                    .c_str());
             show_row_error(text);
             return 1;
         }
@@ -146,6 +168,7 @@ void extend_code_rows(ModelSettings& m) {
 
 void read_block_rows_section(ModelReader& r) {
     ModelSettings& m = r.model;
+    const std::int32_t from = r.cursor;
     int failed;
     if (m.cylinder_model) {
         failed = read_cylinder_block_codes(m.ne, m.le, m.resistivity_codes, m.nresis, r.length,
@@ -156,6 +179,7 @@ void read_block_rows_section(ModelReader& r) {
                                       r.length, r.text, r.cursor);
     }
     if (failed) r.stop(failed);
+    r.note_code_rows(from);
     // The extension is said once, by apply_grid_extension after the IP rows.
     if (!m.cylinder_model && m.ngrid_lines > m.ngrid_rows)
         copy_code_rows_down(m.resistivity_codes, m.nx_cells, m.ngrid_rows + 1, m.ngrid_lines);

@@ -24,6 +24,7 @@ bool is_spectral_letter(char c) {
 // the rings of a cylinder); rows added below the depth grid repeat the last row read.
 void read_code_table(ModelReader& r, std::int32_t* codes, int nvalues) {
     ModelSettings& m = r.model;
+    const std::int32_t from = r.cursor;
     int failed;
     if (m.cylinder_model) {
         failed = read_cylinder_block_codes(m.ne, m.le, codes, nvalues, r.length, r.text, r.cursor);
@@ -34,6 +35,7 @@ void read_code_table(ModelReader& r, std::int32_t* codes, int nvalues) {
         if (!failed) copy_code_rows_down(codes, m.nx_cells, m.ngrid_rows + 1, m.ngrid_lines);
     }
     if (failed) r.stop(failed);
+    r.note_code_rows(from);
 }
 
 // The value lists hold max_resistivity_values + 1 entries; the IP list keeps one of them for
@@ -51,13 +53,13 @@ void read_value_list(ModelReader& r, const char* noun, std::int32_t& count, floa
     count = r.read_int();
     r.printf("Number of %s values is %d", noun, count);
     if (count < 1)
-        r.fail_quiet(1, "Error Message",
-                     "Number of %s values is %d.\nYou must have at least 1 %s value.", noun, count,
-                     noun);
+        r.fail_quiet_at(r.last_number_at, 1, "Error Message",
+                        "Number of %s values is %d.\nYou must have at least 1 %s value.", noun,
+                        count, noun);
     if (count > value_room(r))
-        r.fail_quiet(1, "Error Message",
-                     "Number of %s values is %d.\nMaximum number of %s values is %d.", noun, count,
-                     noun, value_room(r));
+        r.fail_quiet_at(r.last_number_at, 1, "Error Message",
+                        "Number of %s values is %d.\nMaximum number of %s values is %d.", noun,
+                        count, noun, value_room(r));
     ValuesLine line(r, 75);
     for (int i = 0; i < count; ++i) {
         values[i] = r.read_real();
@@ -69,22 +71,22 @@ void read_value_list(ModelReader& r, const char* noun, std::int32_t& count, floa
 
 void refuse_chargeability(ModelReader& r, float value) {
     if (value > 1.0f)
-        r.fail_quiet(1, "Error Message",
-                     "You cannot have a chargeability value of greater than 1.0.\nPlease "
-                     "check you input model file format.");
+        r.fail_quiet_at(r.last_number_at, 1, "Error Message",
+                        "You cannot have a chargeability value of greater than 1.0.\nPlease "
+                        "check you input model file format.");
     // Negative chargeabilities are taken (negative IP effects), but not beyond -1: -1e30 gave
     // apparent chargeabilities of -1e33 mV/V.
     if (value < -1.0f)
-        r.fail_quiet(1, "Error Message",
-                     "You cannot have a chargeability value of less than -1.0.\nPlease "
-                     "check you input model file format.");
+        r.fail_quiet_at(r.last_number_at, 1, "Error Message",
+                        "You cannot have a chargeability value of less than -1.0.\nPlease "
+                        "check you input model file format.");
     // A chargeability of exactly 1 leaves no conductivity for the IP pass, whose matrix
     // then cannot be factorised.
     if (value == 1.0f)
-        r.fail_quiet(1, "Error Message",
-                     "A chargeability value of 1.0 leaves the IP model without any\n"
-                     "conductivity. The chargeability values must be below 1.0.\nPlease "
-                     "check you input model file format.");
+        r.fail_quiet_at(r.last_number_at, 1, "Error Message",
+                        "A chargeability value of 1.0 leaves the IP model without any\n"
+                        "conductivity. The chargeability values must be below 1.0.\nPlease "
+                        "check you input model file format.");
 }
 
 void read_chargeabilities(ModelReader& r) {
@@ -104,10 +106,10 @@ void read_taus(ModelReader& r) {
     // the complex solver failed on the model after it had been read as valid.
     read_value_list(r, "Tau", m.ntau, m.model_taus, " %6.2f", [&r](int i, float value) {
         if (value < 0.0f)
-            r.fail_quiet(1, "Error Message",
-                         "Error in Tau value.\nThe Tau value for model number %d is "
-                         "%g.\nThe time constants cannot be negative.\n",
-                         i + 1, value);
+            r.fail_quiet_at(r.last_number_at, 1, "Error Message",
+                            "Error in Tau value.\nThe Tau value for model number %d is "
+                            "%g.\nThe time constants cannot be negative.\n",
+                            i + 1, value);
     });
     if (!m.cylinder_model) r.print("Reading model tau values");
     read_code_table(r, m.tau_codes, m.ntau);
@@ -118,11 +120,11 @@ void read_exponents(ModelReader& r) {
     r.read_line();
     read_value_list(r, "C", m.ncip, m.model_cexps, " %6.3f", [&r](int i, float value) {
         if (!(value > 0.0f && value < 1.0f))
-            r.fail_quiet(1, "Error Message",
-                         "Error in C value.\nThe C value for model number %d is "
-                         "%.2f.\nThis parameters can only have\na value of "
-                         "between 0 and 1.\n",
-                         i + 1, value);
+            r.fail_quiet_at(r.last_number_at, 1, "Error Message",
+                            "Error in C value.\nThe C value for model number %d is "
+                            "%.2f.\nThis parameters can only have\na value of "
+                            "between 0 and 1.\n",
+                            i + 1, value);
     });
     read_code_table(r, m.cexp_codes, m.ncip);
 }
@@ -132,15 +134,15 @@ void read_frequencies(ModelReader& r) {
     r.read_line();
     m.nfreq = r.read_int();
     if (m.nfreq < 2)
-        r.fail_quiet(1, "Error Message",
-                     "Number of frequency values is %d.\nYou must have at least 2 frequency "
-                     "values.",
-                     m.nfreq);
+        r.fail_quiet_at(r.last_number_at, 1, "Error Message",
+                        "Number of frequency values is %d.\nYou must have at least 2 frequency "
+                        "values.",
+                        m.nfreq);
     if (m.nfreq > r.limits.max_frequencies || std::size_t(m.nfreq) > r.capacity.F)
-        r.fail_quiet(1, "Error Message",
-                     "Number of frequency values is %d.\nMaximum number of frequency values is "
-                     "%d.",
-                     m.nfreq, r.limits.max_frequencies);
+        r.fail_quiet_at(r.last_number_at, 1, "Error Message",
+                        "Number of frequency values is %d.\nMaximum number of frequency values is "
+                        "%d.",
+                        m.nfreq, r.limits.max_frequencies);
     r.printf("Number of frequency values is %d.", m.nfreq);
     r.read_line();
     std::string summary = "Frequency values :- ";
@@ -154,11 +156,11 @@ void read_frequencies(ModelReader& r) {
         // current).
         if (!(value > 0.0f)) {
             r.print(summary);
-            r.fail_quiet(1, "Error Message",
-                         "Error in frequency value.\nThe frequency value number %d is %.3f.\n"
-                         "The frequency values must be greater than 0.\nPlease check you input "
-                         "model file format.",
-                         i + 1, value);
+            r.fail_quiet_at(r.last_number_at, 1, "Error Message",
+                            "Error in frequency value.\nThe frequency value number %d is %.3f.\n"
+                            "The frequency values must be greater than 0.\nPlease check you input "
+                            "model file format.",
+                            i + 1, value);
         }
     }
     r.print(summary);

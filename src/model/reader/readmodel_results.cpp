@@ -21,12 +21,6 @@ float read_value(ModelReader& r, bool& missing) {
     return r.read_real();
 }
 
-// The same in double precision (the potentials are written with eight digits).
-double read_double(ModelReader& r, bool& missing) {
-    if (!number_ahead(r)) missing = true;
-    return r.read_double();
-}
-
 // The flag that opens an optional section: anything but 1 is stored as 0 and skips the
 // section; 1 shows `present`.
 bool section_present(ModelReader& r, std::int32_t& flag, const char* present) {
@@ -61,36 +55,47 @@ void skip_calculated_values(ModelReader& r) {
 
 // The upper triangle of the nelec x nelec pair table, row by row, then mirrored; check(i, j,
 // value) runs after each value. Returns false, at once, when the text ran out of numbers (a cut
-// is not a value to check).
+// is not a value to check). The tables hold numbers alone: a word among them (a value
+// overtyped by hand) is refused with its line, where it was passed over and every later value
+// read one pair off.
 template <class Check> bool read_pair_table(ModelReader& r, double* table, Check check) {
     const int n = r.model.nelec;
     const int stride = r.limits.max_electrodes;
-    bool missing = false;
+    struct Required {
+        ModelReader& r;
+        const bool saved;
+        explicit Required(ModelReader& reader) : r(reader), saved(reader.numbers_required) {
+            r.numbers_required = true;
+        }
+        ~Required() { r.numbers_required = saved; }
+    } required(r);
     for (int i = 1; i <= n - 1; ++i)
         for (int j = i + 1; j <= n; ++j) {
-            table[index2d(i, j, stride)] = read_double(r, missing);
-            if (missing) return false;
+            if (!number_ahead(r)) return false;
+            table[index2d(i, j, stride)] = r.read_double();
             check(i, j, table[index2d(i, j, stride)]);
         }
     for (int i = 1; i <= n - 1; ++i)
         for (int j = i + 1; j <= n; ++j)
             table[index2d(j, i, stride)] = table[index2d(i, j, stride)];
-    return !missing;
+    return true;
 }
 
 void read_potentials(ModelReader& r) {
     ModelSettings& m = r.model;
     if (!section_present(r, m.pot_values_present, "Potential values present.")) return;
-    const char* cut_short = "Error in reading file!\nPlease check your file format.";
+    const auto cut_short = [&r] {
+        r.fail(1, error_caption, "Error in reading file!\nPlease check your file format.\n%s",
+               r.ends_after().c_str());
+    };
     // A table that runs out of numbers was cut short; a last value without a line end is not.
     const bool complete = read_pair_table(r, m.potential_table_a, [&](int, int, double value) {
         if (value <= 0.0)
-            r.fail(1, error_caption,
-                   "Error in reading potential values!\nThe output file produced by VELDARIN "
-                   "might\nhave been accidentally changed.");
+            r.fail_at(r.last_number_at, 1, error_caption,
+                      "Error in reading potential values!\nThe output file produced by VELDARIN "
+                      "might\nhave been accidentally changed.");
     });
-    if (!complete || !read_pair_table(r, m.potential_table_b, [](int, int, double) {}))
-        r.fail(1, error_caption, "%s", cut_short);
+    if (!complete || !read_pair_table(r, m.potential_table_b, [](int, int, double) {})) cut_short();
     if (m.nip <= 0) return;
     r.print("IP potential values present.");
     const int stride = r.limits.max_electrodes;
@@ -99,7 +104,7 @@ void read_potentials(ModelReader& r) {
             if (m.potential_table_a_ip[index2d(i, j, stride)] <= 0.0)
                 m.calc_values_present = m.pot_values_present = 0;
         }))
-        r.fail(1, error_caption, "%s", cut_short);
+        cut_short();
 }
 
 // First electrode of an index-layout datum whose x is the middle of its array: the inverse of
@@ -122,9 +127,12 @@ float first_electrode_of_midpoint(int type, float x, float a, float n) {
     }
 }
 
-[[noreturn]] void fail_datum(ModelReader& r, int d) {
+// Datum d (from 1) could not be read: the file ended before its numbers (`at` < 0), or the
+// numbers of its line at text offset `at` give no datum.
+[[noreturn]] void fail_datum(ModelReader& r, int d, std::int32_t at = -1) {
     r.fail(1, error_caption,
-           "There is a problem in reading data point %d!\nPlease check the file format.", d);
+           "There is a problem in reading data point %d!\nPlease check the file format.\n%s", d,
+           (at < 0 ? r.ends_after() : r.holds_line(at)).c_str());
 }
 
 // Measured value, calculated value (data kind 1), IP and calculated IP of datum d.
@@ -138,35 +146,54 @@ void read_datum_values(ModelReader& r, int d, int kind, bool& missing) {
     }
 }
 
+// The numbers of a datum line after its position: the measured value, the calculated one
+// (data kind 1), and with IP values the same pair of IP values.
+int value_count(const ModelSettings& m, int kind) {
+    return (kind == 1 ? 2 : 1) * (m.nip > 0 ? 2 : 1);
+}
+
+// Whether the next datum gives an n factor. An offset pole-dipole datum gives one when its line
+// holds x, a, n and the values; a line of x, a and the values alone is a datum of n = 1 (the
+// layout of the arrays without n factors, in which older model files hold them).
+bool gives_n_factor(const ModelReader& r, int kind) {
+    const int type = r.model.array_type;
+    if (type == 5 || type == 6 || type == 7) return true;
+    return type == 10 && numbers_in_next_line(r) == 3 + value_count(r.model, kind);
+}
+
 void read_index_datum(ModelReader& r, int d, int kind, MeasuredPositions& data) {
     ModelSettings& m = r.model;
-    const int type = m.array_type;
+    const bool has_n = gives_n_factor(r, kind);
+    // Without its n factor an offset pole-dipole datum is placed as the arrays without one.
+    const int type = m.array_type == 10 && !has_n ? 0 : m.array_type;
     bool missing = false;
     float x = read_value(r, missing);
+    data.at[std::size_t(d)] = r.last_number_at;
     const float a = read_value(r, missing);
-    // The offset pole-dipole array has the n factors of the pole-dipole array.
-    const bool has_n = type == 5 || type == 6 || type == 7 || type == 10;
     const float n = has_n ? read_value(r, missing) : 1.0f;
     m.datum_n[d] = n;
     read_datum_values(r, d, kind, missing);
     const int number = d + 1;
     if (missing) fail_datum(r, number);
+    const std::int32_t at = data.at[std::size_t(d)];
     if (a <= 0.0f)
         r.fail(1, error_caption,
-               "Datum point %d has an electrode spacing of %8.2f!\nPlease check the file format.",
-               number, a);
+               "Datum point %d has an electrode spacing of %8.2f!\nPlease check the file "
+               "format.\n%s",
+               number, a, r.holds_line(at).c_str());
     // Reverse pole-dipole data have negative n factors.
     if (type == 6 || type == 10 ? n == 0.0f : n <= 0.0f)
         r.fail(1, error_caption,
-               "Datum point %d has an n factor of %6d!\nPlease check the file format.", number,
-               static_cast<int>(std::max(n, -2147483648.0f)));
+               "Datum point %d has an n factor of %6d!\nPlease check the file format.\n%s", number,
+               static_cast<int>(std::max(n, -2147483648.0f)), r.holds_line(at).c_str());
     if (m.measured_values[d] <= 0.0f)
         r.fail(1, error_caption,
-               "Datum point %d has a resistivity value of %8.2f!\nPlease check the file format.",
-               number, m.measured_values[d]);
+               "Datum point %d has a resistivity value of %8.2f!\nPlease check the file "
+               "format.\n%s",
+               number, m.measured_values[d], r.holds_line(at).c_str());
     if (m.data_x_midpoint == 1) x = first_electrode_of_midpoint(type, x, a, n);
     // An array too long to hold in a float has no first electrode.
-    if (!std::isfinite(x)) fail_datum(r, number);
+    if (!std::isfinite(x)) fail_datum(r, number, at);
     data.x[std::size_t(d)] = x;
     data.a[std::size_t(d)] = a;
 }
@@ -178,10 +205,10 @@ void read_general_datum(ModelReader& r, int d, int kind, MeasuredPositions& data
     const int count = r.read_int();
     data.at[std::size_t(d)] = r.last_number_at;
     if (count < 2 || count > 4)
-        r.fail(1, "Data Error 10",
-               "Error in data point %d!\nNumber of electrodes is %d.\nThere can only be 2 to 4 "
-               "electrodes.",
-               d + 1, count);
+        r.fail_at(r.last_number_at, 1, "Data Error 10",
+                  "Error in data point %d!\nNumber of electrodes is %d.\nThere can only be 2 to 4 "
+                  "electrodes.",
+                  d + 1, count);
     // The multiple gradient array drives two current electrodes and reads two potential ones.
     if (count != 4)
         r.fail(1, "Data Error 10",
@@ -244,8 +271,8 @@ void place_multiple_gradient_data(ModelReader& r, const MeasuredPositions& data)
             if (j + 1 > m.nelec)
                 r.fail(1, error_caption,
                        "Datum point %d needs electrode number %lld,\nbut the model has only %d "
-                       "electrodes.\nPlease check your input data file.",
-                       d + 1, j + 1, m.nelec);
+                       "electrodes.\nPlease check your input data file.\n%s",
+                       d + 1, j + 1, m.nelec, r.holds_line(data.at[std::size_t(d)]).c_str());
             numbers[k] = j + 1;
             columns[k][d] = float(j) * u;
         }
@@ -273,6 +300,7 @@ void read_measured_data(ModelReader& r, MeasuredPositions& data) {
     if (kind < 1 || only_blank_left(r)) return;
     r.print(kind == 1 ? "Measured and calculated apparent resistivity values present."
                       : "Measured apparent resistivity values present.");
+    const std::int32_t kind_at = r.last_number_at;
     const std::string next = r.peek_line();
     const bool general = !next.empty() && (next[0] == 'G' || next[0] == 'g');
     if (general) {
@@ -284,7 +312,9 @@ void read_measured_data(ModelReader& r, MeasuredPositions& data) {
     if (!general && m.array_type == 15)
         r.fail(1, error_caption,
                "The data of the multiple gradient array must give\nthe positions of their "
-               "electrodes (general array\nformat).\nPlease check your file format.");
+               "electrodes (general array\nformat).\nPlease check your file format.\nThe data "
+               "kind %s in line %d is not followed by\nthe line \"General array data\".",
+               r.word_at(kind_at).c_str(), r.line_number(kind_at));
 
     // The count after the data kind (and the general-array line) belongs to the data.
     r.expect_number();
@@ -292,15 +322,17 @@ void read_measured_data(ModelReader& r, MeasuredPositions& data) {
     const int most =
         int(std::min<std::size_t>(std::size_t(r.limits.max_data_points), r.capacity.D));
     if (m.ndata > most)
-        r.fail(1, error_caption,
-               "Your data set has %d data points.\nThis is more than the maximum limit of %d data "
-               "points.\nPlease check your file format.",
-               m.ndata, most);
+        r.fail_at(
+            r.last_number_at, 1, error_caption,
+            "Your data set has %d data points.\nThis is more than the maximum limit of %d data "
+            "points.\nPlease check your file format.",
+            m.ndata, most);
     if (m.ndata < 4)
-        r.fail(1, error_caption,
-               "Your data set has %d data points.\nThis is less than the minimum limit of 4 data "
-               "points.\nPlease check your file format.",
-               m.ndata);
+        r.fail_at(
+            r.last_number_at, 1, error_caption,
+            "Your data set has %d data points.\nThis is less than the minimum limit of 4 data "
+            "points.\nPlease check your file format.",
+            m.ndata);
     m.data_x_midpoint = r.read_int();
     m.results_code = r.read_int();
     m.ip_data_present = m.nip > 0 ? 1 : 0;
@@ -337,7 +369,8 @@ void read_measured_data(ModelReader& r, MeasuredPositions& data) {
 void read_results_section(ModelReader& r, MeasuredPositions& data) {
     skip_calculated_values(r);
     // Once the section has begun, the potentials flag must follow.
-    if (only_blank_left(r)) r.fail(1, error_caption, "Error in reading model data file!");
+    if (only_blank_left(r))
+        r.fail(1, error_caption, "Error in reading model data file!\n%s", r.ends_after().c_str());
     read_potentials(r);
     read_measured_data(r, data);
 }

@@ -7,6 +7,7 @@
 #include "model/records.h"
 #include "model/utilities.h"
 
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -55,6 +56,25 @@ class ModelReader {
     std::int32_t last_number_at = 0;
     /// Text offset of the depth of the water's floor (the last water layer's fourth value).
     std::int32_t water_depth_at = 0;
+    // Text offsets of values checked after they were read, for the messages that refuse them:
+    // the electrode count, the nodes per spacing, the block line (offset and blocks a row), the
+    // grid-row count, the first depth, the tank's x boundaries, each water layer's resistivity,
+    // each borehole electrode, each elevation point.
+    std::int32_t electrodes_at = 0;
+    std::int32_t nodes_at = 0;
+    std::int32_t block_line_at = 0;
+    std::int32_t grid_rows_at = 0;
+    std::int32_t first_depth_at = 0;
+    std::int32_t tank_x_at = 0;
+    std::vector<std::int32_t> water_resistivity_at;
+    std::vector<std::int32_t> borehole_at;
+    std::vector<std::int32_t> topography_at;
+    /// Lines of the last table of block codes read (the resistivity, IP, time-constant or
+    /// exponent rows): the first and the last.
+    int code_rows_first_line = 0, code_rows_last_line = 0;
+    /// Sets code_rows_first_line and code_rows_last_line for the rows read from text offset
+    /// `from` up to the cursor.
+    void note_code_rows(std::int32_t from);
     /// x of the gradient array's first current electrode (metres), as its array line gives it.
     float gradient_c1_x = 0.0f;
     /// A whole number (25, 25.0 and 2.5e1 alike); a token that is no number, or one with a
@@ -72,6 +92,9 @@ class ModelReader {
     bool at_end() const { return cursor >= length; }
     /// Refuses the file with the end-of-file message when no number is left after the cursor.
     void expect_number();
+    /// "The file ends after line N.": the last line of the text that holds more than blanks,
+    /// for the refusals of a file cut short.
+    std::string ends_after() const;
 
     // ---- Summary lines (x 8 unless given; each line moves down 16 pixels) ----
     void print(const std::string& line, int x = 8);
@@ -99,6 +122,29 @@ class ModelReader {
         __attribute__((format(printf, 4, 5)))
 #endif
         ;
+    /// fail with a last line that names where the file holds the value refused: holds(at).
+    [[noreturn]] void fail_at(std::int32_t at, int error, const char* caption, const char* format,
+                              ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 5, 6)))
+#endif
+        ;
+    /// fail_quiet with the last line holds(at).
+    [[noreturn]] void fail_quiet_at(std::int32_t at, int error, const char* caption,
+                                    const char* format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 5, 6)))
+#endif
+        ;
+    /// The word of the text at offset `at`: its bytes up to the next blank, line end, comma or
+    /// semicolon, at most 40 of them.
+    std::string word_at(std::int32_t at) const;
+    /// "Line N holds W." for the word W at offset `at` (a number as the file writes it), the
+    /// line a refusal names.
+    std::string holds(std::int32_t at) const;
+    /// "Line N holds \"T\"." with the text T of the whole line at `at` (at most 60 bytes), for
+    /// a refusal of several values of one line.
+    std::string holds_line(std::int32_t at) const;
     /// Refuses the file ("Error in model data file!", the number in the cursor's line is too
     /// large) when `value`, a number read or one derived from it, is not finite.
     void refuse_unless_finite(double value);
@@ -110,6 +156,12 @@ class ModelReader {
     void warn(const char* caption, const char* format, ...)
 #if defined(__GNUC__)
         __attribute__((format(printf, 3, 4)))
+#endif
+        ;
+    /// warn with the last line holds(at).
+    void warn_at(std::int32_t at, const char* caption, const char* format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 4, 5)))
 #endif
         ;
 
@@ -124,7 +176,11 @@ class ModelReader {
 
   private:
     gfx::Canvas* dc_;
+    int last_line() const;
     int print_y_ = 10;
+    // The message of format and args into model.message_text, with `last` as its last line
+    // when not empty.
+    void format_message(const std::string& last, const char* format, va_list args);
     void require_number();
     NumberToken read_token();
 };
@@ -218,7 +274,7 @@ int check_levels_and_end(ModelReader& r);
 struct MeasuredPositions {
     std::vector<float> x;         ///< x of the first electrode of each datum
     std::vector<float> a;         ///< electrode spacing of each datum
-    std::vector<std::int32_t> at; ///< text offset of each datum (general layout)
+    std::vector<std::int32_t> at; ///< text offset of each datum's first number
 };
 /// The results section: calculated values (skipped), potential tables and measured data, the
 /// model's own datum list (datum_array_type = array_type): by first electrode, spacing and n
@@ -239,7 +295,7 @@ void refuse_numbers_after_topography(ModelReader& r);
 /// that need electrodes the model does not have (beyond its line, between its electrodes by
 /// their n factor, or on the current electrodes of the gradient array) and data on more levels
 /// than the program holds.
-void sort_measured_data(ModelReader& r);
+void sort_measured_data(ModelReader& r, const MeasuredPositions& data);
 
 /// The per-datum columns moved together by the sorts of the measured data (ip may be null).
 struct DataColumns {
@@ -267,6 +323,9 @@ int sort_data_into_levels(int ascending, int ip_flag, int max_levels, std::int32
 bool only_blank_left(const ModelReader& r);
 /// True when the token the next number read takes holds a digit: a number follows.
 bool number_ahead(const ModelReader& r);
+/// The number tokens, as the number readers take them, of the line that holds the next number
+/// from the cursor on (0 when no number follows).
+int numbers_in_next_line(const ModelReader& r);
 
 // ---- Steps shared by the sections -------------------------------------------------------------
 

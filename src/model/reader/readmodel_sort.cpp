@@ -51,7 +51,7 @@ long long last_electrode(int type, int x, int a, float n) {
 // electrodes (a = 1, n = 1.5 put them on the next electrode while the geometric factor took
 // 1.5, a value a half off; n = 0.3 put P1 on C1, and the datum was dropped without a word).
 // The tolerance takes in an n written with three decimals (0.333 for a = 3).
-void check_n_on_electrodes(ModelReader& r, int d) {
+void check_n_on_electrodes(ModelReader& r, int d, const std::string& where) {
     const ModelSettings& m = r.model;
     const int type = m.array_type;
     if (type != 5 && type != 6 && type != 7 && type != 10) return;
@@ -60,33 +60,57 @@ void check_n_on_electrodes(ModelReader& r, int d) {
     r.fail(1, "Error Message",
            "Datum point %d has an n factor of %g with a spacing\nof %d unit electrode spacings: "
            "its potential\nelectrodes fall between the model's electrodes.\nn times the "
-           "spacing must be a whole number.\nPlease check your input data file.",
-           d + 1, double(m.datum_n[d]), m.datum_a[d]);
+           "spacing must be a whole number.\nPlease check your input data file.\n%s",
+           d + 1, double(m.datum_n[d]), m.datum_a[d], where.c_str());
 }
 
 // The model's mesh and electrode tables were built for its electrodes: data beyond the last
 // one, or (the gradient array, whose first electrode its line places) before the first, cannot
 // be placed. The gradient array drives the first and the last electrode: a potential electrode
 // there would have no potential difference to measure (such data were dropped without a word).
-void check_electrodes_in_use(ModelReader& r) {
+void check_electrodes_in_use(ModelReader& r, const MeasuredPositions& data) {
     const ModelSettings& m = r.model;
     for (int d = 0; d < m.ndata; ++d) {
-        check_n_on_electrodes(r, d);
+        const std::string where = r.holds_line(data.at[std::size_t(d)]);
+        check_n_on_electrodes(r, d, where);
         const long long first = m.datum_first_electrode[d];
         const long long last =
             last_electrode(m.array_type, m.datum_first_electrode[d], m.datum_a[d], m.datum_n[d]);
         if (last > m.nelec || first < 1)
             r.fail(1, "Error Message",
                    "Datum point %d needs electrode number %lld,\nbut the model has only %d "
-                   "electrodes.\nPlease check your input data file.",
-                   d + 1, first < 1 ? first : last, m.nelec);
+                   "electrodes.\nPlease check your input data file.\n%s",
+                   d + 1, first < 1 ? first : last, m.nelec, where.c_str());
         if (m.array_type == 9 && (first == 1 || last == m.nelec))
             r.fail(1, "Error Message",
                    "Datum point %d has a potential electrode on\nelectrode %lld, where a current "
                    "electrode of the\ngradient array stands (the first and the last\nelectrode "
-                   "of the line).\nPlease check your input data file.",
-                   d + 1, first == 1 ? first : last);
+                   "of the line).\nPlease check your input data file.\n%s",
+                   d + 1, first == 1 ? first : last, where.c_str());
     }
+}
+
+// The data lie on at most `max_levels` levels (runs of equal keys, one key a datum in file
+// order): otherwise the file is refused, naming the first datum of the file on a level beyond
+// them.
+void check_level_count(ModelReader& r, const float* keys, int max_levels,
+                       const MeasuredPositions& data) {
+    const ModelSettings& m = r.model;
+    std::vector<float> levels(keys, keys + m.ndata);
+    std::sort(levels.begin(), levels.end());
+    levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+    if (int(levels.size()) <= max_levels) return;
+    const float last_kept = max_levels > 0 ? levels[std::size_t(max_levels) - 1] : -HUGE_VALF;
+    int d = 0;
+    while (d < m.ndata && !(keys[d] > last_kept))
+        ++d;
+    r.fail(1, "Datum levels error",
+           "Too many datum levels!\nMaximum number of datum levels is %d.\nThe measured data of "
+           "the file lie on more\nlevels (spacings, or depths of their arrays).\nDatum point %d "
+           "lies on level %d of %d:\n%s",
+           max_levels, d + 1,
+           int(std::lower_bound(levels.begin(), levels.end(), keys[d]) - levels.begin()) + 1,
+           int(levels.size()), r.holds_line(data.at[std::size_t(d)]).c_str());
 }
 
 DataColumns columns_of(ModelSettings& m) {
@@ -96,7 +120,7 @@ DataColumns columns_of(ModelSettings& m) {
 
 // Pseudodepths of the depth-sorted arrays; reverse (offset) pole-dipole data are lifted below every
 // forward datum for the sort and put back afterwards. Returns the number of levels.
-int sort_by_pseudodepth(ModelReader& r, int max_levels) {
+int sort_by_pseudodepth(ModelReader& r, int max_levels, const MeasuredPositions& data) {
     ModelSettings& m = r.model;
     const int type = m.array_type;
     DepthFactorTable table{};
@@ -115,6 +139,7 @@ int sort_by_pseudodepth(ModelReader& r, int max_levels) {
     if (m.nreverse > 0)
         for (int d = 0; d < m.ndata; ++d)
             if (m.datum_n[d] < 0.0f) m.datum_median_depth[d] += deepest;
+    check_level_count(r, m.datum_median_depth, max_levels, data);
     const int levels = sort_data_into_levels(1, m.ip_data_present, max_levels, m.level_counts,
                                              m.datum_median_depth, m.ndata, columns_of(m));
     m.nlev_forward = levels;
@@ -132,9 +157,10 @@ int sort_by_pseudodepth(ModelReader& r, int max_levels) {
     return levels;
 }
 
-int sort_by_spacing(ModelReader& r, int max_levels) {
+int sort_by_spacing(ModelReader& r, int max_levels, const MeasuredPositions& data) {
     ModelSettings& m = r.model;
     std::vector<float> keys(m.datum_a, m.datum_a + m.ndata);
+    check_level_count(r, keys.data(), max_levels, data);
     const int levels = sort_data_into_levels(1, m.ip_data_present, max_levels, m.level_counts,
                                              keys.data(), m.ndata, columns_of(m));
     std::fill(m.datum_median_depth, m.datum_median_depth + m.ndata, 0.0f);
@@ -271,19 +297,19 @@ int sort_data_into_levels(int ascending, int ip_flag, int max_levels, std::int32
     return levels;
 }
 
-void sort_measured_data(ModelReader& r) {
+void sort_measured_data(ModelReader& r, const MeasuredPositions& data) {
     ModelSettings& m = r.model;
     // The multiple-gradient list keeps the file's order, as the list it makes itself does.
     if (m.datum_array_type <= 0 || m.datum_array_type == 15 || m.ndata <= 0) return;
     trace("Sort_Measured_Data tflag %d\n", m.tflag);
-    check_electrodes_in_use(r);
+    check_electrodes_in_use(r, data);
     const int max_levels =
         int(std::min<std::size_t>(std::size_t(std::max(r.limits.max_levels, 0)), r.capacity.S + 1));
     const int type = m.array_type;
     const bool by_depth = type == 5 || type == 6 || type == 7 || type == 10;
     const int listed = m.ndata;
     const int levels =
-        by_depth ? sort_by_pseudodepth(r, max_levels) : sort_by_spacing(r, max_levels);
+        by_depth ? sort_by_pseudodepth(r, max_levels, data) : sort_by_spacing(r, max_levels, data);
     // The levels beyond the limit would leave data of the file uncalculated: the sort said so.
     if (levels == 0 || m.ndata < listed) {
         m.ndata = 0;

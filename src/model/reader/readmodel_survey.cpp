@@ -34,16 +34,20 @@ void read_electrode_type(ModelReader& r) {
 void read_electrodes(ModelReader& r) {
     ModelSettings& m = r.model;
     m.nelec = r.read_int();
+    const std::int32_t at = r.electrodes_at = r.last_number_at;
     r.printf("Number of electrodes is %d.", m.nelec);
     if (m.nelec > r.limits.max_electrodes)
-        r.fail(1, "Error Message", "Too many electrodes!\nMaximum number of electrodes is %d.",
-               r.limits.max_electrodes);
+        r.fail_at(at, 1, "Error Message",
+                  "Too many electrodes!\nMaximum number of electrodes is %d.",
+                  r.limits.max_electrodes);
     if (m.nelec < 10)
-        r.fail(2, "Error Message", "Too few electrodes!\n,You must have at least 10 electrodes.");
+        r.fail_at(at, 2, "Error Message",
+                  "Too few electrodes!\n,You must have at least 10 electrodes.");
     // The per-electrode water table is sized by its own limit, normally the same N.
     if (std::size_t(m.nelec) > r.capacity.W + 1)
-        r.fail(1, "Error Message", "Too many electrodes!\nMaximum number of electrodes is %d.",
-               int(r.capacity.W + 1));
+        r.fail_at(at, 1, "Error Message",
+                  "Too many electrodes!\nMaximum number of electrodes is %d.",
+                  int(r.capacity.W + 1));
     for (int i = 0; i < m.nelec; ++i) {
         m.electrode_table[i].x = float(i);
         m.electrode_table[i].z = 0.0f;
@@ -58,17 +62,17 @@ void read_levels(ModelReader& r) {
     r.printf("Number of apparent resistivity levels is %d.", m.nlev);
     if (m.nlev > r.limits.max_levels) {
         // The message promises a reduction; the read goes on with the maximum.
-        r.warn("Error Message",
-               "Too many data levels!\nYou have %d data levels.\nMaximum number of levels is "
-               "%d.\nThe number of levels will now be reduced.",
-               m.nlev, r.limits.max_levels);
+        r.warn_at(r.last_number_at, "Error Message",
+                  "Too many data levels!\nYou have %d data levels.\nMaximum number of levels is "
+                  "%d.\nThe number of levels will now be reduced.",
+                  m.nlev, r.limits.max_levels);
         m.nlev = m.nlev_read = r.limits.max_levels;
     }
     if (m.nlev < 1)
-        r.fail(1, "Error Message",
-               "Too few data levels!\nYou have %d data levels.\nYou must have at least 1 data "
-               "level.",
-               m.nlev);
+        r.fail_at(r.last_number_at, 1, "Error Message",
+                  "Too few data levels!\nYou have %d data levels.\nYou must have at least 1 data "
+                  "level.",
+                  m.nlev);
     m.nlev_plus2 = float(m.nlev + 2);
 }
 
@@ -77,6 +81,8 @@ void read_levels(ModelReader& r) {
 void read_water_layer_values(ModelReader& r, int k) {
     ModelSettings& m = r.model;
     m.water_resistivity[k] = r.read_real();
+    r.water_resistivity_at.resize(std::size_t(k) + 1);
+    r.water_resistivity_at[std::size_t(k)] = r.last_number_at;
     m.water_x1 = r.read_real();
     m.water_x2 = r.read_real();
     m.water_thickness[k] = r.read_real();
@@ -111,20 +117,21 @@ void read_water_layers(ModelReader& r) {
     if (m.water_present != 1) return;
     // The water rows are laid over a block grid; the rings of a cylinder have no top.
     if (m.cylinder_model)
-        r.fail(1, "Error Message", "You cannot have water layers for a cylinder model!");
+        r.fail_at(r.last_number_at, 1, "Error Message",
+                  "You cannot have water layers for a cylinder model!");
     const std::string next = r.peek_line();
     if (!next.empty() && is_letter(next[0], 'N')) {
         r.read_line();
         m.nwater_layers = r.read_int();
         if (m.nwater_layers < 1)
-            r.fail_quiet(1, "Error Message",
-                         "Number of water layers is %d.\nYou must have at least 1 water layer!",
-                         m.nwater_layers);
+            r.fail_quiet_at(r.last_number_at, 1, "Error Message",
+                            "Number of water layers is %d.\nYou must have at least 1 water layer!",
+                            m.nwater_layers);
         if (m.nwater_layers > m.max_water_layers)
-            r.fail_quiet(2, "Error Message",
-                         "Number of water layers is %d.\nMaximum number of water layers allowed "
-                         "is %d!",
-                         m.nwater_layers, m.max_water_layers);
+            r.fail_quiet_at(r.last_number_at, 2, "Error Message",
+                            "Number of water layers is %d.\nMaximum number of water layers allowed "
+                            "is %d!",
+                            m.nwater_layers, m.max_water_layers);
         r.printf("Number of water layers is %d", m.nwater_layers);
         for (int k = 0; k < m.nwater_layers; ++k) {
             r.read_line();
@@ -147,8 +154,8 @@ void read_unit_spacing(ModelReader& r) {
     // Checked before it is kept, so that a refused spacing cannot spoil the scaling of the
     // geometric factor at the next read.
     if (spacing <= 0.0f)
-        r.fail(1, "Error Message",
-               "Error in electrode spacing\nThe electrode spacing must be greater than 0!");
+        r.fail_at(r.last_number_at, 1, "Error Message",
+                  "Error in electrode spacing\nThe electrode spacing must be greater than 0!");
     const float previous = m.unit_spacing > 0.0f ? m.unit_spacing : spacing;
     m.unit_spacing = spacing;
     m.max_geometric_factor = m.max_geometric_factor * spacing / previous;
@@ -180,8 +187,9 @@ void check_electrode_count(ModelReader& r, int surface, int borehole, std::int32
 }
 
 // Refuses a remote electrode farther from the line (beyond its nearer end and along strike,
-// `x` and `y` in unit spacings from the first electrode) than the solvers' mesh can hold.
-void check_remote_distance(ModelReader& r, const char* name, float x, float y) {
+// `x` and `y` in unit spacings from the first electrode, given at text offset `at`) than the
+// solvers' mesh can hold.
+void check_remote_distance(ModelReader& r, const char* name, float x, float y, std::int32_t at) {
     const ModelSettings& m = r.model;
     const float last = float(m.nelec - 1);
     const double beyond = x < 0.0f ? -x : x > last ? x - last : 0.0f;
@@ -189,9 +197,9 @@ void check_remote_distance(ModelReader& r, const char* name, float x, float y) {
     if (!(distance <= max_remote_distance))
         r.fail(1, "Error Message",
                "The remote electrode %s stands %.1f m off the electrode line.\nA remote "
-               "electrode can stand at most %.0f electrode spacings\n(%.1f m) off the line.",
+               "electrode can stand at most %.0f electrode spacings\n(%.1f m) off the line.\n%s",
                name, distance * m.unit_spacing, double(max_remote_distance),
-               double(max_remote_distance) * m.unit_spacing);
+               double(max_remote_distance) * m.unit_spacing, r.holds_line(at).c_str());
 }
 
 // Nearest a remote electrode may stand to an electrode of the line or to the other remote
@@ -204,7 +212,7 @@ constexpr double remote_clearance = 1.0 - 1e-4;
 // two is that of a pair closer than the line's own nearest pairs, which the mesh does not
 // resolve: half a spacing off the end or between two electrodes it read 3.5 % off on a
 // half-space at 4 nodes a spacing, a quarter of a spacing beside an electrode 13 %.
-void check_remote_clearance(ModelReader& r, const char* name, float x, float y) {
+void check_remote_clearance(ModelReader& r, const char* name, float x, float y, std::int32_t at) {
     const ModelSettings& m = r.model;
     const double nearest = std::clamp(std::round(double(x)), 0.0, double(m.nelec - 1));
     const double distance = std::hypot(double(x) - nearest, double(y));
@@ -212,14 +220,15 @@ void check_remote_clearance(ModelReader& r, const char* name, float x, float y) 
         r.fail(1, "Error Message",
                "The remote electrode %s stands %.2f m from the nearest electrode\nof the line. A "
                "remote electrode must stand at least one\nelectrode spacing (%.2f m) from the "
-               "line's electrodes.",
-               name, distance * m.unit_spacing, double(m.unit_spacing));
+               "line's electrodes.\n%s",
+               name, distance * m.unit_spacing, double(m.unit_spacing), r.holds_line(at).c_str());
 }
 
 void read_remote_electrodes(ModelReader& r) {
     ModelSettings& m = r.model;
     const std::int32_t saved = r.cursor;
     const std::string line = r.read_line();
+    const std::int32_t caption_at = r.cursor - 1;
     bool announced = false;
     for (std::size_t i = 0; i < line.size() && i < 4; ++i)
         if (is_letter(line[i], 'F')) announced = true;
@@ -232,25 +241,29 @@ void read_remote_electrodes(ModelReader& r) {
         return;
     }
     if (m.cylinder_model)
-        r.fail(1, "Error Message", "You cannot have remote electrodes for a cylinder model!");
+        r.fail(1, "Error Message", "You cannot have remote electrodes for a cylinder model!\n%s",
+               r.holds_line(caption_at).c_str());
     m.remote_electrodes = 1;
     r.read_line();
     m.c2_remote_x = r.read_real() / m.unit_spacing;
+    const std::int32_t c2_at = r.last_number_at;
     m.c2_remote_y = r.read_real() / m.unit_spacing;
     r.read_line();
     m.p2_remote_x = r.read_real() / m.unit_spacing;
+    const std::int32_t p2_at = r.last_number_at;
     m.p2_remote_y = r.read_real() / m.unit_spacing;
-    check_remote_distance(r, "C2", m.c2_remote_x, m.c2_remote_y);
-    check_remote_distance(r, "P2", m.p2_remote_x, m.p2_remote_y);
-    check_remote_clearance(r, "C2", m.c2_remote_x, m.c2_remote_y);
-    check_remote_clearance(r, "P2", m.p2_remote_x, m.p2_remote_y);
+    check_remote_distance(r, "C2", m.c2_remote_x, m.c2_remote_y, c2_at);
+    check_remote_distance(r, "P2", m.p2_remote_x, m.p2_remote_y, p2_at);
+    check_remote_clearance(r, "C2", m.c2_remote_x, m.c2_remote_y, c2_at);
+    check_remote_clearance(r, "P2", m.p2_remote_x, m.p2_remote_y, p2_at);
     const double apart = std::hypot(double(m.c2_remote_x) - double(m.p2_remote_x),
                                     double(m.c2_remote_y) - double(m.p2_remote_y));
     if (apart < remote_clearance)
         r.fail(1, "Error Message",
                "The remote electrodes C2 and P2 stand %.2f m apart.\nThey must stand at least "
-               "one electrode spacing\n(%.2f m) apart.",
-               apart * m.unit_spacing, double(m.unit_spacing));
+               "one electrode spacing\n(%.2f m) apart.\n%s\n%s",
+               apart * m.unit_spacing, double(m.unit_spacing), r.holds_line(c2_at).c_str(),
+               r.holds_line(p2_at).c_str());
     m.electrode_table[m.nelectrode_records] = ElectrodeNode{};
     m.electrode_table[m.nelectrode_records].x = m.c2_remote_x;
     m.electrode_table[m.nelectrode_records].z = m.c2_remote_y;

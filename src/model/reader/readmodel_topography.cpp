@@ -25,6 +25,24 @@ float in_unit_spacings(ModelReader& r, float metres) {
     return value;
 }
 
+// The lines of the elevation points, "The elevation points are lines N to M.", or, given an x
+// range (unit spacings), those of the points the surface takes between them: the last at or
+// before `from` to the first at or after `to`.
+std::string points_lines(const ModelReader& r, float from = -HUGE_VALF, float to = HUGE_VALF) {
+    const ModelSettings& m = r.model;
+    if (m.ntopo < 1 || r.topography_at.size() < std::size_t(m.ntopo)) return "";
+    int first = 0, last = m.ntopo - 1;
+    for (int i = 0; i < m.ntopo; ++i)
+        if (m.elec_x[i] <= from) first = i;
+    for (int i = m.ntopo - 1; i >= 0; --i)
+        if (m.elec_x[i] >= to) last = i;
+    const int a = r.line_number(r.topography_at[std::size_t(first)]);
+    const int b = r.line_number(r.topography_at[std::size_t(std::max(first, last))]);
+    return a == b ? "The elevation point is line " + std::to_string(a) + "."
+                  : "The elevation points are lines " + std::to_string(a) + " to " +
+                        std::to_string(b) + ".";
+}
+
 // Surface distances: each step down the surface must be longer than its drop (the message gives
 // both in metres, as the file does). A surface that breaks this cannot be laid out, and a flat
 // earth in its place is not the model written.
@@ -37,8 +55,10 @@ void check_surface_distances(ModelReader& r) {
             r.fail_quiet(1, "Error Message",
                          "Error in elevation points %d and %d.\nThe difference in surface distance "
                          "is %.2f\nbut the difference in vertical distance  is %.2f.\nThe "
-                         "difference in elevation must be\nless than the surface distance.",
-                         i, i + 1, dx * m.unit_spacing, dz * m.unit_spacing);
+                         "difference in elevation must be\nless than the surface distance.\n%s\n%s",
+                         i, i + 1, dx * m.unit_spacing, dz * m.unit_spacing,
+                         r.holds_line(r.topography_at[std::size_t(i - 1)]).c_str(),
+                         r.holds_line(r.topography_at[std::size_t(i)]).c_str());
     }
 }
 
@@ -51,9 +71,11 @@ void check_increasing_x(ModelReader& r) {
             r.fail_quiet(1, "Error Message",
                          "Error in elevation points %d and %d.\nThe x of point %d is %g, less "
                          "than the x\nof point %d, %g. The elevation points must\nbe given in "
-                         "order of increasing x.",
+                         "order of increasing x.\n%s\n%s",
                          i, i + 1, i + 1, m.elec_x[i] * m.unit_spacing, i,
-                         m.elec_x[i - 1] * m.unit_spacing);
+                         m.elec_x[i - 1] * m.unit_spacing,
+                         r.holds_line(r.topography_at[std::size_t(i - 1)]).c_str(),
+                         r.holds_line(r.topography_at[std::size_t(i)]).c_str());
 }
 
 // The electrodes take the elevations of the points at their x, and the end elevations beyond
@@ -68,13 +90,14 @@ void check_points_reach_line(ModelReader& r) {
     const float reach = std::min(hi, last) - std::max(lo, first);
     if (reach >= 1.0f - 1e-4f) return;
     const float u = m.unit_spacing;
-    r.fail_quiet(
-        1, "Error Message",
-        "Error in the topography!\nThe elevation points lie from x = %s to %s m,\nbut "
-        "the electrodes stand from %s to %s m.\nThe surface the points give does not "
-        "reach\nacross two electrodes of the line.",
-        significant_value("%.1f", lo * u).c_str(), significant_value("%.1f", hi * u).c_str(),
-        significant_value("%.1f", first * u).c_str(), significant_value("%.1f", last * u).c_str());
+    r.fail_quiet(1, "Error Message",
+                 "Error in the topography!\nThe elevation points lie from x = %s to %s m,\nbut "
+                 "the electrodes stand from %s to %s m.\nThe surface the points give does not "
+                 "reach\nacross two electrodes of the line.\n%s",
+                 significant_value("%.1f", lo * u).c_str(),
+                 significant_value("%.1f", hi * u).c_str(),
+                 significant_value("%.1f", first * u).c_str(),
+                 significant_value("%.1f", last * u).c_str(), points_lines(r).c_str());
 }
 
 // The node columns between two electrodes follow the straight line between their elevations.
@@ -95,9 +118,10 @@ void check_electrode_slopes(ModelReader& r) {
             r.fail_quiet(1, "Error Message",
                          "Error in the topography!\nBetween electrodes %d and %d the surface "
                          "changes\nby %.4g over a %s distance of %.4g.\nThe mesh cannot "
-                         "follow a slope steeper\nthan 2 in 1.",
+                         "follow a slope steeper\nthan 2 in 1.\n%s",
                          int(i), int(i) + 1, rise * m.unit_spacing,
-                         along_surface ? "surface" : "horizontal", step * m.unit_spacing);
+                         along_surface ? "surface" : "horizontal", step * m.unit_spacing,
+                         points_lines(r, x[i - 1], x[i]).c_str());
     }
 }
 
@@ -114,25 +138,28 @@ void read_elevation_points(ModelReader& r) {
     if (m.ntopo > most) {
         const int count = m.ntopo;
         m.tflag = m.ntopo = 0;
-        r.fail_quiet(1, "Error Message",
-                     "Number of elevation data points is %d.\nThis is more than the maximum limit "
-                     "of %d points.\nPlease check your file format.",
-                     count, most);
+        r.fail_quiet_at(
+            r.last_number_at, 1, "Error Message",
+            "Number of elevation data points is %d.\nThis is more than the maximum limit "
+            "of %d points.\nPlease check your file format.",
+            count, most);
     }
     // Without points there is no surface to place the electrodes on.
     if (m.ntopo < 1) {
         const int count = m.ntopo;
         m.tflag = m.ntopo = 0;
-        r.fail_quiet(1, "Error Message",
-                     "Number of elevation data points is %d.\nYou must have at least 1 point.\n"
-                     "Please check your file format.",
-                     count);
+        r.fail_quiet_at(r.last_number_at, 1, "Error Message",
+                        "Number of elevation data points is %d.\nYou must have at least 1 point.\n"
+                        "Please check your file format.",
+                        count);
     }
     r.printf("Number of elevation data points is %d.", m.ntopo);
     {
         const ExpectedValues points(r);
+        r.topography_at.assign(std::size_t(m.ntopo), 0);
         for (int i = 0; i < m.ntopo; ++i) {
             m.elec_x[i] = in_unit_spacings(r, r.read_real());
+            r.topography_at[std::size_t(i)] = r.last_number_at;
             m.elec_z[i] = in_unit_spacings(r, r.read_real());
         }
     }
@@ -172,13 +199,14 @@ void check_datum_spacings(ModelReader& r, const MeasuredPositions& data) {
         const float a = data.a[std::size_t(d)];
         const int k = whole_number(a / u);
         // Not even one unit spacing: the datum needs electrodes between the model's.
+        const std::string where = r.holds_line(data.at[std::size_t(d)]);
         if (k < 1 || std::fabs(float(k) * u - a) > 0.01f * u) {
             m.ndata = 0;
             r.fail(1, "Electrode spacing error",
                    "The unit electrode spacing is %s.\nHowever the electrode spacing for datum "
                    "point %d\nis %s. The electrode spacing must be an integer\nmultiple of the "
-                   "unit electrode spacing!.\nPlease check your input data file.",
-                   unit.c_str(), d + 1, metres_text(a).c_str());
+                   "unit electrode spacing!.\nPlease check your input data file.\n%s",
+                   unit.c_str(), d + 1, metres_text(a).c_str(), where.c_str());
         }
         if (k > r.limits.max_spacing_ratio) {
             m.ndata = 0;
@@ -186,8 +214,8 @@ void check_datum_spacings(ModelReader& r, const MeasuredPositions& data) {
             r.fail(1, "Electrode spacing error",
                    "The unit electrode spacing is %s.\nHowever the electrode spacing for datum "
                    "point %d\nis %5.1f. The maximum electrode spacing cannot\nbe greater than %d "
-                   "times the unit electrode\nspacing. Please check your input data file.",
-                   unit.c_str(), d + 1, a, r.limits.max_spacing_ratio);
+                   "times the unit electrode\nspacing. Please check your input data file.\n%s",
+                   unit.c_str(), d + 1, a, r.limits.max_spacing_ratio, where.c_str());
         }
         m.datum_a[d] = k;
         // Positions stay real until here, so that spacings such as 2.5 m land on their
@@ -206,8 +234,8 @@ void check_datum_spacings(ModelReader& r, const MeasuredPositions& data) {
                    "point %d\nfrom the first electrode is %s. This distance\nmust be an integer "
                    "multiple of the unit electrode\nspacing!. Please check your input data file. "
                    "The\nprogram will now round up the electrode distances\nwithout checking for "
-                   "consistency in the values.",
-                   unit.c_str(), d + 1, metres_text(x).c_str());
+                   "consistency in the values.\n%s",
+                   unit.c_str(), d + 1, metres_text(x).c_str(), where.c_str());
         }
         m.datum_first_electrode[d] = j + 1;
     }
