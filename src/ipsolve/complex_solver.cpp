@@ -855,5 +855,12 @@ model::SolverResult ip::solve_frequencies(const Inputs& in, const Frequency* fre
                                           int* written) {
     if (written) *written = 0;
     if (count < 1) return {};
-    return run<float>(in, frequencies, count, Rules{0, 0, false}, written);
+    // In double precision: the widened mesh's matrices at the low wavenumbers are conditioned
+    // far beyond what single precision holds. Solved in single precision, a Cole-Cole
+    // half-space's phase read 0.59 % off at the widest Wenner array of 301 electrodes (its
+    // in-phase 1.8 %, the quadrature 2.4 %), and on 300 ohm-m (m 0.2) 1.5 spacings thick over
+    // 30 ohm-m (m 0.01) at 16 nodes a spacing the widest dipole-dipole's phase 3.7 % (in double:
+    // 0 and 0.7 %); the samples of a pair 20 spacings apart read 10.7 % off at the first
+    // wavenumber.
+    return run<double>(in, frequencies, count, Rules{0, 0, false}, written);
 }

@@ -111,10 +111,11 @@ struct Frequency {
     Outputs out;
 };
 
-/// calresfem_cmplx_flt for `count` frequencies in one run, their wavenumbers spread over the
-/// solver threads (in.sigma_re and sigma_im are not read): each frequency's tables get what
-/// calresfem_cmplx_flt gives it alone, whatever the number of threads. The transforms run in
-/// the order of the frequencies, so tables shared by several frequencies keep the last one's.
+/// The spectral IP run's solver: the rules of calresfem_cmplx_flt, solved in double precision,
+/// for `count` frequencies in one run, their wavenumbers spread over the solver threads
+/// (in.sigma_re and sigma_im are not read): each frequency's tables get what a run of that
+/// frequency alone gives it, whatever the number of threads. The transforms run in the order of
+/// the frequencies, so tables shared by several frequencies keep the last one's.
 /// A failure (reported) leaves the tables of the frequencies before the failing one written
 /// and the others untouched; the user's break returns user_abort with no table written.
 /// *written (when given) receives the number of frequencies whose tables were written.
@@ -131,7 +132,8 @@ model::SolverResult solve_frequencies(const Inputs& in, const Frequency* frequen
 /// imaginary part (piecewise-linear rules).
 model::SolverResult calresfemsipd(const ip::Inputs& in, const ip::Outputs& out);
 
-/// Single-precision solver of the spectral IP run: the section-plane tables by the spline
+/// Single-precision solver of one frequency by the rules of the spectral IP run (which solves in
+/// double precision, ip::solve_frequencies): the section-plane tables by the spline
 /// (sortfemcmplx type 0), the strike tables as calresfemsipd's; remote_1 and remote_2 the real
 /// part, remote_3 the imaginary.
 model::SolverResult calresfem_cmplx_flt(const ip::Inputs& in, const ip::Outputs& out);
@@ -149,7 +151,7 @@ model::SolverResult calc_potentials_complex_ip(ModelSettings& settings, const Pr
 
 /// Spectral IP run: for each of settings.nfreq frequencies (at most 12) the cells get their
 /// Cole-Cole conductivity (set_fem_cell_values, cole_cole_complex_resistivity) and
-/// calresfem_cmplx_flt writes the frequency's N x N block (from f N N, N = limits.max_electrodes)
+/// ip::solve_frequencies writes the frequency's N x N block (from f N N, N = limits.max_electrodes)
 /// of real_blocks and imag_blocks, tables 8 and 9 (second transforms, overwritten per frequency),
 /// remote tables 1 to 3 and, with remote electrodes, remote_blocks: per frequency 2 (2N + 1)
 /// values, the real parts of remote_1 then the imaginary parts of remote_3. On `mesh` when it

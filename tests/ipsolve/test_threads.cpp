@@ -126,7 +126,11 @@ TEST_F(Threads, FrequenciesAtOnceGiveEachAloneAndAFailureKeepsThoseBefore) {
         alone.emplace_back(lead);
         together.emplace_back(lead);
         const test_support::PoolThreads threads(1);
-        ASSERT_TRUE(calresfem_cmplx_flt(in, alone.back().outputs()).ok());
+        ip::Frequency one;
+        one.sigma_re = re.back().data();
+        one.sigma_im = im.back().data();
+        one.out = alone.back().outputs();
+        ASSERT_TRUE(ip::solve_frequencies(in, &one, 1).ok());
     }
     std::vector<ip::Frequency> f(3);
     for (int k = 0; k < 3; ++k) {
