@@ -133,9 +133,11 @@ model::SolverResult solve_frequencies(const Inputs& in, const Frequency* frequen
 model::SolverResult calresfemsipd(const ip::Inputs& in, const ip::Outputs& out);
 
 /// Single-precision solver of one frequency by the rules of the spectral IP run (which solves in
-/// double precision, ip::solve_frequencies): the section-plane tables by the spline
-/// (sortfemcmplx type 0), the strike tables as calresfemsipd's; remote_1 and remote_2 the real
-/// part, remote_3 the imaginary.
+/// double precision, ip::solve_frequencies). Pair tables: the strike tables as calresfemsipd's;
+/// the section-plane tables of two surface electrodes on one node row of a flat mesh by the
+/// same ratio rule with no strike offset, both parts by the same weights over the samples the
+/// real part counts significant, those of the other pairs by the spline (sortfemcmplx type 0).
+/// Remote tables: remote_1 and remote_2 the real part, remote_3 the imaginary.
 model::SolverResult calresfem_cmplx_flt(const ip::Inputs& in, const ip::Outputs& out);
 
 /// Non-linear IP run: cell (i, j) of resistivity rho and chargeability m gets the conductivity

@@ -631,13 +631,15 @@ const BoundRow bounds[] = {{"FivePoint", "HalfSpace", {1.8, 1.2, 0.0005, 0.42}},
                            {"NonLinearIp", "ResistiveOverConductive", {2.6, 2.6, 0.345, 1.15}},
                            {"NonLinearIp", "HalfSpaceDefaultMesh", {3.6, 1.2, 0.0005, 0.47}},
                            // The spectra of the pole arrays take the remote electrodes'
-                           // potentials into their differences: a reverse pole-dipole whose
-                           // P2 stands 12.5 m from the near C2 reads 3.7 % off over the
-                           // resistive layer, its remote potentials 1.07 %.
-                           {"Spectral", "HalfSpace", {2.0, 0.0, 0.0005, 0.42}},
-                           {"Spectral", "ConductiveOverResistive", {2.8, 0.0, 0.0005, 0.54}},
-                           {"Spectral", "ResistiveOverConductive", {3.9, 0.0, 0.0005, 1.15}},
-                           {"Spectral", "HalfSpaceDefaultMesh", {3.6, 0.0, 0.0005, 0.47}}};
+                           // potentials into their differences: over the resistive layer the
+                           // remote potentials read 1.07 % off. The spectra's worst are the
+                           // smallest dipole-dipoles' (the mesh's error); with the pairs'
+                           // section-plane potentials by the spline of each part and the solves
+                           // in single precision they read 1.81, 2.51, 2.41 and 3.41 % off.
+                           {"Spectral", "HalfSpace", {1.75, 0.0, 0.0005, 0.42}},
+                           {"Spectral", "ConductiveOverResistive", {1.85, 0.0, 0.0005, 0.54}},
+                           {"Spectral", "ResistiveOverConductive", {2.2, 0.0, 0.0005, 1.15}},
+                           {"Spectral", "HalfSpaceDefaultMesh", {0.75, 0.0, 0.0005, 0.47}}};
 
 Bound bound_of(const Road& road, const Ground& g) {
     for (const BoundRow& b : bounds)
