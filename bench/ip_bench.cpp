@@ -1,6 +1,6 @@
 // Complex-resistivity benchmark: on homogeneous half-space models of 48 and 96 electrodes, the
 // real band solver, the double-precision complex solver of the non-linear IP run, and the
-// single-precision complex solver of the spectral run at 12 frequencies of a Cole-Cole model.
+// solver of the spectral run (double precision) at 12 frequencies of a Cole-Cole model.
 // Prints the time (per frequency for the spectral run), the peak page memory, the worst error
 // of the real part against its half-space value rho / (2 pi r) and of the phase against the
 // model's phase, for pairs up to a third of the line apart.
@@ -121,7 +121,11 @@ int main(int argc, char** argv) {
                                               frequency, &cim, &amplitude, &phase, &sre, &sim);
             std::fill(re.begin(), re.end(), sre);
             std::fill(im.begin(), im.end(), sim);
-            f = measure([&] { return calresfem_cmplx_flt(in, out); });
+            ip::Frequency one;
+            one.sigma_re = re.data();
+            one.sigma_im = im.data();
+            one.out = out;
+            f = measure([&] { return ip::solve_frequencies(in, &one, 1); });
             seconds += f.seconds;
             mib = std::max(mib, f.mib);
             result = f.result;
@@ -129,7 +133,7 @@ int main(int argc, char** argv) {
             worst_re = std::max(worst_re, re_error);
             worst_phase = std::max(worst_phase, phase_error);
         }
-        print(nelec, "spectral, per frequency (single)", {seconds / nfreq, mib, result}, worst_re,
+        print(nelec, "spectral, per frequency (double)", {seconds / nfreq, mib, result}, worst_re,
               worst_phase);
         model::exit_globals();
     }
