@@ -65,9 +65,10 @@ inline std::vector<AdditionalGroup> pole_dipole_groups(int nelec, float level) {
 
 /// The apparent resistivity and IP of a fractional-n row with electrodes c1, c2 (0: none), p1,
 /// p2 from the record's pair tables (`lead` entries a row): K dV and 1000 (1 - dV / dVip) (or
-/// 1000 dVip / dV with the complex IP model), both times the noise factor. With water and the
-/// exact underwater factor (geometric_factor_type != 0) K becomes 4 pi / S of the direct and
-/// image terms. False when dV is 0 or a value is not finite: the row is left out.
+/// 1000 dVip / dV for the non-linear IP model's tables, potentials_ip_type 1), both times the noise
+/// factor. With water and the exact underwater factor (geometric_factor_type != 0) K becomes 4 pi /
+/// S of the direct and image terms. False when dV is 0 or a value is not finite: the row is left
+/// out.
 bool fractional_row_values(const ModelSettings& settings, int lead, float k, int c1, int c2, int p1,
                            int p2, float factor, float& rho, float& ip);
 

@@ -208,7 +208,7 @@ bool apparent_values_of(const ModelSettings& s, int code, const PairTables& t, i
     bool ip_ok = true;
     if (s.nip > 0) {
         const double value =
-            s.complex_ip_model == 1 ? 1000.0 * dvip / dv : 1000.0 * (dvip - dv) / dvip;
+            s.potentials_ip_type == 1 ? 1000.0 * dvip / dv : 1000.0 * (dvip - dv) / dvip;
         ip = static_cast<float>(value);
         ip_ok = dvip != 0.0 && std::isfinite(ip);
     }

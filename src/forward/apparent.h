@@ -18,7 +18,7 @@ class Canvas;
 /// but for the offset pole-dipole, code 10, the potential at that offset itself), N x N doubles
 /// with N = limits.max_electrodes at index2d(i, j, N); nelec (the gradient array's C2),
 /// unit_spacing, electrode_offset_ratio, electrode_type, geometric_factor_type, zwatermax,
-/// complex_ip_model and nip.
+/// potentials_ip_type (the formula of the apparent IP) and nip.
 /// Writes per datum: app_resistivity = K dV (ohm-m), app_ip (mV/V; 0 without IP values),
 /// datum_gfactor = K, datum_c1 .. datum_p2 (0 where the array has no such electrode) and
 /// datum_nelec (2, 3 or 4).

@@ -80,9 +80,11 @@ void on_mesh(const SolverMesh& mesh, model::SurveyInputs& in) {
     in.nodes_per_spacing = mesh.nodes_per_spacing;
 }
 
-// Whether the calculation is the one complex pass of the non-linear IP model.
+// Whether the calculation is the one complex pass of the non-linear IP model. A spectral model
+// (time constants) is calculated as one whatever type the user chose: the complex pass takes
+// no time constants, and would leave the model without its spectra.
 bool nonlinear_ip_chain(const ModelSettings& s) {
-    return s.fem != 0 && s.complex_ip_model == 1 && s.nip > 0;
+    return s.fem != 0 && s.complex_ip_model == 1 && s.nip > 0 && s.ntau <= 0;
 }
 
 // Whether the band solver is to write the Jacobian work files in the calculation's resistivity
@@ -334,20 +336,40 @@ void force_method(ModelSettings& s) {
     if (finite_element_cause(s)) s.fem = 1;
 }
 
-// The status line of a completed run names its method, and why when the model chose it.
+// The type of IP model a completed run used on a model with IP values, for the status line
+// ("" without IP values), and why it is not the one the user chose when it is not.
+std::string ip_model_text(const ModelSettings& s, bool finite_elements) {
+    if (s.nip <= 0) return "";
+    const bool chosen_nonlinear = s.complex_ip_model == 1;
+    if (s.ntau > 0)
+        return " Spectral IP model at " + std::to_string(s.nfreq) + " frequencies" +
+               (chosen_nonlinear ? " (the non-linear IP model takes no time constants)." : ".");
+    if (s.potentials_ip_type == 1) return " Non-linear IP model.";
+    if (!chosen_nonlinear) return " Linear IP model.";
+    if (s.cylinder_model)
+        return " Linear IP model (the non-linear one is not calculated for cylinder models).";
+    return finite_elements ? " Linear IP model."
+                           : " Linear IP model (the non-linear one is calculated by finite "
+                             "elements only).";
+}
+
+// The status line of a completed run names its method, and why when the model chose it, and
+// the type of IP model it used.
 void tell_method(const ModelSettings& s, bool finite_elements) {
     std::string text = finite_elements ? "Calculated by finite elements"
                                        : "Calculated by finite "
                                          "differences";
     if (const char* cause = finite_element_cause(s); finite_elements && cause)
         text += std::string(": ") + cause;
-    set_status_line((text + ".").c_str());
+    set_status_line((text + "." + ip_model_text(s, finite_elements)).c_str());
 }
 
 // The resistivity pass and, with IP values, the IP pass and, with time constants too, the
 // spectral pass; or the one complex pass of the non-linear IP model, on a mesh that reaches the
 // datum span `span`. The first failure ends the chain.
 model::SolverResult run_chain(ModelSettings& s, const ProgLim& limits, Potentials& p, float span) {
+    // The apparent IP of the tables follows the run that fills them.
+    s.potentials_ip_type = forward::nonlinear_ip_chain(s) ? 1 : 0;
     if (forward::nonlinear_ip_chain(s)) {
         model::trace("Complex Resistivity Model FEM\n");
         s.nfreq = 0;
@@ -540,10 +562,14 @@ int start_calculations(ProgDisplay& display, ModelSettings& s, const ProgLim& li
     s.results_stale = 0; // this calculation's results, or none, are the edited model's
     display.grid_flag = 0;
     if (s.cylinder_model) {
+        // The cylinder's IP pass is the linear model's.
+        s.potentials_ip_type = 0;
         const std::optional<model::SolverResult> status =
             forward::calculate_cylinder_model(display, s, limits, p);
         ui::set_cursor(ui::Cursor::arrow);
         if (status) show_ending(*status, true, sys::wall_seconds() - start);
+        if (status && status->ok() && s.nip > 0)
+            set_status_line(("Cylinder model calculated." + ip_model_text(s, true)).c_str());
         update_status("End Calculations", 0);
         ui::show_child(ui::Child::status, false);
         return 130;

@@ -40,8 +40,10 @@ int read_model_command(ProgDisplay& display, ModelSettings& settings);
 /// normalisation; then the apparent values of the file's datum list (same array type) or of a
 /// new list from calc_datum_points. Only then pot_values_present and data_ready become 1 and
 /// "Calculations completed.\nTime taken was %.2f seconds." is shown, and the status line names
-/// the method ("Calculated by finite elements: the model has topography."); a failure or a user
-/// break
+/// the method ("Calculated by finite elements: the model has topography.") and, with IP values,
+/// the type of IP model the run used (the non-linear one the user chose runs only for a block
+/// model without time constants calculated by finite elements: a spectral model keeps its
+/// spectra, and the line says why another type was used); a failure or a user break
 /// ends with its own message and leaves data_ready 0. The pair tables go to `settings` and
 /// `potentials`, sized by `limits`. Returns 130.
 int start_calculations(ProgDisplay& display, ModelSettings& settings, const ProgLim& limits,

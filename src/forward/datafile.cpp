@@ -737,7 +737,7 @@ bool fractional_row_values(const ModelSettings& s, int lead, float k, int c1, in
     rho = float(k * dv) * factor;
     ip = 0.0f;
     if (s.nip > 0)
-        ip = float((s.complex_ip_model == 1 ? 1000.0 * dvip / dv : 1000.0 * (1.0 - dv / dvip)) *
+        ip = float((s.potentials_ip_type == 1 ? 1000.0 * dvip / dv : 1000.0 * (1.0 - dv / dvip)) *
                    factor);
     return dv != 0.0 && std::isfinite(rho) && std::isfinite(ip);
 }

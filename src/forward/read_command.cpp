@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace forward {
 
@@ -82,9 +83,65 @@ void set_borehole_surface_electrodes(ModelSettings& s) {
     }
 }
 
+// The type of IP model whose potentials a model file holds (0 linear, 1 non-linear), or -1
+// when they cannot tell. The file does not say it; its IP tables do. The linear model's are the
+// potentials of the model with the IP conductivities (1 - m) / rho, the non-linear model's the
+// imaginary part of the potentials of the complex resistivity rho (1 + i m): over a model of
+// one chargeability m a pair's Vip / V is 1 / (1 - m) for the first and m for the second, and
+// over the model's chargeabilities from lo to hi it lies within 1 / (1 - lo) .. 1 / (1 - hi)
+// and lo .. hi (measured on blocks of two chargeabilities from -0.9 to 0.9, under water and
+// with boreholes: every pair's ratio within them). The median of the pairs' ratios decides
+// when it lies within one range alone; the two ranges meet only when the chargeabilities reach
+// down to 1 - 1 / hi (-0.25 for hi = 0.8, -1 for hi = 0.5).
+int file_ip_type(const ModelSettings& s, const ProgLim& limits) {
+    float lo = 0.0f, hi = 0.0f;
+    bool any = false;
+    for (int j = 1; j <= s.nz_cells; ++j)
+        for (int i = 1; i <= s.nx_cells; ++i) {
+            const int code = std::clamp(s.ip_codes[index2d(i, j, s.nx_cells)], 0, s.nip - 1);
+            const float m = s.model_chargeabilities[code];
+            lo = any ? std::min(lo, m) : m;
+            hi = any ? std::max(hi, m) : m;
+            any = true;
+        }
+    std::vector<double> ratios;
+    const int n = limits.max_electrodes;
+    for (int i = 1; i < s.nelec; ++i)
+        for (int j = i + 1; j <= s.nelec; ++j) {
+            const double v = s.potential_table_a[index2d(i, j, n)];
+            if (v > 0.0) ratios.push_back(s.potential_table_a_ip[index2d(i, j, n)] / v);
+        }
+    if (!any || ratios.empty()) return -1;
+    const auto middle = ratios.begin() + std::ptrdiff_t(ratios.size() / 2);
+    std::nth_element(ratios.begin(), middle, ratios.end());
+    const double r = *middle;
+    // A little room for the solvers' own error on a coarse mesh.
+    constexpr double room = 0.02;
+    const auto within = [r](double a, double b) { return r >= a - room && r <= b + room; };
+    const bool linear = within(1.0 / (1.0 - double(lo)), 1.0 / (1.0 - double(hi)));
+    const bool nonlinear = within(lo, hi);
+    if (linear == nonlinear) return -1;
+    return linear ? 0 : 1;
+}
+
 // Apparent values from the potentials the model file holds.
 void apparent_values_from_file(ModelSettings& s) {
     if (s.pot_values_present != 1) return;
+    if (s.nip > 0) {
+        const int type = file_ip_type(s, Proglim);
+        if (type < 0) {
+            // IP values of the wrong formula would be absurd (1000 times too large, or of the
+            // other sign): the results are left for a calculation to make.
+            s.pot_values_present = s.calc_values_present = 0;
+            model::show_message("The IP potentials of this file do not tell the type of IP model "
+                                "(linear or\nnon-linear) that made them: its results are not "
+                                "used. Please use\nthe 'Calculate potential values' option for "
+                                "its apparent values.",
+                                "Message");
+            return;
+        }
+        s.potentials_ip_type = type;
+    }
     Progdisplay.vh_factor = 1.0f;
     if (s.array_type != s.datum_array_type) s.ndata = calc_datum_points(s, Proglim);
     calappres_arrays(s, Proglim);
@@ -226,6 +283,10 @@ int read_model_command(ProgDisplay& display, ModelSettings& s) {
     } else {
         set_up_block_model(display, s, path);
     }
+    if (s.data_ready == 1 && s.nip > 0)
+        set_status_line(s.potentials_ip_type == 1
+                            ? "Results read with the model: non-linear IP model."
+                            : "Results read with the model: linear IP model.");
     finish_read(s, path);
     return 101;
 }

@@ -133,8 +133,10 @@ class ModelSettings : sys::NoCopy {
     std::int32_t shift_nodes = 1;
     /// Switch of the cylinder solver (also set by the model reader).
     std::int32_t cylinder_option = 1;
-    /// Type of IP model (ComplexIPDiaBox): 0 "Linear", 1 "Non-Linear"; 1 with nip > 0 selects the
-    /// complex-resistivity solver.
+    /// Type of IP model (ComplexIPDiaBox), the user's choice, which every model read keeps: 0
+    /// "Linear", 1 "Non-Linear"; 1 selects the complex-resistivity solver for a block model
+    /// with IP values and no time constants calculated by finite elements (a spectral model is
+    /// calculated as one, a cylinder model and finite differences take the linear model).
     std::int32_t complex_ip_model = 0;
     std::int32_t ip_option = 0; ///< Switch of the apparent-IP routine and the data-file writer.
     /// Geometric factor for underwater surveys (GeomDiaBox): 0 "Surface", 1 "Exact".
@@ -474,6 +476,12 @@ class ModelSettings : sys::NoCopy {
     /// potential at the strike offset for the offset pole-dipole array, 10, and the
     /// section-plane potential less it for the others); 0 when unknown.
     std::int32_t potentials_array_type = 0;
+    /// Type of IP model the IP potential tables hold: 0 linear (the potentials of the model
+    /// with the IP conductivities, apparent IP 1000 (Vip - V) / Vip), 1 non-linear (the
+    /// imaginary part of the complex potentials, apparent IP 1000 Vip / V). Set by the
+    /// calculation from the run it made and by the read command from a file's potentials; the
+    /// apparent IP of the tables follows it, whatever complex_ip_model says now.
+    std::int32_t potentials_ip_type = 0;
     /// 1 when index-layout data give the x of the array midpoint.
     std::int32_t data_x_midpoint = 0;
     /// [D+1] Number of electrodes (2 to 4) of each datum of the general-array layout.

@@ -122,7 +122,7 @@ bool sensitivity_potentials_ready(const ModelSettings& m) {
         prerequisite("The potentials of a model with boreholes are calculated\nwithout the "
                      "potentials at all the nodes: the sensitivity\nvalues are not calculated "
                      "for it.");
-    else if (m.complex_ip_model == 1 && m.nip > 0)
+    else if (m.potentials_ip_type == 1 && m.nip > 0)
         prerequisite("The non-linear IP model is calculated without the potentials\nat all the "
                      "nodes. Choose the linear model in 'Type of IP model'\nand calculate the "
                      "potentials again for the sensitivity values.");

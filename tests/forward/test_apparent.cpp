@@ -65,8 +65,8 @@ TEST(ApparentValues, HalfSpaceGivesItsResistivityAndChargeabilityForEveryArray) 
         SCOPED_TRACE(c.name);
         check_rho(r, c, half_space(100.0), 100.0, 1.5, 0.05);
     }
-    // The complex IP model gives 1000 dVip / dV.
-    r.m.complex_ip_model = 1;
+    // The tables of the non-linear IP model give 1000 dVip / dV.
+    r.m.potentials_ip_type = 1;
     r.m.array_type = 1;
     set_line(r.m, r.limits, 41, 1);
     fill_tables(r.m, r.limits, half_space(30.0), 0.0, 0.2);

@@ -128,7 +128,7 @@ TEST(DataFileGolden, SpectralAndNonLinearIpWenner) {
     check_golden(r, "spectral_wenner.dat");
 
     m.ntau = m.ncip = m.nfreq = 0;
-    m.complex_ip_model = 1;
+    m.potentials_ip_type = 1;
     fill_tables(m, r.limits, half_space(100.0), 0.0, 0.0);
     const std::size_t block = std::size_t(r.limits.max_electrodes) * r.limits.max_electrodes;
     for (std::size_t k = 0; k < block; ++k)

@@ -209,8 +209,8 @@ ConfigDatum form_datum(const ModelSettings& m, const ProgLim& limits, const Arra
     }
     d.rho = float(d.v * d.k);
     if (m.nip > 0 && d.v_ip != 0.0 && d.v != 0.0)
-        d.ip = float(m.complex_ip_model == 0 ? 1000.0 * (d.v_ip - d.v) / d.v_ip
-                                             : 1000.0 * d.v_ip / d.v);
+        d.ip = float(m.potentials_ip_type == 0 ? 1000.0 * (d.v_ip - d.v) / d.v_ip
+                                               : 1000.0 * d.v_ip / d.v);
     const bool ip_ok = m.nip <= 0 || d.v_ip != 0.0;
     if (d.v == 0.0 || d.k == 0.0f || !ip_ok || !std::isfinite(d.rho) || !std::isfinite(d.ip))
         return ConfigDatum{};
