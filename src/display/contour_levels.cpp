@@ -652,6 +652,11 @@ void forget_contour_choices() {
     if (replay_next < 0) new_display = true;
 }
 
+void drop_contour_choices() {
+    chosen_levels.clear();
+    new_display = false;
+}
+
 int select_contours(ProgDisplay& d, SystemSettings& system, float data_min, float data_max,
                     float* levels, int level_scheme) {
     if (replay_next >= 0) {

@@ -42,6 +42,10 @@ bool contour_replay_running();
 /// its first choice on (a display cancelled at its first choice keeps them; nothing changes
 /// while a replay runs).
 void forget_contour_choices();
+/// A new model: the levels the displays of the model before chose are dropped, so that a
+/// display drawn again before the new model's first display (a new scale, say) takes the
+/// automatic levels of the new data, as a fresh program does.
+void drop_contour_choices();
 
 /// Writes n levels (1 <= n <= max_contour_levels) into levels by mode: 1 automatic linear,
 /// 2 automatic logarithmic (linear when data_min is not positive), 4 user-defined logarithmic

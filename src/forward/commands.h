@@ -13,24 +13,27 @@
 /// window) and sets the model up: cell conductivities, colour indices, plot layout, data-level
 /// limits (nlev = n_a_spacings = nelec / 3, n_n_values = min(nelec / 2, 8)), electrode node
 /// columns and positions, borehole columns and rows, and, when the file holds potentials, the
-/// datum list and apparent values (data_ready 1). A model without potentials has no calculated
-/// data (data_ready 0), whatever the model before it had. Then the window title (version text
-/// " - " path), the folder and pattern of the next dialog, and "Completed reading of data
-/// file\n%s." ("File read"). The method starts from the user's own (fem = fem_chosen, sparsefem
-/// 0): what the model before forced does not carry over. The view offsets (ProgDisplay::
-/// scroll_x, scroll_y) go to 0: a new model is shown from its top left. A failed read (the
-/// reader showed its message) puts the record back as it was before the file was chosen: the
-/// model that was loaded stays, with its results and its method. Returns 101.
+/// datum list and apparent values (data_ready 1) with the apparent IP of the type of IP model
+/// the potentials show (potentials_ip_type; potentials that could be of either type are not
+/// used, with a box that asks for a calculation, and the status line names the type of those
+/// used). A model without potentials has no calculated data (data_ready 0), whatever the model
+/// before it had. Then the window title (version text " - " path), the folder and pattern of
+/// the next dialog, and "Completed reading of data file\n%s." ("File read"). Everything that
+/// belongs to the model before is set back first (forward::forget_model, forget_model_pictures:
+/// the method and options it forced, its results, frequencies, sensitivity state, contour
+/// levels, outlines and scales); the user's own settings stay. A failed read (the reader showed
+/// its message) puts the record back as it was before the file was chosen: the model that was
+/// loaded stays, with its results and its method. Returns 101.
 int read_model_command(ProgDisplay& display, ModelSettings& settings);
 
 /// "&Calculate potential values" (130). Forces finite elements for topography, water,
 /// boreholes, time constants, line electrodes or a Jacobian request (for this model: the next
 /// model read starts from the user's choice again); refuses without a model ("You must first
-/// read in a model!...") and, with a message, the model kinds whose solvers this program does
-/// not have (the non-linear complex IP model, spectral IP values). A cylinder or convex-section
-/// model takes its own path (forward::calculate_cylinder_model). Draws the model sections; when
-/// the datum list is the model file's own, the resistivity section prints the misfit of the
-/// file's measured apparent resistivities against the values calculated for them before this
+/// read in a model!...") and, with a message, spectral IP values on an array whose spectra it
+/// cannot give ("This array is not supported for a spectral IP model"). A cylinder or
+/// convex-section model takes its own path (forward::calculate_cylinder_model). Draws the model
+/// sections; when the datum list is the model file's own, the resistivity section prints the misfit
+/// of the file's measured apparent resistivities against the values calculated for them before this
 /// run ("RMS error %.2f%%", 100 x the root mean square of ln(measured / calculated), when every
 /// value is above 0), and the plotting positions are made anew (calc_plot_points). Runs the
 /// resistivity pass and, with IP values, the IP pass with the solver the settings choose (finite

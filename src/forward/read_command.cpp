@@ -3,6 +3,7 @@
 #include "forward/commands.h"
 #include "forward/cylinder_path.h"
 #include "forward/mesh_reach.h"
+#include "forward/model_state.h"
 
 #include "display/display_commands.h"
 #include "model/datum_points.h"
@@ -232,16 +233,8 @@ int read_model_command(ProgDisplay& display, ModelSettings& s) {
     char path[sizeof system.file_name];
     model::copy_text(path, sizeof path, system.file_name);
     model::copy_text(s.namefile, 256, path);
-    s.datum_array_type = 0;
-    s.ndata = 0;
     display.model_displayed = 0;
-    s.app_resistivity[0] = 0.0f;
-    // A new model has no calculated data until its potentials are read or calculated.
-    s.data_ready = 0;
-    // The method a model forces (finite elements for topography, boreholes, ...) held for the
-    // model before: this one starts from the user's own choice.
-    s.fem = s.fem_chosen;
-    s.sparsefem = 0;
+    forward::forget_model(s);
     const int failed = readmodel_2D(Proglim, s, s.model_title, path, &ui::window_canvas());
     model::trace("after readataf Grid size %d %d  %d %d\nznode %.2f %.2f %.2f\n", s.le, s.nx_nodes,
                  s.ne, s.nz_nodes, s.depth_lines[0], s.depth_lines[1], s.depth_lines[2]);
@@ -257,8 +250,8 @@ int read_model_command(ProgDisplay& display, ModelSettings& s) {
         }
         return 101;
     }
+    forward::forget_model_pictures(display, s);
     std::fill(s.datum_gfactor, s.datum_gfactor + Proglim.max_data_points, 1.0f);
-    display.vh_factor = 1.0f;
     s.nlev_read = s.nlev;
     s.nlev = s.nelec / 3;
     s.n_a_spacings = s.nelec / 3;
@@ -266,10 +259,6 @@ int read_model_command(ProgDisplay& display, ModelSettings& s) {
     // from them.
     if (s.array_type != 15) s.n_n_values = std::min(s.nelec / 2, 8);
     s.model_read = 1;
-    s.results_stale = 0;
-    s.model_unsaved = 0;
-    // A new model is shown from the top left of the canvas, where its sections start.
-    display.scroll_x = display.scroll_y = 0;
     model::trace("set models initial\n");
     const int step = colour_step(s.nresis);
     for (int i = 0; i < s.nresis; ++i)

@@ -122,8 +122,11 @@ class ModelSettings : sys::NoCopy {
     float ky_min = 0.002f;
     float ky_max = 8.0f; ///< Largest wavenumber.
     /// 1: the model depth is extended automatically (ExtendDepthDiaBox buttons 551 No, 552 Yes); a
-    /// tank model sets it to 1.
+    /// tank model sets it to 1 while it is read.
     std::int32_t extend_depth = 1;
+    /// The user's extend_depth while a model is read (a tank model sets extend_depth for its
+    /// own read); the read command puts it back after the read.
+    std::int32_t extend_depth_chosen = 1;
     /// Ratio of the depth of the deepest mesh level to the maximum array length (ExtendDepthDiaBox
     /// control 553).
     float extend_depth_factor = 2.5f;
@@ -342,7 +345,8 @@ class ModelSettings : sys::NoCopy {
     // ---- IP and spectral IP ---------------------------------------------------------------------
     // Written by the model reader (model/reader/readmodel.cpp, readmodel_ip.cpp), the calculation
     // (forward/calculate.cpp clears nfreq for a non-linear IP run), the cylinder apparent values
-    // (cylinder/apparent.cpp) and the frequency choice of the display (freq_index). Read by the
+    // (cylinder/apparent.cpp), the frequency choice of the display (freq_index) and the read
+    // command (forward/model_state.cpp: freq_index back to 1). Read by the
     // solver chain, the complex solvers, the apparent-value routines and writers (forward) and the
     // display.
     /// Number of IP (chargeability) values; greater than 0 makes every solver run a second time on
@@ -628,8 +632,9 @@ class ModelSettings : sys::NoCopy {
     // Written by the sensitivity commands and their dialogs (sensitivity/sensitivity_commands.cpp,
     // block_sensitivity.cpp, electrode_jacobian.cpp), the band solver's Jacobian work files
     // (fesolve/band_solver.cpp: jacob_electrode, jacob_elec_a/_b, coefs_cols_used), the model
-    // reader (clears jacob_cal_flag, res_option_3, sens_potentials_ready, sens_values_ready) and
-    // the cylinder path (clears jacob). Read by the sensitivity commands and tables
+    // reader (clears jacob_cal_flag, res_option_3), the read command (forward/model_state.cpp
+    // clears sens_potentials_ready and sens_values_ready, puts back jacob_chosen) and the
+    // cylinder path (clears jacob). Read by the sensitivity commands and tables
     // (sensitivity), the band solver (jacob, n_elec_positions), the calculation
     // (forward/calculate.cpp: jacob forces finite elements) and the array optimisation (optimise:
     // resolution). Not used in this build: sens_datum_1 to _5, sens_option, res_option_1,
@@ -639,6 +644,9 @@ class ModelSettings : sys::NoCopy {
     /// sensitivity calculations?" of JacobCalDiaBox (buttons 5281 No, 5282 Yes): 1 yes; greater
     /// than 0 forces the finite-element method.
     std::int32_t jacob = 0;
+    /// The answer the user gave last in JacobCalDiaBox: each model read starts from it, so that
+    /// a cylinder model's calculation, which clears jacob, does so for that model alone.
+    std::int32_t jacob_chosen = 0;
     std::int32_t sens_nrows = 0;   ///< Rows of sensitivity blocks.
     std::int32_t sens_ncols = 0;   ///< Sensitivity blocks per row (nelec - 1).
     std::int32_t sens_nblocks = 0; ///< sens_nrows x sens_ncols.

@@ -156,6 +156,7 @@ bool JacobCalDiaBoxProc(ui::Dialog& dialog, ui::DialogEvent event, const ui::Dia
                                m.res_damping))
             return false;
         if (m.jacob == 1) m.fem = 1, m.sparsefem = 0;
+        m.jacob_chosen = m.jacob;
         return true;
     };
     return display::radio_groups_procedure(jacobcal_opening, groups, show, accept, dialog, event,
