@@ -32,14 +32,18 @@ std::string number_text(float value, int decimals) {
     return text;
 }
 
-// Label of a colour-scale level: 0 decimals from 100 up, else 1; below 10 more, by the scaled
-// value in reciprocal mode.
-std::string level_label(float level, bool reciprocal, float factor) {
-    if (std::fabs(level) >= 100.0f) return number_text(level, 0);
-    if (!reciprocal) return number_text(level, std::fabs(level) < 10.0f ? 2 : 1);
-    const float v = factor * level, a = std::fabs(v);
-    const int decimals = a < 0.01f ? 5 : a < 0.1f ? 4 : a < 1.0f ? 3 : a < 10.0f ? 2 : 1;
-    return number_text(v, decimals);
+// A colour-scale level as shown: times the multiplier below 100 in reciprocal mode.
+float shown_level(float level, bool reciprocal, float factor) {
+    return std::fabs(level) < 100.0f && reciprocal ? factor * level : level;
+}
+
+// Decimals of a colour-scale level: 0 from 100 up, else 1; below 10 more, by the scaled value in
+// reciprocal mode.
+int level_decimals(float level, bool reciprocal, float factor) {
+    if (std::fabs(level) >= 100.0f) return 0;
+    if (!reciprocal) return std::fabs(level) < 10.0f ? 2 : 1;
+    const float a = std::fabs(factor * level);
+    return a < 0.01f ? 5 : a < 0.1f ? 4 : a < 1.0f ? 3 : a < 10.0f ? 2 : 1;
 }
 
 struct Pixels {
@@ -55,13 +59,23 @@ int colour_scale(const BlockSectionInput& in, const Pixels& p, gfx::Canvas& dc) 
     if (in.reciprocal == 1 && in.nlevels > 0)
         caption += reciprocal_multiplier(in.levels[0], in.levels[in.nlevels - 1], &factor);
     const int box_top = p.top + p.height + p.ch + 3, box_bottom = box_top + 10;
+    // Boxes 1, 3, 5, ... carry the level that ends them, in digits that tell them apart.
+    std::vector<float> labelled;
+    for (int i = 1; i <= in.nlevels; i += 2)
+        labelled.push_back(in.levels[i - 1]);
+    const bool reciprocal = in.reciprocal == 1;
+    const std::vector<std::string> labels = distinct_labels(
+        labelled, [&](float level) { return level_decimals(level, reciprocal, factor); },
+        [&](float level, int decimals) {
+            return number_text(shown_level(level, reciprocal, factor), decimals);
+        });
     int x = 24;
     for (int i = 1; i <= in.nlevels + 1; ++i, x += 32) {
         dc.select_brush(d.brushes[std::clamp(i - 1, 0, 31)]);
         dc.select_pen(d.pens[24]);
         dc.rectangle(x, box_top, x + 25, box_bottom);
         if (i % 2 == 0 || i > in.nlevels) continue;
-        const std::string t = level_label(in.levels[i - 1], in.reciprocal == 1, factor);
+        const std::string& t = labels[std::size_t(i / 2)];
         dc.text_out(x + 25 + 8 - 4 * int(t.size()), box_bottom + 1, t);
     }
     const int row = box_bottom + 1 + p.ch - 1;

@@ -30,8 +30,19 @@ void cylinder_colour_boxes(int group, int nvalues, const float* values, const st
     const float threshold = nvalues <= 12 ? 99999.4f : 999.4f;
     const int lower = values[nvalues - 1] < threshold ? 3 : 0;
     const int top = yplt - d.char_h - 10 + lower, bottom = yplt - d.char_h + lower;
-    const int pitch = nvalues <= 12 ? 48 : 32;
-    for (int i = 1; i <= std::min(nvalues, o.boxes_per_group); ++i) {
+    const int nboxes = std::min(nvalues, o.boxes_per_group);
+    const std::vector<std::string> labels =
+        distinct_labels(std::vector<float>(values, values + std::max(0, nboxes)),
+                        cylinder_value_decimals, [](float v, int decimals) {
+                            char text[64];
+                            format_axis_number(text, sizeof text, v, decimals);
+                            return std::string(text);
+                        });
+    // A label starts at its box: the boxes stand apart by a character more than the widest.
+    int pitch = nvalues <= 12 ? 48 : 32;
+    for (const std::string& label : labels)
+        pitch = std::max(pitch, int(label.size() + 1) * d.char_w);
+    for (int i = 1; i <= nboxes; ++i) {
         const int x = first_x + (i - 1) * pitch;
         dc.select_brush(d.brushes[std::clamp(colours[i - 1], 0, 31)]);
         dc.select_pen(d.pens[24]);
@@ -40,11 +51,9 @@ void cylinder_colour_boxes(int group, int nvalues, const float* values, const st
         const int xs[4] = {x, x, x + 20, x + 20}, ys[4] = {top, bottom, bottom, top};
         std::copy(xs, xs + 4, o.box_x.begin() + box);
         std::copy(ys, ys + 4, o.box_y.begin() + box);
-        char text[64];
         const float v = values[i - 1];
-        format_axis_number(text, sizeof text, v, cylinder_value_decimals(v));
         const int shift = i == nvalues && nvalues > 12 && v > threshold ? 8 : 0;
-        dc.text_out(x - shift, top - 2 - d.char_h, text);
+        dc.text_out(x - shift, top - 2 - d.char_h, labels[std::size_t(i - 1)]);
     }
 }
 

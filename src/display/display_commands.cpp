@@ -209,6 +209,23 @@ void show_canvas(const ProgDisplay& d) {
                                     d.scroll_y);
 }
 
+// The range over which the levels of n values are chosen, lo returned and hi written: their
+// own, but round a value they all share (to float precision: a homogeneous chargeable ground
+// gives every datum its chargeability) 1 % of it either side, 1 either side of 0, so that the
+// page shows it in the middle band of its bar; the automatic levels of an empty range would lie
+// wholly above it.
+float level_range(int n, const float* values, float* hi) {
+    float lo = array_maxmin(n, values, hi);
+    const float size = std::max(std::fabs(lo), std::fabs(*hi));
+    if (*hi - lo <= 1e-5f * size) {
+        const float middle = 0.5f * (lo + *hi);
+        const float half = middle != 0.0f ? 0.01f * std::fabs(middle) : 1.0f;
+        lo = middle - half;
+        *hi = middle + half;
+    }
+    return lo;
+}
+
 // One run of the display command: the records, the canvas and the work arrays.
 struct DisplayRun {
     ProgDisplay& d;
@@ -276,7 +293,7 @@ struct DisplayRun {
     // The contour levels of `values` from their own range into `levels` (`quantity` titles the
     // choice: 1 IP, 6 phase); their number, 0 when the choice was cancelled.
     int own_levels(const float* values, int quantity, float* levels) {
-        d.data_min = array_maxmin(ndata(), values, &d.data_max);
+        d.data_min = level_range(ndata(), values, &d.data_max);
         d.contour_quantity = quantity;
         return select_contours(d, Systemsettings, d.data_min, d.data_max, levels, d.level_scheme);
     }
@@ -453,14 +470,14 @@ void data_display(DisplayRun& run) {
 
     d.ncontours = set_ncontours(d.level_scheme);
     const float* range = calculated ? m.app_resistivity : m.measured_values;
-    d.data_min = array_maxmin(n, range, &d.data_max);
+    d.data_min = level_range(n, range, &d.data_max);
     d.contour_quantity = 0;
     d.ncontours =
         select_contours(d, Systemsettings, d.data_min, d.data_max, d.res_levels, d.level_scheme);
     const float* stored_ip = stored ? m.measured_values_2 : m.app_ip;
     if (m.nip > 0 && d.ncontours > 0) {
         float hi = 0.0f;
-        const float lo = array_maxmin(n, stored_ip, &hi);
+        const float lo = level_range(n, stored_ip, &hi);
         d.contour_quantity = 1;
         d.ncontours = select_contours(d, Systemsettings, lo, hi, d.ip_levels, d.level_scheme);
     }
@@ -538,7 +555,7 @@ void cylinder_display(DisplayRun& run) {
     d.level_scheme = 1;
     d.vh_factor = 1.0f;
     d.ncontours = set_ncontours(d.level_scheme);
-    d.data_min = std::min(10.0f, array_maxmin(n, m.app_resistivity, &d.data_max));
+    d.data_min = std::min(10.0f, level_range(n, m.app_resistivity, &d.data_max));
     d.contour_quantity = 0;
     d.ncontours =
         select_contours(d, Systemsettings, d.data_min, d.data_max, d.res_levels, d.level_scheme);
@@ -629,8 +646,12 @@ void Call_Edit_Display_Model_2D(ProgDisplay& d, ModelSettings& m) {
     m.array_type_copy = m.array_type;
     if (!(d.xscale >= 1.0f) || d.char_h <= 0 || d.layout_client_height <= 0)
         set_section_layout(d, m);
-    // The margin of the layout; a data display may widen it for its labels.
+    // The margin of the layout, widened for the model section's depth labels (its first mesh
+    // column reaches further left at a larger scale); a data display may widen it for its level
+    // labels too.
     if (d.layout_margin_left > 0) d.left_margin = d.layout_margin_left;
+    if (m.cylinder_model == 0)
+        d.left_margin = std::max(d.left_margin, model_label_room(m, *d.canvas_dc));
     Sectiondisplay.top_margin = 3 * d.char_h;
     Sectiondisplay.panel_count = 1;
     Sectiondisplay.point_marks = 1;
@@ -657,6 +678,7 @@ int draw_model_sections(ProgDisplay& d, ModelSettings& m, int y, float misfit) {
         set_section_layout(d, m);
     DisplayRun run(d, m, *d.canvas_dc);
     try {
+        d.left_margin = std::max(d.left_margin, model_label_room(m, *d.canvas_dc));
         d.xplt = d.left_margin;
         d.yplt = y;
         Sectionoutlines.reset();
@@ -770,21 +792,21 @@ std::vector<std::string> display_dialogs(const ModelSettings& m) {
     const auto spectral_choices = [&] {
         std::vector<float> q1(std::size_t(n) + 1), q2(std::size_t(n) + 1);
         spectral_quantities(m, Progdisplay.ip_display_mode, n, q1.data(), q2.data());
-        choice(array_maxmin(n, q1.data(), &hi));
-        choice(array_maxmin(n, q2.data(), &hi));
+        choice(level_range(n, q1.data(), &hi));
+        choice(level_range(n, q2.data(), &hi));
     };
     if (m.cylinder_model != 0) {
-        choice(std::min(10.0f, array_maxmin(n, m.app_resistivity, &hi)));
+        choice(std::min(10.0f, level_range(n, m.app_resistivity, &hi)));
         if (m.nip <= 0) return names;
         if (m.ntau > 0) names.push_back("FreqSelectDiaBox");
-        choice(array_maxmin(n, m.app_ip, &hi));
+        choice(level_range(n, m.app_ip, &hi));
         if (m.ntau > 0) spectral_choices();
         return names;
     }
     const bool stored = has_stored_data(m);
     choice(
-        array_maxmin(n, m.app_resistivity[0] != 0.0f ? m.app_resistivity : m.measured_values, &hi));
-    if (m.nip > 0) choice(array_maxmin(n, stored ? m.measured_values_2 : m.app_ip, &hi));
+        level_range(n, m.app_resistivity[0] != 0.0f ? m.app_resistivity : m.measured_values, &hi));
+    if (m.nip > 0) choice(level_range(n, stored ? m.measured_values_2 : m.app_ip, &hi));
     if (m.ntau > 0) {
         names.push_back("FreqSelectDiaBox");
         spectral_choices();

@@ -29,6 +29,44 @@ int format_axis_number(char* buffer, std::size_t size, float value, int ndec) {
     return size == 0 ? 0 : n < int(size) ? n : int(size) - 1;
 }
 
+std::vector<std::string> distinct_labels(const std::vector<float>& values,
+                                         const std::function<int(float)>& decimals_of,
+                                         const std::function<std::string(float, int)>& text,
+                                         int most_extra) {
+    const std::size_t n = values.size();
+    std::vector<int> decimals(n), most(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        decimals[i] = decimals_of(values[i]);
+        most[i] = decimals[i] + most_extra;
+    }
+    std::vector<bool> joined(n, false); // labels i and i + 1 once read the same
+    std::vector<std::string> labels(n);
+    for (;;) {
+        for (std::size_t i = 0; i < n; ++i)
+            labels[i] = text(values[i], decimals[i]);
+        // Read as numbers: "100.0" and "100" read the same, and so do "0.0" and "-0.0".
+        std::vector<bool> more(n, false);
+        for (std::size_t i = 0; i + 1 < n; ++i)
+            if (values[i] != values[i + 1] && std::strtod(labels[i].c_str(), nullptr) ==
+                                                  std::strtod(labels[i + 1].c_str(), nullptr))
+                more[i] = more[i + 1] = joined[i] = true;
+        bool changed = false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (more[i] && decimals[i] < most[i]) ++decimals[i], changed = true;
+        if (!changed) return labels;
+        // One number of decimals along each stretch of joined labels.
+        for (std::size_t first = 0; first < n;) {
+            std::size_t last = first;
+            int d = decimals[first];
+            while (last + 1 < n && joined[last])
+                d = std::max(d, decimals[++last]);
+            for (std::size_t i = first; i <= last; ++i)
+                decimals[i] = std::min(d, most[i]);
+            first = last + 1;
+        }
+    }
+}
+
 float layout_text_metrics(int nodes_per_spacing, int canvas_width, int nelec, float* xscale_raw,
                           std::int32_t* plot_width, int margin_a, int margin_b,
                           std::int32_t* char_w, std::int32_t* char_h, std::int32_t* lengthvx,

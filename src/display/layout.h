@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace gfx {
 class Canvas;
@@ -20,6 +23,17 @@ extern std::int32_t path_folder_length;
 /// from the float itself (1e30 gives all its digits, not an int's limit). Returns the length of
 /// the text.
 int format_axis_number(char* buffer, std::size_t size, float value, int ndec);
+
+/// The labels of a colour bar's values (its levels, or a model's values), given in the bar's
+/// order: `text(value, decimals)` prints a value in the bar's format, whose usual number of
+/// decimals `decimals_of(value)` gives. A label keeps the bar's format unless it reads the
+/// same number as a neighbour of another value (the levels of narrow-range data: "100 100 101
+/// 101"); then both take a decimal more, and again, until they read apart, and each stretch of
+/// such neighbours shows one number of decimals (at most `most_extra` more than the format's).
+std::vector<std::string> distinct_labels(const std::vector<float>& values,
+                                         const std::function<int(float)>& decimals_of,
+                                         const std::function<std::string(float, int)>& text,
+                                         int most_extra = 6);
 
 /// Horizontal scale of a section of `nelec` electrodes with `nodes_per_spacing` mesh columns
 /// per electrode spacing, fitted into the main window's client area (ui::client_size, W x H):

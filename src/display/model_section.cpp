@@ -234,6 +234,11 @@ bool lay_out(ModelSettings& m, const ModelSectionSpec& s, int canvas_height, Geo
     return g.right > g.left;
 }
 
+// The label of a depth line at `metres`.
+std::string depth_label(float metres, float unit_spacing) {
+    return metres == 0.0f ? "0.0" : number_text(metres, metre_decimals(metres, unit_spacing));
+}
+
 // Step 5: depth ticks and labels left of the section, and the axis letter.
 void depth_axis(const ModelSettings& m, const ModelSectionSpec& s, const Geometry& g,
                 int lowest_label_row, gfx::Canvas& dc) {
@@ -246,9 +251,7 @@ void depth_axis(const ModelSettings& m, const ModelSectionSpec& s, const Geometr
         // Only the rows the section shows: a tick further down would stand below its blocks.
         if (y < g.top || y > g.lower || j >= g.ndisp) continue;
         draw_line(left_limit - 4, y, left_limit, y, dc);
-        const float metres = m.depth_lines[j] * g.us;
-        const std::string text =
-            metres == 0.0f ? "0.0" : number_text(metres, metre_decimals(metres, g.us));
+        const std::string text = depth_label(m.depth_lines[j] * g.us, g.us);
         const int ty = y - d.char_h / 2;
         if (y > last_label + d.char_h && y < lowest_label_row && ty >= g.top && j < g.ndisp) {
             dc.text_out(left_limit - 8 - int(text.size()) * d.char_w, ty, text);
@@ -422,8 +425,31 @@ void record_block_sides(const ModelSettings& m, const ModelSectionSpec& s, const
         }
 }
 
+// Step 9: the colour boxes' values, in digits that tell neighbours apart, and their places:
+// each label starts a character left of its box and ends a character before the next one.
+struct ColourScale {
+    std::vector<std::string> labels;
+    int pitch = 36, x_first = 0;
+    int end = 0; // right end of the labels' row
+};
+ColourScale colour_scale_layout(const ModelSectionSpec& s) {
+    const ProgDisplay& d = Progdisplay;
+    ColourScale c;
+    const int nboxes = std::max(0, std::min(s.nvalues, Sectionoutlines.boxes_per_group));
+    c.labels = distinct_labels(std::vector<float>(s.values, s.values + nboxes),
+                               model_value_decimals, number_text);
+    for (const std::string& label : c.labels)
+        c.pitch = std::max(c.pitch, int(label.size() + 1) * d.char_w);
+    c.x_first = s.nvalues > 6 ? 2 * d.char_w : s.xplt;
+    c.end = c.x_first;
+    for (std::size_t i = 0; i < c.labels.size(); ++i)
+        c.end = std::max(c.end,
+                         c.x_first + int(i) * c.pitch + (int(c.labels[i].size()) - 1) * d.char_w);
+    return c;
+}
+
 // Step 9: misfit line and colour boxes with their values above the section.
-void colour_scale(const ModelSectionSpec& s, int y1, gfx::Canvas& dc) {
+void colour_scale(const ModelSectionSpec& s, const ColourScale& c, int y1, gfx::Canvas& dc) {
     const ProgDisplay& d = Progdisplay;
     SectionOutlines& o = Sectionoutlines;
     if (s.rms_flag > 0) {
@@ -432,24 +458,18 @@ void colour_scale(const ModelSectionSpec& s, int y1, gfx::Canvas& dc) {
                       double(s.rms_value));
         dc.text_out(s.xplt, y1 - 3 * d.char_h - 12, text);
     }
-    int pitch = 36;
-    for (int i = 0; i < s.nvalues; ++i)
-        pitch = std::max(pitch, int(number_text(s.values[i], 0).size() + 1) * d.char_w);
-    const int x_first = s.nvalues > 6 ? 2 * d.char_w : s.xplt;
     const int box_top = y1 - 2 * d.char_h - 13, box_bottom = y1 - d.char_h - 13;
-    const int nboxes = std::min(s.nvalues, o.boxes_per_group);
-    for (int i = 0; i < nboxes; ++i) {
-        const int x = x_first + i * pitch;
+    for (std::size_t i = 0; i < c.labels.size(); ++i) {
+        const int x = c.x_first + int(i) * c.pitch;
         dc.select_brush(d.brushes[std::clamp(s.colours[i], 0, 31)]);
         dc.select_pen(d.pens[24]);
         dc.rectangle(x, box_top, x + 20, box_bottom);
-        const std::size_t box = 4 * (std::size_t(s.group) * o.boxes_per_group + std::size_t(i));
+        const std::size_t box = 4 * (std::size_t(s.group) * o.boxes_per_group + i);
         const int xs[4] = {x, x + 20, x + 20, x},
                   ys[4] = {box_top, box_top, box_bottom, box_bottom};
         std::copy(xs, xs + 4, o.box_x.begin() + box);
         std::copy(ys, ys + 4, o.box_y.begin() + box);
-        dc.text_out(x - d.char_w, y1 - d.char_h - 2,
-                    number_text(s.values[i], model_value_decimals(s.values[i])));
+        dc.text_out(x - d.char_w, y1 - d.char_h - 2, c.labels[i]);
     }
 }
 
@@ -517,6 +537,20 @@ void draw_boreholes(const ModelSettings& m, const ModelSectionSpec& s, const Geo
 
 } // namespace
 
+int model_label_room(const ModelSettings& m, const gfx::Canvas& dc) {
+    const ProgDisplay& d = Progdisplay;
+    if (m.nz_nodes < 3 || !m.depth_lines) return 0;
+    const float us = m.unit_spacing > 0.0f ? m.unit_spacing : 1.0f;
+    const int nps = m.nodes_per_spacing > 0 ? m.nodes_per_spacing : 1;
+    int widest = 0;
+    for (int j = 1; j <= m.nz_nodes - 2; ++j) {
+        const std::string text = depth_label(m.depth_lines[j] * us, us);
+        widest = std::max({widest, int(text.size()) * d.char_w, dc.text_extent(text).cx});
+    }
+    const int column = int(std::ceil(d.xscale / float(nps)));
+    return column + 8 + widest + 2;
+}
+
 int plotmodel(ModelSettings& m, const ModelSectionSpec& s, gfx::Canvas& dc, int* title_y) {
     const ProgDisplay& d = Progdisplay;
     model::trace("plotmodel nmodel_file %d nwater %d ndisp %d tflag %d\nlengthvx %d lengthvy %d "
@@ -555,11 +589,14 @@ int plotmodel(ModelSettings& m, const ModelSectionSpec& s, gfx::Canvas& dc, int*
     if (!g.topo) top = g.top;
     const int y1 = top - d.char_h - 7;
     const int title_width = int(std::strlen(s.title)) * d.char_w;
-    // Centred over the blocks, but never starting left of the canvas.
-    dc.text_out(std::max(1, (g.px[g.left] + g.px[g.right] - title_width) / 2), y1 - d.char_h,
-                s.title);
+    const ColourScale scale = colour_scale_layout(s);
+    // Centred over the blocks, but never starting left of the canvas, nor over the values of
+    // the colour boxes, which share its row (many values, or a narrow section).
+    int title_x = std::max(1, (g.px[g.left] + g.px[g.right] - title_width) / 2);
+    if (!scale.labels.empty() && title_x < scale.end + d.char_w) title_x = scale.end + 2 * d.char_w;
+    dc.text_out(title_x, y1 - d.char_h, s.title);
     if (title_y) *title_y = y1 - d.char_h;
-    colour_scale(s, y1, dc);
+    colour_scale(s, scale, y1, dc);
     electrode_axis(m, s, g, dc);
     draw_boreholes(m, s, g, any ? bottom : g.lower, dc);
 

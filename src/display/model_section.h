@@ -83,6 +83,13 @@ struct ModelSectionSpec {
 int plotmodel(ModelSettings& model, const ModelSectionSpec& spec, gfx::Canvas& dc,
               int* title_y = nullptr);
 
+/// The least left end of the electrode line (ModelSectionSpec::xplt) at which the depth labels
+/// of the model section, which stand left of the section's first mesh column, start inside the
+/// canvas at the display's horizontal scale (ProgDisplay::xscale): the first column's reach left
+/// of the line (a mesh column, xscale / nodes_per_spacing pixels), the ticks and the widest
+/// label. 0 for a model without a mesh.
+int model_label_room(const ModelSettings& model, const gfx::Canvas& dc);
+
 /// Number of decimals of a colour-box value: 0 from 10 up, 1 below 10, 2 below 1, 3 below
 /// 0.1, and 1 for 0 (magnitudes).
 int model_value_decimals(float value);

@@ -209,20 +209,25 @@ int colour_bar(const PseudosectionInput& in, const Frame& f, gfx::Canvas& dc) {
     const bool large = in.canvas_width > 680;
     const int bw = large ? 30 : 25, bh = large ? 16 : 10;
     const int box_top = f.bottom + f.ch + 6;
+    // The levels under boxes 1, 3, 5, ...: no decimals from 100 up, else by their size (the
+    // value times 1000 in reciprocal mode), with the digits more that tell neighbours apart.
+    std::vector<float> labelled;
+    for (int k = 1; k <= in.nlevels; k += 2)
+        labelled.push_back(in.levels[k - 1]);
+    const auto shown = [&](float level) {
+        return std::fabs(level) < 100.0f && in.reciprocal == 1 ? level * 1000.0f : level;
+    };
+    const std::vector<std::string> labels = distinct_labels(
+        labelled,
+        [&](float level) { return std::fabs(level) >= 100.0f ? 0 : bar_decimals(shown(level)); },
+        [&](float level, int decimals) { return number_text(shown(level), decimals); });
     int x = 24;
     for (int k = 1; k <= in.nlevels + 1; ++k, x += bw + 7) {
         dc.select_brush(d.brushes[std::clamp(k - 1, 0, 31)]);
         dc.select_pen(d.pens[24]);
         dc.rectangle(x, box_top, x + bw, box_top + bh);
         if (k % 2 == 0 || k == in.nlevels + 1) continue;
-        const float level = in.levels[k - 1];
-        std::string text;
-        if (std::fabs(level) >= 100.0f) {
-            text = number_text(level, 0);
-        } else {
-            const float v = in.reciprocal == 1 ? level * 1000.0f : level;
-            text = number_text(v, bar_decimals(v));
-        }
+        const std::string& text = labels[std::size_t(k / 2)];
         dc.text_out(x + bw + 8 - 4 * int(text.size()), box_top + bh + 1, text);
     }
     dc.select_brush(d.brushes[24]);
@@ -239,19 +244,28 @@ int colour_bar(const PseudosectionInput& in, const Frame& f, gfx::Canvas& dc) {
     // as far as nelec spacings, it would pass the canvas's right edge where the line fills the
     // canvas (the bundled example: 25 electrodes 40 pixels apart from x = 60 on 1024 pixels).
     const int spacing_x = f.right - f.cw / 2 - spacing_width;
-    dc.text_out(spacing_x, row, spacing);
     const int caption_width = dc.text_extent(caption).cx;
-    int caption_x = (24 + bar_end - caption_width) / 2;
+    const int centred = std::max(0, (24 + bar_end - caption_width) / 2);
+    int caption_x = centred;
     if (caption_x + caption_width > spacing_x - 2 * f.cw)
         caption_x = spacing_x - 4 * f.cw - caption_width;
-    // A caption too long for the room left of the spacing (a spectral caption under a short
-    // line) takes the row below rather than run into it.
     if (caption_x >= 0) {
+        dc.text_out(spacing_x, row, spacing);
         dc.text_out(caption_x, row, caption);
         return row + f.ch + 1;
     }
-    dc.text_out(std::max(0, (24 + bar_end - caption_width) / 2), row + f.ch, caption);
-    return row + 2 * f.ch + 1;
+    // A caption too long for the room left of the spacing (a spectral caption under a short
+    // line) takes the row below rather than run into it.
+    if (spacing_x >= 0) {
+        dc.text_out(spacing_x, row, spacing);
+        dc.text_out(centred, row + f.ch, caption);
+        return row + 2 * f.ch + 1;
+    }
+    // A line too short for the spacing to end at its right end (a scale of a few pixels a
+    // spacing): the spacing follows the caption, inside the picture.
+    dc.text_out(centred + caption_width + 4 * f.cw, row, spacing);
+    dc.text_out(centred, row, caption);
+    return row + f.ch + 1;
 }
 
 // The label of data level k (from 1) whose first point is p: its n and a, its a, its number,
@@ -318,7 +332,9 @@ void axes(const PseudosectionInput& in, const Frame& f, bool outline, gfx::Canva
         const int p = f.start[k - 1] - 1;
         if (in.level_counts[k - 1] <= 0 || p < 0 || p >= in.ndata) continue;
         text = level_label(in, k, p);
-        const int y = f.iy[p] - f.ch / 2;
+        // Below the electrode labels, also where the levels lie within a pixel of the surface
+        // (a scale of a few pixels a spacing).
+        const int y = std::max(f.iy[p] - f.ch / 2, f.top - 6);
         if (y < previous_y + f.ch + 1) continue;
         // Kept on the canvas like the titles (the display leaves room for the widest label,
         // level_label_room).

@@ -108,7 +108,11 @@ int display_section(int resistance_flag, int title_line_flag, int top, int quant
     const auto panel = [&](int panel_top, const char* title, const float* values, int legend_on) {
         const int width = round_to_int(float(std::max(1, survey.nelec - 1)) * d.xscale);
         const int title_width = int(std::strlen(title)) * d.char_w;
-        dc.text_out(std::max(1, d.left_margin + (width - title_width) / 2), panel_top, title);
+        // Centred over the section, but clear of the title of the level axis ("n", "n,a"), which
+        // ends three characters left of it, where the section is narrower than the title.
+        dc.text_out(
+            std::max({1, d.left_margin + (width - title_width) / 2, d.left_margin - 2 * d.char_w}),
+            panel_top, title);
         in.top = panel_top + title_room;
         in.value = values;
         in.legend = legend_on;

@@ -58,17 +58,16 @@ std::string axis_text(float value, int decimals) {
 }
 
 // A legend level: "%.1e" below 0.0001, "%.4f" below 0.1, "%.3f" below 1, "%.2f" below 10,
-// else "%.1f" (by absolute value); exactly 0 as "%.1f".
-std::string legend_text(float level) {
+// else "%.1f" (by absolute value); exactly 0 as "%.1f". The digits after the point of each:
+int legend_digits(float level) {
     const float a = std::fabs(level);
-    const char* format = a == 0.0f     ? "%.1f"
-                         : a < 0.0001f ? "%.1e"
-                         : a < 0.1f    ? "%.4f"
-                         : a < 1.0f    ? "%.3f"
-                         : a < 10.0f   ? "%.2f"
-                                       : "%.1f";
+    return a == 0.0f || a < 0.0001f ? 1 : a < 0.1f ? 4 : a < 1.0f ? 3 : a < 10.0f ? 2 : 1;
+}
+std::string legend_text(float level, int digits) {
+    const float a = std::fabs(level);
     char text[64];
-    std::snprintf(text, sizeof text, format, double(level));
+    std::snprintf(text, sizeof text, a != 0.0f && a < 0.0001f ? "%.*e" : "%.*f", digits,
+                  double(level));
     return text;
 }
 
@@ -208,6 +207,12 @@ void legend(const SensitivitySection& in, Frame& f, gfx::Canvas& dc, const gfx::
     const int first_top = f.top + f.height + f.th * 3 / 2;
     const int row_width = std::min(boxes, per_row) * column;
     const int x0 = two_rows ? f.left : (f.client_width - row_width) / 2;
+    // The levels under boxes 1, 3, 5, ... (times 1000 for inverted values), in digits that tell
+    // them apart.
+    std::vector<float> labelled;
+    for (int i = 1; i < boxes; i += 2)
+        labelled.push_back(in.invert_values == 1 ? in.levels[i - 1] * 1000.0f : in.levels[i - 1]);
+    const std::vector<std::string> labels = distinct_labels(labelled, legend_digits, legend_text);
     int lowest = first_top;
     for (int i = 1; i <= boxes; ++i) {
         const int row = (i - 1) / per_row, col = (i - 1) % per_row;
@@ -218,8 +223,7 @@ void legend(const SensitivitySection& in, Frame& f, gfx::Canvas& dc, const gfx::
         dc.rectangle(x, y, x + 24, y + box_h);
         lowest = std::max(lowest, y + box_h + 2 + f.th);
         if (i % 2 == 0 || i == boxes) continue;
-        const float level = in.levels[i - 1];
-        const std::string text = legend_text(in.invert_values == 1 ? level * 1000.0f : level);
+        const std::string& text = labels[std::size_t(i / 2)];
         const int centre = x + 24 + (column - 24) / 2;
         dc.text_out(centre - dc.text_extent(text).cx / 2, y + box_h + 2, text);
     }

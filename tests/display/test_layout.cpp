@@ -3,7 +3,10 @@
 
 #include "display/layout.h"
 
+#include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 using display_test::Session;
@@ -41,6 +44,48 @@ TEST(AxisNumber, FormatsByTheNumberOfDecimals) {
     char small[3];
     EXPECT_EQ(format_axis_number(small, sizeof small, 1.5f, 6), 2);
     EXPECT_STREQ(small, "1.");
+}
+
+// The labels of a colour bar in the pseudosection's format (no decimals from 100 up, one
+// below, two below 10): a bar whose labels differ keeps them; neighbours that would read the
+// same number take decimals, one number of them along each such stretch.
+TEST(ColourBarLabels, NeighboursReadApart) {
+    const auto decimals = [](float v) {
+        const float a = std::fabs(v);
+        return a >= 100.0f ? 0 : a >= 10.0f ? 1 : 2;
+    };
+    const auto text = [](float v, int d) {
+        char buffer[64];
+        format_axis_number(buffer, sizeof buffer, v, d);
+        return std::string(buffer);
+    };
+    const struct {
+        std::vector<float> levels;
+        std::vector<std::string> labels;
+    } cases[] = {
+        // Apart already: as they were.
+        {{25.0f, 29.5f, 34.7f, 78.5f}, {"25.0", "29.5", "34.7", "78.5"}},
+        {{102.3f, 120.4f, 141.2f, 181.0f}, {"102", "120", "141", "181"}},
+        // A half-space of 100 ohm-m ("100 100 100 101 101").
+        {{100.06f, 100.3f, 100.46f, 100.62f, 100.8f},
+         {"100.1", "100.3", "100.5", "100.6", "100.8"}},
+        // "100.0" reads as "100": 99.96 and 100.04 take two decimals, 99.1 and 101.6 keep theirs.
+        {{99.1f, 99.96f, 100.04f, 101.6f}, {"99.1", "99.96", "100.04", "102"}},
+        // One number of decimals along the stretch, though 16.98 would tell 16.976 apart.
+        {{16.941f, 16.946f, 16.951f, 16.976f}, {"16.941", "16.946", "16.951", "16.976"}},
+        // "-0.0" and "0.0" read the same.
+        {{-0.01f, 0.01f, 5.0f}, {"-0.01", "0.01", "5.00"}},
+        // Equal values keep their label; a single label is as it was.
+        {{3.0f, 3.0f}, {"3.00", "3.00"}},
+        {{100.2f}, {"100"}},
+        {{}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(distinct_labels(c.levels, decimals, text), c.labels) << c.labels.size();
+    // Values closer than the decimals allowed stop there (the float 1 and the next above it).
+    const std::vector<std::string> close =
+        distinct_labels({1.0f, std::nextafter(1.0f, 2.0f)}, decimals, text, 3);
+    EXPECT_EQ(close, (std::vector<std::string>{"1.00000", "1.00000"}));
 }
 
 struct Layout {

@@ -131,7 +131,8 @@ TEST_F(SectionsProgram, BlockSectionReciprocalScale) {
 
 // The cylinder drawing: a mesh 1 unit high in 400 pixels is drawn at the largest scale, 180;
 // the sizing pass returns the drawing pass's y and draws nothing; boxes are 48 pixels apart
-// with 12 values and 32 with 13; a value of 0 has two decimals.
+// with 12 values and 32 with 13, or further where their labels need it (the label "0.050" and
+// a character); a value of 0 has two decimals.
 TEST_F(SectionsProgram, CylinderScaleBoxesAndSizing) {
     start();
     CylinderMesh mesh;
@@ -172,7 +173,7 @@ TEST_F(SectionsProgram, CylinderScaleBoxesAndSizing) {
         EXPECT_EQ(drawing.get_pixel(cx + 85, cy - 85), d.brushes[1].colour);
         EXPECT_EQ(drawing.get_pixel(cx + 95, cy), gfx::white);
         const SectionOutlines& o = Sectionoutlines;
-        EXPECT_EQ(o.box_x[4] - o.box_x[0], n == 12 ? 48 : 32);
+        EXPECT_EQ(o.box_x[4] - o.box_x[0], n == 12 ? 48 : std::max(32, 6 * d.char_w));
         EXPECT_TRUE(shows(texts, "0.00"));
         EXPECT_TRUE(shows(texts, "0.050"));
     }

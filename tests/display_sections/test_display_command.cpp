@@ -5,6 +5,7 @@
 
 #include "model/services.h"
 
+#include "display/contour_levels.h"
 #include "display/display_commands.h"
 #include "display/section_display.h"
 #include "display/section_state.h"
@@ -688,7 +689,62 @@ TEST_F(SectionsProgram, SpectralPagesOfACalculatedColeColeModel) {
     const std::string ip_title = "Apparent Chargeability Pseudosection\n";
     EXPECT_EQ(texts.find(ip_title), texts.rfind(ip_title));
     EXPECT_EQ(Modelsettings.freq_index, 2);
-    // The phase page's range: the phase of every datum at 10 Hz.
-    EXPECT_NEAR(Progdisplay.data_min, 21.305, 0.03);
-    EXPECT_NEAR(Progdisplay.data_max, 21.305, 0.03);
+    // The phase page's range: round the phase that every datum of the half-space has at 10 Hz,
+    // 21.305 mrad, 1 % either side of it.
+    EXPECT_NEAR(Progdisplay.data_min, 0.99 * 21.305, 0.03);
+    EXPECT_NEAR(Progdisplay.data_max, 1.01 * 21.305, 0.03);
+}
+
+// Each page's colour bar on levels of the page's own values, labelled so that neighbours read
+// apart: the half-space's resistivities (labelled "100 100 100 101 101 101 101 101"), the
+// cylinder's chargeabilities ("50.0" eight times), and the IP pages of a chargeable and of a
+// Cole-Cole half-space, where every datum has the chargeability (50 and 100 mV/V), which lay
+// below all the levels (51.6 to 128, 102 to 181): now between the first label and the last.
+// A bar whose labels read apart keeps them (two layers: "25.0 29.5 ... 78.5").
+TEST_F(SectionsProgram, ColourBarsOfEachPageOnItsOwnValuesReadApart) {
+    start();
+    const struct {
+        const char* example;
+        const char* caption;
+        bool ip;
+        const char* kept; // labels that read apart as they were
+    } cases[] = {{"homogeneous_wenner.mod", "Resistivity in ohm.m", false, nullptr},
+                 {"cylinder_wenner.mod", "Chargeability in mV/V", true, nullptr},
+                 {"chargeable_wenner.mod", "Chargeability in mV/V", true, nullptr},
+                 {"spectral_wenner.mod", "Chargeability in mV/V", true, nullptr},
+                 {"two_layers.mod", "Resistivity in ohm.m", false,
+                  "25.0\n29.5\n34.7\n40.9\n48.1\n56.7\n66.7\n78.5\nUnit"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.example);
+        read_model(c.example, test_support::read_file(std::string(VELDARIN_SOURCE_DIR) +
+                                                      "/examples/" + c.example));
+        command(130);
+        ASSERT_EQ(Modelsettings.data_ready, 1) << take_output();
+        take_output();
+        for (const std::string& name : display_dialogs(Modelsettings))
+            answer("dialog " + name + " ok");
+        take_texts();
+        command(111);
+        ASSERT_TRUE(answered()) << take_output();
+        const std::string texts = take_texts();
+        const std::vector<std::pair<float, float>> labels = bar_labels(texts, c.caption);
+        ASSERT_EQ(labels.size(), 8u) << texts;
+        for (std::size_t i = 1; i < labels.size(); ++i)
+            EXPECT_LT(labels[i - 1].first, labels[i].first) << i;
+        const float* values = c.ip ? Modelsettings.app_ip : Modelsettings.app_resistivity;
+        float hi = 0.0f;
+        const float lo = array_maxmin(Modelsettings.ndata, values, &hi);
+        if (hi - lo < 1e-4f * hi) { // one value: in the middle of the bar, within 1 %
+            EXPECT_LT(labels.front().first, lo);
+            EXPECT_GT(labels.back().first, hi);
+            EXPECT_GE(labels.front().first + labels.front().second, 0.99f * lo);
+            EXPECT_LE(labels.back().first - labels.back().second, 1.01f * hi);
+        } else {
+            EXPECT_GE(labels.front().first, lo - labels.front().second);
+            EXPECT_LE(labels.back().first, hi + labels.back().second);
+        }
+        if (c.kept) {
+            EXPECT_NE(texts.find(c.kept), std::string::npos) << texts;
+        }
+    }
 }

@@ -2,7 +2,11 @@
 // in the colour of its value, the grid of the edit mode, and the IP section in mV/V.
 #include "fixture.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace sections_test;
 
@@ -136,4 +140,38 @@ TEST_F(SectionsProgram, NoModelToDisplay) {
     command(111);
     EXPECT_EQ(take_output(), "BEEP\nBOX [Message] Hello. There is no model to display!\n");
     EXPECT_EQ(Progdisplay.model_displayed, 1);
+}
+
+// The values of the colour boxes read apart ("100" twice for 100 and 100.4), and the title,
+// which shares their row, stands clear of them where it would lie over them (twelve values
+// reach past the middle of a section of 13 electrodes).
+TEST_F(SectionsProgram, ColourBoxValuesReadApartAndClearOfTheTitle) {
+    start();
+    std::string close = block_model_text(2, false);
+    close.replace(close.find("\n10 20\n"), 7, "\n100 100.4\n");
+    const struct {
+        std::string model;
+        std::vector<std::string> values;
+    } cases[] = {
+        {close, {"100.0", "100.4"}},
+        {block_model_text(12, false),
+         {"10", "20", "40", "80", "160", "320", "640", "1280", "2560", "5120", "10240", "20480"}}};
+    for (const auto& c : cases) {
+        read_model("values.mod", c.model);
+        std::vector<std::pair<std::string, int>> drawn; // text and left end
+        canvas().set_text_observer(
+            [&](int x, int, const std::string& t) { drawn.emplace_back(t, x); });
+        command(111);
+        canvas().set_text_observer(nullptr);
+        const auto title = std::find_if(drawn.begin(), drawn.end(), [](const auto& t) {
+            return t.first == "Resistivity model";
+        });
+        ASSERT_NE(title, drawn.end());
+        ASSERT_GE(drawn.end() - title, std::ptrdiff_t(1 + c.values.size()));
+        for (std::size_t i = 0; i < c.values.size(); ++i) {
+            const auto& [text, x] = title[std::ptrdiff_t(1 + i)];
+            EXPECT_EQ(text, c.values[i]);
+            EXPECT_LT(x + int(text.size()) * Progdisplay.char_w, title->second) << text;
+        }
+    }
 }

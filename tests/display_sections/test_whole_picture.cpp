@@ -278,5 +278,63 @@ TEST_F(WholePicture, LongLinesShowTheirColours) {
     expect_edit_keeps_grid_thinned(*this, canvas());
 }
 
+// A text drawn on the canvas and its box (leading and trailing blanks left out).
+struct DrawnText {
+    std::string text;
+    int left, top, right, bottom;
+    bool overlaps(const DrawnText& o) const {
+        return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+    }
+};
+
+// At every horizontal scale the dialog takes, every label and caption of the display stands
+// whole inside the picture and apart from the others, on a model with IP values: at 100 pixels
+// a spacing and more the model sections' depth labels were drawn past the left edge (".50"
+// for "0.50"), at 1 the unit spacing ran off it ("cing 2.0 m."), the section titles lay over
+// the level axis's "n,a" and the model titles over their colour boxes' values. The bundled
+// dipole-dipole model of a chargeable block on the 1600 x 1000 screen, and a chargeable
+// Wenner half-space on 1024 x 768.
+TEST_F(WholePicture, LabelsStandWholeAndApartAtEveryScale) {
+    const struct {
+        const char* example;
+        int width, height;
+    } cases[] = {{"blocks_ip.mod", 1600, 1000}, {"chargeable_wenner.mod", 1024, 768}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.example);
+        start(c.width, c.height);
+        read_example(c.example);
+        command(130);
+        ASSERT_EQ(Modelsettings.data_ready, 1) << take_output();
+        display();
+        std::vector<DrawnText> drawn;
+        canvas().set_text_observer([&](int x, int y, const std::string& t) {
+            const std::size_t a = t.find_first_not_of(' '), b = t.find_last_not_of(' ');
+            if (a == std::string::npos) return;
+            const int lead = canvas().text_extent(t.substr(0, a)).cx;
+            const gfx::Size e = canvas().text_extent(t.substr(a, b - a + 1));
+            drawn.push_back({t.substr(a, b - a + 1), x + lead, y, x + lead + e.cx, y + e.cy});
+        });
+        for (const int scale : {1, 40, 100, 150, 200}) {
+            SCOPED_TRACE(scale);
+            drawn.clear();
+            answer("dialog HrpsDiaBox set 853 " + std::to_string(scale) + " ok");
+            command(117); // the display is drawn again at the new scale
+            ASSERT_TRUE(answered()) << take_output();
+            ASSERT_GT(drawn.size(), 20u);
+            for (std::size_t i = 0; i < drawn.size(); ++i) {
+                const DrawnText& t = drawn[i];
+                EXPECT_TRUE(t.left >= 0 && t.top >= 0 && t.right <= canvas().width())
+                    << "'" << t.text << "' at " << t.left << ".." << t.right;
+                for (std::size_t j = i + 1; j < drawn.size(); ++j)
+                    EXPECT_FALSE(t.overlaps(drawn[j]))
+                        << "'" << t.text << "' at " << t.left << "," << t.top << " and '"
+                        << drawn[j].text << "' at " << drawn[j].left << "," << drawn[j].top;
+            }
+        }
+        canvas().set_text_observer(nullptr);
+        shell::end_program();
+    }
+}
+
 } // namespace
 } // namespace sections_test

@@ -158,6 +158,17 @@ TEST(SensitivitySection, LegendLevelFormats) {
     in.invert_values = 1;
     draw_sensitivity_section(in, dc, Progdisplay.brushes, Progdisplay.pens);
     EXPECT_TRUE(drawn("2.00"));
+
+    // Levels closer than their format tells apart (10.000 to 10.015, all "10.0") take the
+    // decimals that do.
+    texts.clear();
+    for (int k = 0; k < 16; ++k)
+        levels[k] = 10.0f + 0.001f * float(k);
+    in.invert_values = 0;
+    draw_sensitivity_section(in, dc, Progdisplay.brushes, Progdisplay.pens);
+    for (const char* t : {"10.000", "10.002", "10.004", "10.014"})
+        EXPECT_TRUE(drawn(t)) << t;
+    EXPECT_FALSE(drawn("10.0"));
 }
 
 // Both fill styles paint every pixel inside the frame, also the strip between the surface and
