@@ -541,8 +541,9 @@ void cylinder_ip_model(DisplayRun& run) {
 }
 
 // The pseudosections of a cylinder model (electrodes round the circumference, so one electrode
-// spacing is 2 pi / nelec) with the cylinder drawings below them. The horizontal scale is the
-// cylinder's only while its drawings are made.
+// spacing is 2 pi / nelec) with the cylinder drawings below them. Every page is drawn at the
+// cylinder's horizontal scale, its circumference unrolled at the drawing's scale, so that the
+// pages of one model compare point for point; the display's own scale is back at the end.
 void cylinder_display(DisplayRun& run) {
     ProgDisplay& d = run.d;
     ModelSettings& m = run.m;
@@ -581,7 +582,6 @@ void cylinder_display(DisplayRun& run) {
     show_canvas(d);
     run.place_below(y);
     cylinder_model(run, 0, "Resistivity model", m.nresis, m.model_resistivities);
-    d.xscale = guard.saved;
     if (m.nip <= 0) return;
     const bool spectral = m.ntau > 0;
     if (spectral && !contour_replay_running() &&
@@ -596,7 +596,6 @@ void cylinder_display(DisplayRun& run) {
              m.app_ip, nullptr, d.ip_levels);
     show_canvas(d);
     cylinder_ip_model(run);
-    d.xscale = guard.saved;
     if (!spectral) return;
     spectral_quantity_pages(run, d.ip_display_mode, false, [&](int q) {
         if (q == 1) {
@@ -605,7 +604,6 @@ void cylinder_display(DisplayRun& run) {
         } else {
             cylinder_model(run, 3, "Cylinder C model", m.ncip, m.model_cexps);
         }
-        d.xscale = guard.saved;
     });
 }
 

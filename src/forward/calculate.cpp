@@ -511,6 +511,9 @@ int failure_code(bool finite_elements, model::SolverResult result) {
 void show_ending(model::SolverResult status, bool finite_elements, double seconds) {
     char text[512];
     if (status.ok()) {
+        // The status line says the run finished, not the last step's progress (a cylinder's
+        // solver reports the start of its last wavenumber: "93.3% completed").
+        update_status("Calculations completed", Statuswind.bar_width);
         std::snprintf(text, sizeof text, "Calculations completed.\nTime taken was %.2f seconds.",
                       seconds);
         dialog_result = model::ask_message(text, "Message", ui::mb_ok | ui::mb_iconinformation);
@@ -568,7 +571,7 @@ int start_calculations(ProgDisplay& display, ModelSettings& s, const ProgLim& li
             forward::calculate_cylinder_model(display, s, limits, p);
         ui::set_cursor(ui::Cursor::arrow);
         if (status) show_ending(*status, true, sys::wall_seconds() - start);
-        if (status && status->ok() && s.nip > 0)
+        if (status && status->ok())
             set_status_line(("Cylinder model calculated." + ip_model_text(s, true)).c_str());
         update_status("End Calculations", 0);
         ui::show_child(ui::Child::status, false);

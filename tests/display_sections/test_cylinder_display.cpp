@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace sections_test {
 namespace {
@@ -70,6 +72,30 @@ TEST_F(CylinderDisplay, SpectralPagesAndCylindersInBothModes) {
     texts = take_texts();
     EXPECT_NE(texts.find("Resistivity model\n"), std::string::npos) << texts;
     EXPECT_EQ(texts.find("Cylinder IP model\n"), std::string::npos) << texts;
+}
+
+// The pages of one cylinder model share the cylinder's horizontal scale: the resistance and the
+// IP pseudosections of the bundled chargeable cylinder end at the same pixel (they were about
+// 1060 and 610 pixels long for 0 to 6.3 m), and the display's own scale is back afterwards.
+TEST_F(CylinderDisplay, PagesOfOneModelShareTheScale) {
+    start(1600, 1000);
+    answer("file " + std::string(VELDARIN_SOURCE_DIR) + "/examples/cylinder_wenner.mod");
+    command(101);
+    command(130);
+    ASSERT_EQ(Modelsettings.data_ready, 1) << take_output();
+    const float scale = Progdisplay.xscale;
+    std::vector<std::pair<std::string, int>> drawn; // text and left end
+    canvas().set_text_observer([&](int x, int, const std::string& t) { drawn.emplace_back(t, x); });
+    display();
+    canvas().set_text_observer(nullptr);
+    // The electrode axis's unit "m." stands right of each pseudosection's end.
+    std::vector<int> ends;
+    for (const auto& [text, x] : drawn)
+        if (text == "m.") ends.push_back(x);
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_EQ(ends[0], ends[1]);
+    EXPECT_GT(ends[0], 1000);
+    EXPECT_EQ(Progdisplay.xscale, scale);
 }
 
 } // namespace

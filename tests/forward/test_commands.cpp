@@ -11,6 +11,7 @@
 #include "model/utilities.h"
 #include "platform/sys/sys.h"
 #include "platform/sys/thread_pool.h"
+#include "support/recording_backend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <sstream>
 #include <sys/stat.h>
+#include <utility>
 
 using namespace forward_test;
 using namespace test_support;
@@ -500,6 +502,42 @@ TEST(Commands, EightThreadsWriteTheDataFileOfOneThreadForComplexAndCylinderModel
         }
         EXPECT_EQ(files[1], files[0]);
         EXPECT_GT(files[0].size(), 1000u);
+    }
+}
+
+// The status line under the completion box says that the run finished, with a full bar: the
+// cylinder solver's last report was "93.3% completed" (its 15 wavenumbers), the block model's
+// "Calculating Potentials". After it the window's status line says what was calculated.
+TEST(Commands, StatusLineOfAFinishedRunSaysItFinished) {
+    // The status line as each box shows over it.
+    struct StatusAtBoxes : test_support::RecordingBackend {
+        std::vector<std::pair<std::string, int>> status;
+        int message_box(const std::string& text, const std::string& caption,
+                        unsigned flags) override {
+            status.emplace_back(Statuswind.text, Statuswind.bar_length);
+            return RecordingBackend::message_box(text, caption, flags);
+        }
+    };
+    const struct {
+        const char* example;
+        const char* method;
+    } cases[] = {{"cylinder_wenner.mod", "Cylinder model calculated. Linear IP model."},
+                 {"homogeneous_wenner.mod", "Calculated by finite differences."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.example);
+        CommandFixture f;
+        f.read(example(c.example));
+        ASSERT_EQ(f.r.m.model_read, 1) << f.h.output();
+        StatusAtBoxes boxes;
+        ui::install_backend(&boxes);
+        f.calculate();
+        ui::install_backend(&f.h.backend);
+        ASSERT_EQ(f.r.m.data_ready, 1);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text.rfind("Calculations completed.", 0), 0u);
+        EXPECT_EQ(boxes.status[0].first, "Calculations completed");
+        EXPECT_EQ(boxes.status[0].second, Statuswind.bar_width);
+        EXPECT_STREQ(status_line(), c.method);
     }
 }
 
