@@ -402,6 +402,23 @@ TEST(StandardArraySection, ExistingFilesAreAskedForOnce) {
     EXPECT_TRUE(r.answered()) << r.err.str();
 }
 
+// A name typed without its extension in the dialog that lists *.dat takes it, as in every other
+// save dialog: "sec" writes sec.dat beside sec_post.dat (it wrote "sec"); a name with an
+// extension of its own keeps it.
+TEST(StandardArraySection, NameWithoutExtensionTakesTheDialogs) {
+    SectionRun r;
+    r.wenner_alpha();
+    r.answer("file " + r.dir.path + "sec");
+    r.run();
+    r.answer("file " + r.dir.path + "other.v2");
+    r.run();
+    EXPECT_TRUE(r.answered()) << r.err.str();
+    EXPECT_EQ(r.output(), "");
+    for (const char* name : {"sec.dat", "sec_post.dat", "other.v2", "other_post.dat"})
+        EXPECT_TRUE(sys::file_exists(r.dir.path + name)) << name;
+    EXPECT_FALSE(sys::file_exists(r.dir.path + "sec"));
+}
+
 // A grid whose data file the free disk of its folder cannot hold is refused with the sizes,
 // before it is computed; a break typed ahead stops the calculation with nothing saved or drawn.
 TEST(StandardArraySection, GridsWithinTheDiskAndStoppable) {

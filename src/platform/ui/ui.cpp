@@ -150,7 +150,7 @@ bool file_dialog(FileDialogKind kind, std::string& file, std::string& title,
         std::string chosen;
         if (!current->file_dialog(request, chosen)) return false;
         std::string path = typed_path(request.folder, chosen);
-        if (kind == FileDialogKind::save) path = with_filter_extension(path, request.filter);
+        if (kind != FileDialogKind::open) path = with_filter_extension(path, request.filter);
         if (path.empty()) return false;
         if (path.size() >= max_path) {
             message_box("The path\n" + path + "\nis too long: it has " +

@@ -57,13 +57,13 @@ enum class FileDialogKind { open, save, save_set };
 /// caption; the dialog opens in that folder, else in `initial_dir`, else in the current folder,
 /// and lists the sub-folders and the files of the pattern (a proposed name lists the files of its
 /// extension). What the user types is taken as it stands: an absolute path, or a name or
-/// relative path in the dialog's folder; a save request adds its filter's extension to a name
-/// without one (with_filter_extension). On success `file` holds the full path, `title` the file
-/// name without its folder, the current directory becomes the file's folder, and the result is
-/// true. A save request for an existing file asks "... already exists." before overwriting; an
-/// open request for a missing file says so; either way the dialog asks again. Cancel gives false
-/// and leaves `file`, `title` and the current directory as they were; so does a path of
-/// `max_path` characters or more, after a box that names it and says it is too long.
+/// relative path in the dialog's folder; a save request (save or save_set) adds its filter's
+/// extension to a name without one (with_filter_extension). On success `file` holds the full path,
+/// `title` the file name without its folder, the current directory becomes the file's folder, and
+/// the result is true. A save request for an existing file asks "... already exists." before
+/// overwriting; an open request for a missing file says so; either way the dialog asks again.
+/// Cancel gives false and leaves `file`, `title` and the current directory as they were; so does a
+/// path of `max_path` characters or more, after a box that names it and says it is too long.
 bool file_dialog(FileDialogKind kind, std::string& file, std::string& title,
                  const std::string& initial_dir, std::size_t max_path = sys::path_max);
 
