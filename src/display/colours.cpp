@@ -197,7 +197,7 @@ int read_colour_scheme() {
         rebuild_display_objects();
         if (status == ColourFileStatus::ok)
             display::ask(with_path("The colour scheme in the\n", "\nfile has been restored."),
-                         "Message", ui::mb_ok | ui::mb_iconexclamation);
+                         "Message", ui::mb_ok | ui::mb_iconinformation);
         return true;
     });
     return 539;
@@ -209,7 +209,7 @@ int restore_default_colours() {
         clear_canvas();
         rebuild_display_objects();
         display::ask("The default colour scheme has been restored.", "Message",
-                     ui::mb_ok | ui::mb_iconexclamation);
+                     ui::mb_ok | ui::mb_iconinformation);
         return true;
     });
     return 301;

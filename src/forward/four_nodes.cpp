@@ -33,7 +33,7 @@ int save_model_4nodes(const WriterRecords& records, const char* path) {
         }))
         return save_file_error;
     std::snprintf(text, sizeof text, "New model saved in file\n%s\n", path);
-    model::ask_message(text, "Message", ui::mb_ok | ui::mb_iconexclamation);
+    model::ask_message(text, "Message", ui::mb_ok | ui::mb_iconinformation);
     return save_written;
 }
 

@@ -355,7 +355,9 @@ void Driver::outputs() {
                 "-cables prococol files created as\n" + folder + s_.stem +
                 (s_.cable_layout == 1 ? "_41.org" : "_S.org") + "\n";
     }
-    model::show_message(text.c_str(), "Message");
+    // A success: the beep that ends the run, then the information icon of every save.
+    beep();
+    model::ask_message(text.c_str(), "Message", ui::mb_ok | ui::mb_iconinformation);
 }
 
 void Driver::run() {

@@ -183,7 +183,8 @@ int program_info() {
 // The potential section of one electrode, in the program folder.
 int potentials_of_one_electrode() {
     if (write_pot1elec(Systemsettings.program_dir))
-        model::ask_message("Potential values calculated", "Message", ui::mb_iconexclamation);
+        model::ask_message("Potential values calculated", "Message",
+                           ui::mb_ok | ui::mb_iconinformation);
     return 0;
 }
 

@@ -146,6 +146,8 @@ TEST(ReadColourScheme, GoodFileRestoresBadFileIsReportedAndChangesNothing) {
     EXPECT_EQ(read_colour_scheme(), 539);
     EXPECT_TRUE(s.showed("BOX [Message] The colour scheme in the\\n" + good +
                          "\\nfile has been restored."));
+    EXPECT_EQ(s.backend.box_flags().back(),
+              unsigned(ui::mb_ok | ui::mb_iconinformation)); // a success
     for (int i = 0; i <= 16; ++i)
         EXPECT_EQ(Progdisplay.colour_table[i], gfx::rgb(i, 2 * i, 3 * i)) << i;
     EXPECT_EQ(Progdisplay.colour_table[17], default_colours[17]);
@@ -183,6 +185,8 @@ TEST(RestoreDefaultColours, PutsBackTheFirst32Entries) {
     EXPECT_EQ(std::memcmp(Progdisplay.colour_table, default_colours, sizeof default_colours), 0);
     EXPECT_EQ(Progdisplay.brushes[0].colour, default_colours[0]);
     EXPECT_TRUE(s.showed("BOX [Message] The default colour scheme has been restored."));
+    EXPECT_EQ(s.backend.box_flags().back(),
+              unsigned(ui::mb_ok | ui::mb_iconinformation)); // a success
     EXPECT_EQ(Progdisplay.model_displayed, 1);
 }
 

@@ -126,6 +126,8 @@ TEST(ConfigurationCommands, BoreholeModelsMatchEveryElectrode) {
                                  out + "."),
                       std::string::npos)
                 << boxes;
+            // A success, with the information icon of every save.
+            EXPECT_EQ(f.h.backend.box_flags().back(), unsigned(ui::mb_ok | ui::mb_iconinformation));
             EXPECT_EQ(boxes.find("left out"), std::string::npos) << boxes;
             const std::string text = read_file(out);
             // Three boreholes take the routine that lists every borehole.

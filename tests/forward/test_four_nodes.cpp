@@ -170,6 +170,8 @@ TEST(FourNodes, ModelsReadBackWithTheirBlocksInPlace) {
         const Model two(f.r.m);
         EXPECT_TRUE(f.h.showed(std::string("BOX [Message] New model saved in file\\n") + path))
             << f.h.output();
+        EXPECT_EQ(f.h.backend.box_flags().back(),
+                  unsigned(ui::mb_ok | ui::mb_iconinformation)); // a success
         f.read(path);
         ASSERT_EQ(f.r.m.model_read, 1) << f.h.output();
         EXPECT_EQ(f.r.m.pot_values_present, 0);

@@ -97,6 +97,8 @@ TEST_F(OptimiseRun, BgsOnTenElectrodes) {
     EXPECT_EQ(config.rfind("Optimized arrays configurations\nNumber of configurations\n45\n", 0),
               0u);
     EXPECT_EQ(space.backend.boxes.size(), 1u);
+    EXPECT_EQ(space.backend.boxes.back().flags,
+              unsigned(ui::mb_ok | ui::mb_iconinformation)); // a success
     EXPECT_EQ(last_box().rfind("Message: Calculation of optimized arrays completed.\nNumber of "
                                "iterations 5.\nNumber of electrodes is 10.\nNumber of optimized "
                                "arrays is 45.\n",

@@ -747,6 +747,8 @@ TEST_F(Commands, TraceProgramInfoAndThePotentialSection) {
     Mainviewstate.view_code = 42;
     command(132);
     EXPECT_EQ(take_output(), "BOX [Message] Potential values calculated\n");
+    EXPECT_EQ(backend.box_flags().back(),
+              unsigned(ui::mb_ok | ui::mb_iconinformation)); // a success
     EXPECT_EQ(lines_of(read_file(home + "pot1elec.dat")).size(), 821u);
     EXPECT_EQ(Mainviewstate.view_code, 42);
     // A program folder that cannot take the file: the error, and no report of success.

@@ -265,7 +265,7 @@ ConfigSave write_configuration_data(ModelSettings& m, const ConfigurationFile& f
         std::snprintf(message + length, sizeof message - std::size_t(length),
                       "\n%d of the %d array configurations gave no value\nand are left out.",
                       left_out, n);
-    model::ask_message(message, "ORBANTEL format", ui::mb_ok | ui::mb_iconexclamation);
+    model::ask_message(message, "ORBANTEL format", ui::mb_ok | ui::mb_iconinformation);
     return ConfigSave::written;
 }
 

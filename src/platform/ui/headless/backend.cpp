@@ -216,6 +216,7 @@ const Action* ScriptBackend::front_answer(ActionKind kind, const std::string& as
 int ScriptBackend::message_box(const std::string& text, const std::string& caption,
                                unsigned flags) {
     transcript_.box(caption, text);
+    box_flags_.push_back(flags);
     unsigned buttons = flags & ui::mb_buttons;
     std::vector<int> offered;
     int dismissed = ui::id_cancel; // what closing the box without an answer gives

@@ -72,6 +72,8 @@ class ScriptBackend final : public ui::Backend {
     /// Queues a file, dialog or box answer.
     void push_answer(const Action& answer) { answers_.push_back(answer); }
     const std::deque<Action>& answers() const { return answers_; }
+    /// The flags (buttons and icon) of every message box shown, in order.
+    const std::vector<unsigned>& box_flags() const { return box_flags_; }
     /// Puts an event into the message queue (found by the next pump or the idle loop).
     void post(const ui::Event& event) { events_.push_back(event); }
 
@@ -106,6 +108,7 @@ class ScriptBackend final : public ui::Backend {
     std::string script_dir_;
     std::deque<Action> answers_;
     std::deque<ui::Event> events_;
+    std::vector<unsigned> box_flags_;
     ui::Size screen_, client_;
     gfx::Canvas window_;
     gfx::Canvas children_[2];
