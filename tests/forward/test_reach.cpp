@@ -157,8 +157,8 @@ TEST(MeshReach, PaddingCellsTakeTheNearestModelCell) {
 
 // The rows of the pole-pole array's own depths (0.45 spacings) within a spacing of the surface
 // are split in two for the solvers: each part takes the model row's cells and its nodes lie
-// halfway between the model's. Models whose electrodes stand on given rows keep theirs, as
-// does the mesh kept node for node.
+// halfway between the model's. Line electrodes, which stand on given rows, keep theirs, as does
+// the mesh kept node for node.
 TEST(MeshReach, ThickRowsAtTheElectrodesAreSplit) {
     CommandFixture f(96, 16000);
     ModelSettings& m = f.r.m;
@@ -198,7 +198,7 @@ TEST(MeshReach, ThickRowsAtTheElectrodesAreSplit) {
             << j;
 
     EXPECT_EQ(forward::SolverMesh(m, {0.0f, 0.0f}, 0).split, 0);
-    m.water_present = 1;
+    m.electrode_type = 1;
     EXPECT_EQ(forward::SolverMesh(m, {0.0f, 0.0f}).split, 0);
 }
 
@@ -915,4 +915,99 @@ TEST(MeshReach, DeepHoleReadsThePointSourceWithItsImage) {
     waves.ky_min = m.ky_min;
     forward::reach_wavenumbers(m, waves.ky_min, waves);
     EXPECT_EQ(waves.nky, m.nky);
+}
+
+namespace {
+
+// A dipole-dipole line of 25 electrodes on the floor of water `depth` unit spacings deep of
+// `water` ohm-m over `ground` ohm-m, at `nodes` nodes a spacing on the program's own rows; with a
+// chargeability of 0.01 when `chargeable`.
+std::string water_line(double depth, double water, double ground, int nodes, bool chargeable) {
+    std::ostringstream f;
+    f << "Water\n25\n8\n1\nNumber of water layers\n1\nWater layer\n"
+      << water << " 0.0 24.0 " << depth << "\n1.0\n0\n0 1\n1\n"
+      << nodes << "\n"
+      << ground << "\n12\n";
+    for (int row = 0; row < 12; ++row)
+        f << "0\n";
+    if (chargeable) {
+        f << "IP present\n1\n0.01\n";
+        for (int row = 0; row < 12; ++row)
+            f << "0\n";
+    }
+    f << "3\n";
+    return f.str();
+}
+
+// The largest deviation of the apparent resistivities (the surface geometric factor) from those
+// of the electrodes on the floor of water `depth` deep of `water` ohm-m over `ground` ohm-m, of
+// the first level's data (a = 1, n = 1) and of all.
+struct WaterDeviation {
+    double first = 0.0, all = 0.0;
+};
+WaterDeviation worst_under_water(const ModelSettings& m, double depth, double water,
+                                 double ground) {
+    WaterDeviation worst;
+    for (int d = 0; d < m.ndata; ++d) {
+        const forward::DatumElectrodes e = forward::datum_electrodes(m, m.array_type, d);
+        const int at[4] = {e.c1, e.c2, e.p1, e.p2};
+        double v = 0.0, g = 0.0;
+        for (int c = 0; c < 2; ++c)
+            for (int p = 2; p < 4; ++p) {
+                const double r = std::abs(at[p] - at[c]) * m.unit_spacing;
+                const double sign = (c == 0) == (p == 2) ? 1.0 : -1.0;
+                v += sign * test_support::layer_floor_potential(water, ground, depth, r);
+                g += sign / r;
+            }
+        const double off = std::fabs(m.app_resistivity[d] / (2.0 * M_PI * v / g) - 1.0);
+        worst.all = std::max(worst.all, off);
+        if (*std::max_element(at, at + 4) - *std::min_element(at, at + 4) == 3)
+            worst.first = std::max(worst.first, off);
+    }
+    return worst;
+}
+
+} // namespace
+
+// The electrodes stand on the water floor: the water rows above them and the ground rows below
+// set the error of the nearest data. The reader gives water up to a unit spacing deep four rows of
+// a quarter of its depth and deeper water rows of 0.16 spacings at the floor, and the mesh kept
+// them and the ground rows below: the first level read 2.0 % high on water of 20 ohm-m one
+// spacing deep over 20 ohm-m and 2.7 % on 5 over 100 ohm-m (1.5 and 1.8 % at 0.9 spacings, 0.8
+// and 0.5 % at 1.1), and at 8 nodes a spacing 3.4 and 4.0 %. The rows about the floor are cut
+// now: measured 0.41 and 0.05 % at one spacing (0.27 and 0.12 % at 0.9 spacings, 0.84 and 0.50 %
+// at 1.1; all the data of 5 over 100 ohm-m 0.67 %), 0.32 and 0.79 % at 8 nodes a spacing, and
+// the non-linear IP model's complex solver, on the electrodes' rows of the cut mesh too, 0.41 %.
+TEST(MeshReach, WaterOfAnyDepthReadsTheLayerOverTheElectrodes) {
+    CommandFixture f(61, 4000);
+    ModelSettings& m = f.r.m;
+    struct Case {
+        double depth, water, ground;
+        int nodes;
+        bool complex;
+        double first, all;
+    };
+    const Case cases[] = {
+        {0.9, 20, 20, 4, false, 0.009, 0.009}, {1.0, 20, 20, 4, false, 0.009, 0.009},
+        {1.1, 20, 20, 4, false, 0.009, 0.009}, {0.9, 5, 100, 4, false, 0.006, 0.008},
+        {1.0, 5, 100, 4, false, 0.006, 0.008}, {1.1, 5, 100, 4, false, 0.006, 0.008},
+        {1.0, 20, 20, 8, false, 0.004, 0.004}, {1.0, 5, 100, 8, false, 0.009, 0.009},
+        {1.0, 20, 20, 4, true, 0.005, 0.005},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.water << " over " << c.ground << " ohm-m, water " << c.depth << " deep, "
+                     << c.nodes << " nodes" << (c.complex ? ", complex solver" : ""));
+        f.read(
+            f.home.write("water.mod", water_line(c.depth, c.water, c.ground, c.nodes, c.complex)));
+        ASSERT_EQ(m.model_read, 1) << f.h.output();
+        ASSERT_EQ(m.geometric_factor_type, 0);
+        if (c.complex) m.complex_ip_model = 1;
+        f.calculate();
+        ASSERT_EQ(m.data_ready, 1) << f.h.output();
+        ASSERT_GT(m.ndata, 300);
+        const WaterDeviation worst = worst_under_water(m, c.depth, c.water, c.ground);
+        EXPECT_LT(worst.first, c.first);
+        EXPECT_LT(worst.all, c.all);
+    }
 }
