@@ -45,6 +45,20 @@ constexpr float remote_per_distance = 2.0f;
 // the bottom once the farthest pair a buried electrode makes away (beyond the line's ends,
 // below the deepest electrode) 0.4 %, twice 0.2 %.
 constexpr float buried_per_distance = 2.0f;
+// On layered ground a buried electrode's pairs reach the sides through the layering too: a
+// conductive layer carries the current of both of a pair's electrodes farther sideways, and the
+// farther apart they stand the more of the pair's small potential the boundary, which takes the
+// ground beyond it as homogeneous, takes away. Measured with pole-pole pairs between two holes 22
+// spacings apart (electrodes 0.5 to 6.5 spacings deep) and from the surface into them, against
+// the layered earth's Hankel integral, with the sides the farther of twice the layer's reach and
+// twice the farthest pair away, the farthest cross-hole pairs at 4 and 8 nodes a spacing: 10
+// over 100 ohm-m 2.5 spacings thick 3.0 and 3.2 % low (refined, the padding ended elsewhere), 1
+// spacing thick 1.2 and 1.3 %, 10 over 200 ohm-m 2.5 spacings thick 2.4 and 1.6 %, 10 over 1000
+// ohm-m 1 spacing thick 1.3 and 0.7 %, homogeneous ground 0.05 %; with the sides twice the
+// farthest pair beyond twice the layer's reach 0.01 and 0.06 %, 0.2 and 0.3 %, 0.2 and 0.3 %,
+// 0.6 and 0.6 % (now high: the wavenumbers of the line do not reach so far), homogeneous ground
+// as before; twice the pair beyond the layer's reach 1.0 and 0.7 % on 2.5 spacings.
+constexpr float layer_reaches_beyond_buried = 2.0f;
 // The wavenumbers continue below the first one as a point source's potential, which the
 // potential of a buried electrode is only with its image in the surface as well, while that
 // image is still near: the in-hole pairs of that hole read up to 4.7 % off with the first
@@ -663,21 +677,25 @@ BuriedReach buried_reach(const ModelSettings& s) {
 Reach reach_for_model(const ModelSettings& s, float span) {
     Reach r = reach_for_span(span);
     // The ground beyond the sides is the model's outermost columns; below, every column.
+    float layer_side = 0.0f;
     if (s.cell_conductivity && s.nx_cells > 0)
         for (int i = 1; i <= s.nx_cells; ++i) {
             const LayerReach layer = layer_reach(s, s.cell_conductivity, i);
             if (i == 1 || i == s.nx_cells)
-                r.side = std::max(r.side, reach_per_layer * float(layer.side));
+                layer_side = std::max(layer_side, reach_per_layer * float(layer.side));
             r.depth = std::max(r.depth, reach_per_layer * float(layer.depth));
         }
+    r.side = std::max(r.side, layer_side);
     const float remote =
         s.remote_electrodes > 0 ? remote_per_distance * float(farthest_remote_pair(s)) : 0.0f;
     r.side = std::max(r.side, remote);
     r.depth = std::max(r.depth, remote);
     const BuriedReach buried = buried_reach(s);
-    r.side = std::max(r.side, buried_per_distance * buried.direct);
-    if (buried.direct > 0.0f)
+    if (buried.direct > 0.0f) {
+        r.side = std::max(r.side, buried_per_distance *
+                                      (buried.direct + layer_reaches_beyond_buried * layer_side));
         r.depth = std::max(r.depth, buried.deepest + buried_per_distance * buried.direct);
+    }
     const float last = float(s.nelec - 1);
     if (s.remote_electrodes > 0)
         for (const float x : {s.c2_remote_x, s.p2_remote_x}) {

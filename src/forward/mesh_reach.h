@@ -35,7 +35,8 @@ Reach reach_for_span(float span);
 /// line's ends and below the surface, so that their currents spread as into the ground beyond
 /// the mesh, and the remote electrodes beyond the line's ends held (and the sides held out to
 /// their distance along strike); with buried electrodes twice the farthest distance of one from
-/// another electrode beyond the line's ends and below the deepest of them.
+/// another electrode beyond the line's ends (on layered ground beyond twice the layering's reach)
+/// and below the deepest of them.
 Reach reach_for_model(const ModelSettings& settings, float span);
 
 /// Wavenumbers for the pairs with a remote electrode (the settings' remote_electrodes > 0 and

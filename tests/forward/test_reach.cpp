@@ -1011,3 +1011,91 @@ TEST(MeshReach, WaterOfAnyDepthReadsTheLayerOverTheElectrodes) {
         EXPECT_LT(worst.all, c.all);
     }
 }
+
+namespace {
+
+// Two holes at x = 1 and 23 beside a line of 25 electrodes at `nodes` nodes a spacing, each of
+// seven electrodes 0.5 to 6.5 spacings deep, in a layer of `rho1` ohm-m `h` spacings thick over
+// `rho2` ohm-m.
+std::string holes_in_layers(double rho1, double rho2, double h, int nodes) {
+    const double depths[] = {0.125, 0.25, 0.375, 0.5, 0.75, 1,   1.25, 1.5, 1.75, 2, 2.25, 2.5,
+                             3,     3.5,  4,     4.5, 5,    5.5, 6,    6.5, 7,    8, 9,    10};
+    std::vector<Hole> holes(2);
+    for (int k = 0; k < 7; ++k) {
+        holes[0].push_back({1.0f, 0.5f + float(k)});
+        holes[1].push_back({23.0f, 0.5f + float(k)});
+    }
+    std::ostringstream f;
+    f << "Holes in layers\n25\n8\n0\n1.0\n2\n0 1\n2\n"
+      << nodes << "\n"
+      << rho1 << " " << rho2 << "\n"
+      << std::size(depths) << "\n";
+    for (double d : depths)
+        f << d << " ";
+    f << "\n" << test_support::boreholes_section(holes, false);
+    double top = 0.0;
+    for (double d : depths) {
+        f << (0.5 * (top + d) < h ? "0\n" : "1\n");
+        top = d;
+    }
+    f << "2\n";
+    return f.str();
+}
+
+} // namespace
+
+// Pole-pole pairs of electrodes in two holes 22 spacings apart and from the surface into them,
+// on a conductive layer: the mesh reached twice the farthest pair or twice the layer's reach,
+// whichever was farther, and the boundary, which takes the ground beyond it as homogeneous, took
+// the current the layer carries out to it: 10 over 100 ohm-m 2.5 spacings thick read 3.0 % low
+// and, refined, 3.2 % (the padding ending elsewhere), 1 spacing thick 1.2 and 1.3 %, against
+// 0.1 % on homogeneous ground. The sides reach twice the farthest pair beyond twice the layer's
+// reach: measured 0.36 and 0.37 % (a surface electrode by a hole; the farthest pairs 0.01 and
+// 0.06 %), 1 spacing thick 0.24 %.
+TEST(MeshReach, BuriedPairsFarApartOnALayer) {
+    CommandFixture f(61, 4000);
+    ModelSettings& m = f.r.m;
+    struct Case {
+        double rho1, rho2, h;
+        int nodes;
+    };
+    const Case cases[] = {{10, 100, 2.5, 4}, {10, 100, 2.5, 8}, {10, 100, 1, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rho1 << " over " << c.rho2 << " ohm-m at " << c.h
+                                        << ", " << c.nodes << " nodes");
+        f.read(f.home.write("holes.mod", holes_in_layers(c.rho1, c.rho2, c.h, c.nodes)));
+        ASSERT_EQ(m.model_read, 1) << f.h.output();
+        ASSERT_EQ(m.nborehole_nodes, 14);
+        f.calculate();
+        ASSERT_EQ(m.data_ready, 1) << f.h.output();
+        struct Pair {
+            float x1, z1, x2, z2;
+        };
+        std::vector<Pair> pairs;
+        for (int a = 0; a < 7; ++a) {
+            for (int b = 0; b < 7; ++b)
+                pairs.push_back({1.0f, 0.5f + float(a), 23.0f, 0.5f + float(b)});
+            for (int s = 0; s < 25; s += 8)
+                for (const float x : {1.0f, 23.0f})
+                    pairs.push_back({float(s), 0.0f, x, 0.5f + float(a)});
+        }
+        Lines lines;
+        for (const Pair& p : pairs)
+            lines.push_back("2 " + at({p.x1, p.z1}) + " " + at({p.x2, p.z2}));
+        const std::string text = configuration_file(lines);
+        forward::ConfigurationFile file;
+        ASSERT_TRUE(forward::parse_configuration_file(text.data(), std::int32_t(text.size()), 1.0f,
+                                                      1, 4000, file, {}));
+        const forward::ConfigData data =
+            forward::form_configuration_data(m, f.r.limits, file, true);
+        ASSERT_EQ(data.formed, int(pairs.size()));
+        double worst = 0.0;
+        for (std::size_t k = 0; k < pairs.size(); ++k) {
+            const Pair& p = pairs[k];
+            const double expected = test_support::buried_layer_potential(
+                c.rho1, c.rho2, c.h, std::fabs(p.x2 - p.x1), p.z1, p.z2);
+            worst = std::max(worst, std::fabs(data.data[k].v / expected - 1.0));
+        }
+        EXPECT_LT(worst, 0.0045);
+    }
+}
