@@ -78,6 +78,7 @@ void on_mesh(const SolverMesh& mesh, model::SurveyInputs& in) {
     in.node_row_dz = mesh.row_dz.data();
     in.margin_columns = mesh.column(in.margin_columns);
     in.nodes_per_spacing = mesh.nodes_per_spacing;
+    if (!mesh.electrode_rows.empty()) in.electrode_water = mesh.electrode_rows.data();
 }
 
 // Whether the calculation is the one complex pass of the non-linear IP model. A spectral model
@@ -94,7 +95,7 @@ bool asks_work_files(const ModelSettings& s) {
 }
 
 // Whether the mesh of the datum span `span` cuts rows of the model near the surface
-// (thickest_surface_row) for accurate potentials: the work files, which hold the model's own
+// (thickest_row) for accurate potentials: the work files, which hold the model's own
 // cells and nodes, cannot be written on it.
 bool cuts_rows(const ModelSettings& s, float span) {
     return SolverMesh(s, reach_for_model(s, span)).split > 0;
@@ -158,7 +159,7 @@ model::SolverResult refuse_far_remote(ModelSettings& s, float lowest) {
 }
 
 // The sensitivity option on a model whose rows near the surface the calculation cuts
-// (thickest_surface_row): the work files hold the model's own cells and nodes, on which the
+// (thickest_row): the work files hold the model's own cells and nodes, on which the
 // Wenner data of rows half a spacing thick at 4 nodes a spacing read 11 % off (0.8 % on the cut
 // rows), of rows a spacing thick 24 % (the dipole-dipole 16 and 29 %), and whose block Jacobian
 // stands up to 26 % of a datum's largest value off the derivative of the cut rows' data; a
@@ -166,22 +167,47 @@ model::SolverResult refuse_far_remote(ModelSettings& s, float lowest) {
 // sensitivities of the top blocks up to twice that largest value off (the potential within a
 // cell at an electrode is not what its corners make of it). The potentials are calculated on
 // the cut rows without the files, and the box says why there are no sensitivity values; `split`
-// is the mesh that cuts them.
+// is the mesh that cuts them. Under water the rows cut are those about the water floor, and a
+// water row follows from the water's depth, not from the model's rows.
 void tell_thick_rows(ModelSettings& s, const SolverMesh& split) {
     int row = 1;
     while (row < s.nz_nodes - 1 && split.row(row + 1) - split.row(row) == 1)
         ++row;
     s.sens_potentials_ready = 0;
-    model::report_error(model::Shown::box, "Message",
-                        "The sensitivity values cannot be calculated on this model's rows:\n"
-                        "row %d is %.3g m thick, and a row within one unit spacing of the\n"
-                        "surface may be %.3g m thick at most (1.2 node spacings). The\n"
-                        "calculation cuts thicker rows for its potentials, but the\n"
-                        "sensitivity values are calculated on the model's own rows. The\n"
-                        "apparent values are calculated without the sensitivity values;\n"
-                        "for them, give the model thinner rows near the surface.",
-                        row, double(s.node_row_dz[row - 1] * s.unit_spacing),
-                        double(thickest_surface_row(s) * s.unit_spacing));
+    const RowLimit limit = thickest_row(s, row);
+    const double thick = s.node_row_dz[row - 1] * s.unit_spacing;
+    const double thickest = limit.thickest * s.unit_spacing;
+    if (limit.water)
+        model::report_error(model::Shown::box, "Message",
+                            "The sensitivity values cannot be calculated on this model's rows:\n"
+                            "water row %d is %.3g m thick, and a water row within half a unit\n"
+                            "spacing of the water floor may be %.3g m thick at most (0.7 node\n"
+                            "spacings). The calculation cuts thicker rows for its potentials,\n"
+                            "but the sensitivity values are calculated on the model's own rows.\n"
+                            "The apparent values are calculated without the sensitivity values.\n"
+                            "The water rows follow from the water's depth and the nodes per\n"
+                            "unit spacing: with fewer nodes they may be thicker.",
+                            row, thick, thickest);
+    else if (limit.under_water)
+        model::report_error(model::Shown::box, "Message",
+                            "The sensitivity values cannot be calculated on this model's rows:\n"
+                            "row %d is %.3g m thick, and a row within one unit spacing below the\n"
+                            "water floor may be %.3g m thick at most (1.2 node spacings). The\n"
+                            "calculation cuts thicker rows for its potentials, but the\n"
+                            "sensitivity values are calculated on the model's own rows. The\n"
+                            "apparent values are calculated without the sensitivity values;\n"
+                            "for them, give the model thinner rows below the water floor.",
+                            row, thick, thickest);
+    else
+        model::report_error(model::Shown::box, "Message",
+                            "The sensitivity values cannot be calculated on this model's rows:\n"
+                            "row %d is %.3g m thick, and a row within one unit spacing of the\n"
+                            "surface may be %.3g m thick at most (1.2 node spacings). The\n"
+                            "calculation cuts thicker rows for its potentials, but the\n"
+                            "sensitivity values are calculated on the model's own rows. The\n"
+                            "apparent values are calculated without the sensitivity values;\n"
+                            "for them, give the model thinner rows near the surface.",
+                            row, thick, thickest);
 }
 
 // Runs `solver` with inputs `in` on `mesh` (the model's own mesh when it has not changed).
@@ -291,6 +317,7 @@ model::SolverResult run_complex_solver(ModelSettings& s, const ProgLim& limits, 
     on.node_z = node_z.empty() ? nullptr : node_z.data();
     on.margin_columns = mesh.column(s.margin_columns);
     on.cell_from = from.data();
+    on.electrode_water = mesh.electrode_rows.empty() ? nullptr : mesh.electrode_rows.data();
     // The wavenumbers the real solvers take for the same survey: pairs of deep electrodes and
     // with remote ones need them lower than the settings' first.
     model::SurveyInputs waves;

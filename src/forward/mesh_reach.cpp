@@ -45,6 +45,20 @@ constexpr float remote_per_distance = 2.0f;
 // the bottom once the farthest pair a buried electrode makes away (beyond the line's ends,
 // below the deepest electrode) 0.4 %, twice 0.2 %.
 constexpr float buried_per_distance = 2.0f;
+// On layered ground a buried electrode's pairs reach the sides through the layering too: a
+// conductive layer carries the current of both of a pair's electrodes farther sideways, and the
+// farther apart they stand the more of the pair's small potential the boundary, which takes the
+// ground beyond it as homogeneous, takes away. Measured with pole-pole pairs between two holes 22
+// spacings apart (electrodes 0.5 to 6.5 spacings deep) and from the surface into them, against
+// the layered earth's Hankel integral, with the sides the farther of twice the layer's reach and
+// twice the farthest pair away, the farthest cross-hole pairs at 4 and 8 nodes a spacing: 10
+// over 100 ohm-m 2.5 spacings thick 3.0 and 3.2 % low (refined, the padding ended elsewhere), 1
+// spacing thick 1.2 and 1.3 %, 10 over 200 ohm-m 2.5 spacings thick 2.4 and 1.6 %, 10 over 1000
+// ohm-m 1 spacing thick 1.3 and 0.7 %, homogeneous ground 0.05 %; with the sides twice the
+// farthest pair beyond twice the layer's reach 0.01 and 0.06 %, 0.2 and 0.3 %, 0.2 and 0.3 %,
+// 0.6 and 0.6 % (now high: the wavenumbers of the line do not reach so far), homogeneous ground
+// as before; twice the pair beyond the layer's reach 1.0 and 0.7 % on 2.5 spacings.
+constexpr float layer_reaches_beyond_buried = 2.0f;
 // The wavenumbers continue below the first one as a point source's potential, which the
 // potential of a buried electrode is only with its image in the surface as well, while that
 // image is still near: the in-hole pairs of that hole read up to 4.7 % off with the first
@@ -120,6 +134,66 @@ constexpr float split_near = 1.0f, thickest_near = 1.2f;
 bool rows_may_split(const ModelSettings& s) {
     return s.water_present != 1 && s.nboreholes == 0 && s.tank_model != 1 &&
            s.electrode_type == 0 && s.nodes_per_spacing >= 1;
+}
+
+// Under water the electrodes stand on the water floor, with water above them and ground below,
+// and the rows on both sides of the floor set the error of the nearest data as a dry surface's
+// first rows do. The reader makes the water rows a quarter of the water's depth for water up to a
+// unit spacing deep (a quarter of a spacing at one spacing) and 0.16 of a spacing at the floor of
+// deeper water, and the solvers kept them and the ground rows below whatever the nodes a spacing.
+// Measured against the buried point source with its image in the water surface (water 0.1 to 6
+// spacings deep, 20 over 20 and 5 over 100 ohm-m, dipole-dipole, Wenner, pole-pole and
+// pole-dipole lines on the program's own rows), the first dipole-dipole level read 2.0 and 2.7 %
+// high at one spacing, 1.4 and 1.8 % at 0.9, 0.7 and 0.5 % at 1.1, and at 8 nodes a spacing 3.4
+// and 4.0 % at one spacing, 2.2 and 1.9 % at 1.1. Now the ground rows within a unit spacing below
+// the floor are cut as a dry surface's are (thickest_near node spacings), and the water rows within
+// half a unit spacing above it to water_near_floor node spacings, about as thin as the reader makes
+// them at the floor of deeper water at 4 nodes a spacing: from 0.2 spacings deep on, the first
+// level reads within 0.9 % at 4 nodes a spacing (5 over 100 ohm-m at 0.2 spacings 1.0 %, as
+// before), neighbouring depths within 0.6 points of each other, and within 0.8 % at 8 nodes a
+// spacing (100 over 5 ohm-m 1.8 % at 4 nodes at every depth, a dry surface's own error on such
+// rows, and 0.4 % at 8). Water rows cut to one node spacing kept the 2.0 % at 4 nodes a spacing;
+// cut to 0.6 node spacings, the reader's rows of 0.16 were cut too, and 6 spacings of 5 ohm-m
+// read 2.0 % low.
+constexpr float water_near_floor = 0.7f, water_near = 0.5f;
+
+bool cuts_under_water(const ModelSettings& s) {
+    return s.water_present == 1 && s.tank_model != 1 && s.electrode_type == 0 &&
+           s.nodes_per_spacing >= 1 && s.electrode_water;
+}
+
+// The row (from 0) of the water floor: that of the deepest surface electrode.
+int floor_row(const ModelSettings& s) {
+    int row = 0;
+    for (int e = 0; e < s.nelec; ++e)
+        row = std::max(row, int(s.electrode_water[e]));
+    return row;
+}
+
+// The thickest each model row (from 0) may be before the solver mesh cuts it for the surface
+// electrodes (infinity: kept whole).
+std::vector<float> surface_row_limits(const ModelSettings& s) {
+    const int mz = s.nz_nodes;
+    const float node_spacing = s.node_col_dx[std::clamp(s.margin_columns - 1, 0, s.nx_nodes - 2)];
+    std::vector<float> thickest(std::size_t(std::max(mz - 1, 0)), INFINITY);
+    float top = 0.0f;
+    if (rows_may_split(s)) {
+        for (int j = 0; j < mz - 1; top += s.node_row_dz[j++])
+            if (top < split_near) thickest[std::size_t(j)] = thickest_near * node_spacing;
+    } else if (cuts_under_water(s)) {
+        const int floor = floor_row(s);
+        float depth = 0.0f;
+        for (int j = 0; j < floor && j < mz - 1; ++j)
+            depth += s.node_row_dz[j];
+        for (int j = 0; j < mz - 1; top += s.node_row_dz[j++]) {
+            const float bottom = top + s.node_row_dz[j];
+            if (j < floor && depth - bottom < water_near)
+                thickest[std::size_t(j)] = water_near_floor * node_spacing;
+            if (j >= floor && top - depth < split_near)
+                thickest[std::size_t(j)] = thickest_near * node_spacing;
+        }
+    }
+    return thickest;
 }
 
 // Around a buried electrode (and down from the surface electrodes' row) the lines are the
@@ -372,10 +446,10 @@ BuriedSpacings buried_spacings(const ModelSettings& s, const std::vector<Electro
 }
 
 // The intervals around the buried electrodes graded: rows from the deepest surface electrode's
-// row down (the rows above keep their numbers) by the depths below the surface of the column
-// nearest each electrode, those whose top lies within one unit spacing of that row also from
-// it; columns outside the surface electrodes' span (the electrodes are found by their column
-// numbers from the first one).
+// row down (the water rows above are cut for the water floor alone) by the depths below the
+// surface of the column nearest each electrode, those whose top lies within one unit spacing of
+// that row also from it; columns outside the surface electrodes' span (the electrodes are found
+// by their column numbers from the first one).
 void grade_around_buried(const ModelSettings& s, int first, int last, float node_spacing,
                          Widest& w) {
     const int mx = s.nx_nodes, mz = s.nz_nodes;
@@ -473,11 +547,9 @@ Widest widest_intervals(const ModelSettings& s, bool graded, MeshGrading grading
     const int last = first + (s.nelec - 1) * s.nodes_per_spacing;
     const float node_spacing = s.node_col_dx[first];
     Widest w{Cuts(mz - 1), Cuts(mx - 1)};
-    float top = 0.0f;
-    for (int j = 0; j < mz - 1; ++j) {
-        if (rows_may_split(s) && top < split_near) w.rows.narrow(j, thickest_surface_row(s));
-        top += s.node_row_dz[j];
-    }
+    const std::vector<float> thickest = surface_row_limits(s);
+    for (int j = 0; j < mz - 1; ++j)
+        w.rows.narrow(j, thickest[std::size_t(j)]);
     if (graded) grade_from_line(s, first, last, line_spacing, grading, w);
     if (grades_buried(s)) grade_around_buried(s, first, last, node_spacing, w);
     if (grades_remote(s)) grade_around_remote(s, first, last, node_spacing, w);
@@ -605,21 +677,25 @@ BuriedReach buried_reach(const ModelSettings& s) {
 Reach reach_for_model(const ModelSettings& s, float span) {
     Reach r = reach_for_span(span);
     // The ground beyond the sides is the model's outermost columns; below, every column.
+    float layer_side = 0.0f;
     if (s.cell_conductivity && s.nx_cells > 0)
         for (int i = 1; i <= s.nx_cells; ++i) {
             const LayerReach layer = layer_reach(s, s.cell_conductivity, i);
             if (i == 1 || i == s.nx_cells)
-                r.side = std::max(r.side, reach_per_layer * float(layer.side));
+                layer_side = std::max(layer_side, reach_per_layer * float(layer.side));
             r.depth = std::max(r.depth, reach_per_layer * float(layer.depth));
         }
+    r.side = std::max(r.side, layer_side);
     const float remote =
         s.remote_electrodes > 0 ? remote_per_distance * float(farthest_remote_pair(s)) : 0.0f;
     r.side = std::max(r.side, remote);
     r.depth = std::max(r.depth, remote);
     const BuriedReach buried = buried_reach(s);
-    r.side = std::max(r.side, buried_per_distance * buried.direct);
-    if (buried.direct > 0.0f)
+    if (buried.direct > 0.0f) {
+        r.side = std::max(r.side, buried_per_distance *
+                                      (buried.direct + layer_reaches_beyond_buried * layer_side));
         r.depth = std::max(r.depth, buried.deepest + buried_per_distance * buried.direct);
+    }
     const float last = float(s.nelec - 1);
     if (s.remote_electrodes > 0)
         for (const float x : {s.c2_remote_x, s.p2_remote_x}) {
@@ -656,8 +732,13 @@ bool reach_wavenumbers(const ModelSettings& s, double first, model::SurveyInputs
     return more >= needed;
 }
 
-float thickest_surface_row(const ModelSettings& s) {
-    return thickest_near * s.node_col_dx[std::clamp(s.margin_columns - 1, 0, s.nx_nodes - 2)];
+RowLimit thickest_row(const ModelSettings& s, int row) {
+    const std::vector<float> thickest = surface_row_limits(s);
+    RowLimit l;
+    if (row >= 1 && row <= int(thickest.size())) l.thickest = thickest[std::size_t(row - 1)];
+    l.under_water = cuts_under_water(s);
+    l.water = l.under_water && row - 1 < floor_row(s);
+    return l;
 }
 
 float widest_datum_span(const ModelSettings& s) {
@@ -764,6 +845,9 @@ SolverMesh::SolverMesh(const ModelSettings& s, const Reach& reach, int max_paddi
     for (int k = int(row_from_.size()) - 1; k >= 0; --k)
         if (row_part_[std::size_t(k)] == 0.0f) row_of_[std::size_t(row_from_[std::size_t(k)])] = k;
     row_of_[std::size_t(mz - 1)] = int(row_from_.size());
+    if (s.electrode_water)
+        for (int e = 0; e < s.nelec; ++e)
+            electrode_rows.push_back(row(s.electrode_water[e] + 1) - 1);
 
     col_dx.assign(pad_left.rbegin(), pad_left.rend());
     col_dx.insert(col_dx.end(), columns.width.begin(), columns.width.end());

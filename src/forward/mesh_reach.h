@@ -6,6 +6,8 @@
 
 #include "fdsolve/spline.h"
 
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 class ModelSettings;
@@ -33,7 +35,8 @@ Reach reach_for_span(float span);
 /// line's ends and below the surface, so that their currents spread as into the ground beyond
 /// the mesh, and the remote electrodes beyond the line's ends held (and the sides held out to
 /// their distance along strike); with buried electrodes twice the farthest distance of one from
-/// another electrode beyond the line's ends and below the deepest of them.
+/// another electrode beyond the line's ends (on layered ground beyond twice the layering's reach)
+/// and below the deepest of them.
 Reach reach_for_model(const ModelSettings& settings, float span);
 
 /// Wavenumbers for the pairs with a remote electrode (the settings' remote_electrodes > 0 and
@@ -69,9 +72,17 @@ struct MeshGrading {
     float rows = 0.0f, columns = 0.0f;
 };
 
-/// The thickest (unit spacings) a model row whose top lies within one unit spacing of the surface
-/// may be before the solver mesh splits it: 1.2 node spacings at the electrodes.
-float thickest_surface_row(const ModelSettings& settings);
+/// The thickest (unit spacings) the solver mesh keeps model row `row` (from 1) whole, infinity
+/// for a row it does not cut for the surface electrodes: on a dry surface 1.2 node spacings at
+/// the electrodes for a row whose top lies within one unit spacing of it; under water
+/// (under_water), whose electrodes stand on the water floor, 1.2 for a row whose top lies within
+/// one unit spacing below the floor and 0.7 for a water row (water) whose bottom lies within
+/// half a unit spacing above it.
+struct RowLimit {
+    float thickest = INFINITY;
+    bool under_water = false, water = false;
+};
+RowLimit thickest_row(const ModelSettings& settings, int row);
 
 /// The solver mesh: the model's nx x nz nodes with `left` padding columns before its first
 /// column, `right` after its last and `below` padding rows under its last row. Padding spacings
@@ -79,22 +90,23 @@ float thickest_surface_row(const ModelSettings& settings);
 /// its last row spacing (toward a held point by a smaller one). Rows within one unit spacing of
 /// the surface that are thicker than 1.2 node spacings at the electrodes are split into equal
 /// rows no thicker than that (`split` rows more), unless the electrodes stand on given rows
-/// (water rows, boreholes, a tank, line electrodes). Around every buried (borehole) electrode
-/// the rows, and the columns outside the surface electrodes' span, are graded: a line through
-/// the electrode, lines beside it as far apart as the spacing at the electrode (the node spacing
-/// at the electrodes, or an eighth of its distance to the nearest other electrode where that is
-/// wider), their spacing growing away from it until the model's own lines are as close
-/// (`split_columns` columns more): by 2 a line (1.3 for the quadrilateral solver), and by 1.3
-/// from the spacing an eighth of the distance to the nearest electrode off the electrode's row
-/// (for the rows) or column (for the columns) gives, whichever is closer; the rows within a unit
-/// spacing of the deepest surface electrode's row likewise from that row at the node spacing, the
-/// rows above it keeping their numbers (not in tank models or with line electrodes). Node x and z
-/// come from the model's node tables (topography and the flat bottom row included; split lines on
-/// the straight line between the model's nodes), shifted so that the first column stands at x = 0;
-/// a padding column takes the depths of the model column beside it, a padding row lies flat below
-/// the bottom row. With remote electrodes the padding rows grow by the grading's factor, and the
-/// padding columns beyond the line's ends are graded around the remote electrodes there as the
-/// model's columns are.
+/// (boreholes, a tank, line electrodes); under water the rows about the water floor as
+/// thickest_row says. Around every buried (borehole) electrode the rows, and the columns
+/// outside the surface electrodes' span, are graded: a line through the electrode, lines beside
+/// it as far apart as the spacing at the electrode (the node spacing at the electrodes, or an
+/// eighth of its distance to the nearest other electrode where that is wider), their spacing
+/// growing away from it until the model's own lines are as close (`split_columns` columns
+/// more): by 2 a line (1.3 for the quadrilateral solver), and by 1.3 from the spacing an eighth
+/// of the distance to the nearest electrode off the electrode's row (for the rows) or column
+/// (for the columns) gives, whichever is closer; the rows within a unit spacing of the deepest
+/// surface electrode's row likewise from that row at the node spacing (not in tank models or
+/// with line electrodes); the surface electrodes' rows on this mesh are electrode_rows. Node x
+/// and z come from the model's node tables (topography and the flat bottom row included; split
+/// lines on the straight line between the model's nodes), shifted so that the first column stands
+/// at x = 0; a padding column takes the depths of the model column beside it, a padding row lies
+/// flat below the bottom row. With remote electrodes the padding rows grow by the grading's factor,
+/// and the padding columns beyond the line's ends are graded around the remote electrodes there as
+/// the model's columns are.
 class SolverMesh {
   public:
     /// The mesh of `settings` (nx_nodes, nz_nodes, node_col_dx, node_row_dz, node_x, node_z,
@@ -122,6 +134,8 @@ class SolverMesh {
     std::vector<float> col_x;           ///< nx column positions, the first at 0
     std::vector<float> row_dz;          ///< nz - 1 row spacings
     std::vector<float> node_x, node_z;  ///< nx nz node positions, down the columns
+    /// The rows above each surface electrode (the settings' electrode_water on this mesh).
+    std::vector<std::int32_t> electrode_rows;
 
     bool padded() const { return left + right + below > 0; }
     /// Whether the mesh differs from the model's: padded or split.

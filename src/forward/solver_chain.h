@@ -33,7 +33,7 @@ SolverMesh chain_mesh(const ModelSettings& settings, float span);
 /// cell_conductivity) writes the Jacobian work files, on the model's own cells, with at most
 /// fd::max_sensitivity_wavenumbers wavenumbers: a model whose remote pairs need more is refused
 /// (bad_input, after a box that names their distance; sens_potentials_ready 0, nothing written).
-/// A model with a row the mesh splits otherwise (thickest_surface_row) is calculated on the split
+/// A model with a row the mesh splits otherwise (thickest_row) is calculated on the split
 /// rows without the files, after a box that names the row, its thickness and the thickest it may
 /// be (sens_potentials_ready 0); with columns cut around remote electrodes, the tables come from
 /// a second run on them without the files. Returns the solver's result.

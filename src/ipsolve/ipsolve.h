@@ -86,6 +86,8 @@ struct Mesh {
     float* node_z = nullptr;
     int margin_columns = 0;
     const int* cell_from = nullptr;
+    /// The rows above each surface electrode on this mesh (null: the settings' own).
+    const std::int32_t* electrode_water = nullptr;
     /// The run's wavenumbers when nky > 0 (from ky_min to the settings' ky_max): a mesh reaching
     /// deep electrodes needs them below the settings' first one.
     float ky_min = 0.0f;

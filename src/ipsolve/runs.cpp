@@ -68,6 +68,7 @@ ip::Inputs inputs_on(ModelSettings& s, const ProgLim& limits, const ip::Mesh* me
     in.node_x = mesh->node_x;
     in.node_z = mesh->node_z;
     in.margin_columns = mesh->margin_columns;
+    if (mesh->electrode_water) in.electrode_water = mesh->electrode_water;
     if (mesh->nky > 0) {
         in.ky_min = mesh->ky_min;
         in.nky = mesh->nky;

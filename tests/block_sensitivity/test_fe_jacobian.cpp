@@ -649,3 +649,61 @@ TEST(SensitivityOptionRows, TheDataAndTheJacobianAreThoseOfTheCalculationWithout
                     c.top, c.nodes, worst_data, worst);
     }
 }
+
+// Under water the calculation cuts the water rows within half a unit spacing of the floor to 0.7
+// node spacings and the ground rows within a unit spacing below it to 1.2: the sensitivity option
+// on such a model calculates the data on the cut rows and names the row, whether a water row
+// (which follows from the water's depth, not from the model's rows) or a ground row. Water 1.5
+// spacings deep over rows of a quarter keeps its rows, and the work files are written.
+TEST(SensitivityOptionRows, UnderWaterTheBoxNamesTheWaterRowOrTheGroundRow) {
+    const auto water_model = [](double depth, const char* rows) {
+        std::ostringstream f;
+        f << "Water rows\n21\n6\n1\n20.0 0.0 20.0 " << depth << "\n1.0\n2\n0 1\n1\n4\n100\n9\n"
+          << rows << "\n";
+        for (int r = 0; r < 9; ++r)
+            f << "0\n";
+        f << "1\n";
+        return f.str();
+    };
+    struct Case {
+        double depth;
+        const char* rows;
+        const char* refusal; ///< null with the files
+    };
+    const Case cases[] = {
+        {1.0, "0.25 0.5 0.75 1 1.5 2 3 4 6",
+         "water row 3 is 0.25 m thick, and a water row within half a unit\\nspacing of the water "
+         "floor may be 0.175 m thick at most (0.7 node\\nspacings)."},
+        {1.5, "0.5 1 1.5 2 2.5 3 4 5 6",
+         "row 8 is 0.5 m thick, and a row within one unit spacing below the\\nwater floor may be "
+         "0.3 m thick at most (1.2 node spacings)."},
+        {1.5, "0.25 0.5 0.75 1 1.5 2 3 4 6", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "water " << c.depth << " deep over " << c.rows);
+        CalculatedModel f(water_model(c.depth, c.rows));
+        ModelSettings& m = f.m;
+        ASSERT_EQ(m.model_read, 1) << f.h.output();
+        f.calculate(0);
+        ASSERT_EQ(m.data_ready, 1) << f.h.output();
+        const std::vector<float> without = f.apparent();
+        f.h.take_output();
+        f.calculate(1);
+        ASSERT_EQ(m.data_ready, 1) << f.h.output();
+        const std::vector<float> with = f.apparent();
+        for (int d = 0; d < m.ndata; ++d)
+            EXPECT_NEAR(with[d] / without[d], 1.0, 1e-6) << "datum " << d;
+        const std::string box = f.h.take_output();
+        if (c.refusal) {
+            EXPECT_NE(box.find("BOX [Message] The sensitivity values cannot be calculated "
+                               "on this model's rows:\\n" +
+                               std::string(c.refusal)),
+                      std::string::npos)
+                << box;
+            EXPECT_EQ(m.sens_potentials_ready, 0);
+        } else {
+            EXPECT_EQ(box.find("cannot be calculated"), std::string::npos) << box;
+            EXPECT_EQ(m.sens_potentials_ready, 1);
+        }
+    }
+}

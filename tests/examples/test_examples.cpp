@@ -219,8 +219,9 @@ TEST_F(Examples, WaterLayerReadsTheLayerOverTheElectrodes) {
     const std::vector<Datum> data = run(examples + "water_layer.mod");
     ASSERT_EQ(data.size(), 92u);
     auto floor = [](double r) { return test_support::layer_floor_potential(20, 100, 2.0, r); };
-    // Measured 1.38 %, at the smallest spacing; 0.3 % from the next one on.
-    EXPECT_LT(largest_deviation(data, [&](const Datum& d) { return wenner(floor, d.a); }), 0.016);
+    // Measured 0.23 % (the smallest spacing 1.38 % before the mesh cut the rows about the floor,
+    // the water rows a quarter of a spacing thick).
+    EXPECT_LT(largest_deviation(data, [&](const Datum& d) { return wenner(floor, d.a); }), 0.003);
 }
 
 // A conductive chargeable block at x 16 to 24 m and a resistive block at 36 to 44 m, both 2 to

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 using reference::Complex;
 using reference::Earth;
@@ -51,6 +52,34 @@ TEST(EarthReference, LayersAgreeWithTheSharedReferenceAndTheirLimits) {
     EXPECT_NEAR(reference::potential(thick, 1.0).real() * 2.0 * pi,
                 20.0 * (1.0 - 0.001 * std::log(1.0 - k)), 1e-5);
     EXPECT_NEAR(reference::potential(thin, 1000.0).real() * 2.0 * pi * 1000.0, 200.0, 0.5);
+}
+
+// The buried point source's Hankel integral against the image series where those hold: both
+// points on the surface, both on the layer's floor (water over ground), a half-space's buried
+// source with its image in the surface; and reciprocal between any two points.
+TEST(EarthReference, BuriedSourceIsTheImageSeriesWhereTheyHold) {
+    using test_support::buried_layer_potential;
+    for (double r : {0.5, 1.0, 3.0, 10.0, 44.0}) {
+        SCOPED_TRACE(r);
+        const auto near = [](double a, double b) { return std::fabs(a / b - 1.0); };
+        EXPECT_LT(near(buried_layer_potential(100, 20, 4.0, r, 0.0, 0.0),
+                       test_support::two_layer_potential(100, 20, 4.0, r)),
+                  1e-9);
+        EXPECT_LT(near(buried_layer_potential(20, 100, 2.0, r, 2.0, 2.0),
+                       test_support::layer_floor_potential(20, 100, 2.0, r)),
+                  1e-9);
+        EXPECT_LT(near(buried_layer_potential(30, 30, 0.0, r, 3.0, 13.0),
+                       30.0 / (4 * pi) * (1.0 / std::hypot(r, 10.0) + 1.0 / std::hypot(r, 16.0))),
+                  1e-9);
+        EXPECT_LT(near(buried_layer_potential(30, 30, 5.0, r, 3.0, 0.0),
+                       30.0 / (2 * pi) / std::hypot(r, 3.0)),
+                  1e-9);
+        for (const auto& [a, b] : {std::pair{3.0, 13.0}, std::pair{0.0, 7.0}, std::pair{1.0, 5.0}})
+            EXPECT_LT(near(buried_layer_potential(10, 100, 5.0, r, a, b),
+                           buried_layer_potential(10, 100, 5.0, r, b, a)),
+                      1e-9)
+                << a << " " << b;
+    }
 }
 
 TEST(EarthReference, OffLineGeometricFactorsAndAnyArrayOverAHalfSpace) {

@@ -157,8 +157,8 @@ TEST(MeshReach, PaddingCellsTakeTheNearestModelCell) {
 
 // The rows of the pole-pole array's own depths (0.45 spacings) within a spacing of the surface
 // are split in two for the solvers: each part takes the model row's cells and its nodes lie
-// halfway between the model's. Models whose electrodes stand on given rows keep theirs, as
-// does the mesh kept node for node.
+// halfway between the model's. Line electrodes, which stand on given rows, keep theirs, as does
+// the mesh kept node for node.
 TEST(MeshReach, ThickRowsAtTheElectrodesAreSplit) {
     CommandFixture f(96, 16000);
     ModelSettings& m = f.r.m;
@@ -198,7 +198,7 @@ TEST(MeshReach, ThickRowsAtTheElectrodesAreSplit) {
             << j;
 
     EXPECT_EQ(forward::SolverMesh(m, {0.0f, 0.0f}, 0).split, 0);
-    m.water_present = 1;
+    m.electrode_type = 1;
     EXPECT_EQ(forward::SolverMesh(m, {0.0f, 0.0f}).split, 0);
 }
 
@@ -915,4 +915,187 @@ TEST(MeshReach, DeepHoleReadsThePointSourceWithItsImage) {
     waves.ky_min = m.ky_min;
     forward::reach_wavenumbers(m, waves.ky_min, waves);
     EXPECT_EQ(waves.nky, m.nky);
+}
+
+namespace {
+
+// A dipole-dipole line of 25 electrodes on the floor of water `depth` unit spacings deep of
+// `water` ohm-m over `ground` ohm-m, at `nodes` nodes a spacing on the program's own rows; with a
+// chargeability of 0.01 when `chargeable`.
+std::string water_line(double depth, double water, double ground, int nodes, bool chargeable) {
+    std::ostringstream f;
+    f << "Water\n25\n8\n1\nNumber of water layers\n1\nWater layer\n"
+      << water << " 0.0 24.0 " << depth << "\n1.0\n0\n0 1\n1\n"
+      << nodes << "\n"
+      << ground << "\n12\n";
+    for (int row = 0; row < 12; ++row)
+        f << "0\n";
+    if (chargeable) {
+        f << "IP present\n1\n0.01\n";
+        for (int row = 0; row < 12; ++row)
+            f << "0\n";
+    }
+    f << "3\n";
+    return f.str();
+}
+
+// The largest deviation of the apparent resistivities (the surface geometric factor) from those
+// of the electrodes on the floor of water `depth` deep of `water` ohm-m over `ground` ohm-m, of
+// the first level's data (a = 1, n = 1) and of all.
+struct WaterDeviation {
+    double first = 0.0, all = 0.0;
+};
+WaterDeviation worst_under_water(const ModelSettings& m, double depth, double water,
+                                 double ground) {
+    WaterDeviation worst;
+    for (int d = 0; d < m.ndata; ++d) {
+        const forward::DatumElectrodes e = forward::datum_electrodes(m, m.array_type, d);
+        const int at[4] = {e.c1, e.c2, e.p1, e.p2};
+        double v = 0.0, g = 0.0;
+        for (int c = 0; c < 2; ++c)
+            for (int p = 2; p < 4; ++p) {
+                const double r = std::abs(at[p] - at[c]) * m.unit_spacing;
+                const double sign = (c == 0) == (p == 2) ? 1.0 : -1.0;
+                v += sign * test_support::layer_floor_potential(water, ground, depth, r);
+                g += sign / r;
+            }
+        const double off = std::fabs(m.app_resistivity[d] / (2.0 * M_PI * v / g) - 1.0);
+        worst.all = std::max(worst.all, off);
+        if (*std::max_element(at, at + 4) - *std::min_element(at, at + 4) == 3)
+            worst.first = std::max(worst.first, off);
+    }
+    return worst;
+}
+
+} // namespace
+
+// The electrodes stand on the water floor: the water rows above them and the ground rows below
+// set the error of the nearest data. The reader gives water up to a unit spacing deep four rows of
+// a quarter of its depth and deeper water rows of 0.16 spacings at the floor, and the mesh kept
+// them and the ground rows below: the first level read 2.0 % high on water of 20 ohm-m one
+// spacing deep over 20 ohm-m and 2.7 % on 5 over 100 ohm-m (1.5 and 1.8 % at 0.9 spacings, 0.8
+// and 0.5 % at 1.1), and at 8 nodes a spacing 3.4 and 4.0 %. The rows about the floor are cut
+// now: measured 0.41 and 0.05 % at one spacing (0.27 and 0.12 % at 0.9 spacings, 0.84 and 0.50 %
+// at 1.1; all the data of 5 over 100 ohm-m 0.67 %), 0.32 and 0.79 % at 8 nodes a spacing, and
+// the non-linear IP model's complex solver, on the electrodes' rows of the cut mesh too, 0.41 %.
+TEST(MeshReach, WaterOfAnyDepthReadsTheLayerOverTheElectrodes) {
+    CommandFixture f(61, 4000);
+    ModelSettings& m = f.r.m;
+    struct Case {
+        double depth, water, ground;
+        int nodes;
+        bool complex;
+        double first, all;
+    };
+    const Case cases[] = {
+        {0.9, 20, 20, 4, false, 0.009, 0.009}, {1.0, 20, 20, 4, false, 0.009, 0.009},
+        {1.1, 20, 20, 4, false, 0.009, 0.009}, {0.9, 5, 100, 4, false, 0.006, 0.008},
+        {1.0, 5, 100, 4, false, 0.006, 0.008}, {1.1, 5, 100, 4, false, 0.006, 0.008},
+        {1.0, 20, 20, 8, false, 0.004, 0.004}, {1.0, 5, 100, 8, false, 0.009, 0.009},
+        {1.0, 20, 20, 4, true, 0.005, 0.005},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.water << " over " << c.ground << " ohm-m, water " << c.depth << " deep, "
+                     << c.nodes << " nodes" << (c.complex ? ", complex solver" : ""));
+        f.read(
+            f.home.write("water.mod", water_line(c.depth, c.water, c.ground, c.nodes, c.complex)));
+        ASSERT_EQ(m.model_read, 1) << f.h.output();
+        ASSERT_EQ(m.geometric_factor_type, 0);
+        if (c.complex) m.complex_ip_model = 1;
+        f.calculate();
+        ASSERT_EQ(m.data_ready, 1) << f.h.output();
+        ASSERT_GT(m.ndata, 300);
+        const WaterDeviation worst = worst_under_water(m, c.depth, c.water, c.ground);
+        EXPECT_LT(worst.first, c.first);
+        EXPECT_LT(worst.all, c.all);
+    }
+}
+
+namespace {
+
+// Two holes at x = 1 and 23 beside a line of 25 electrodes at `nodes` nodes a spacing, each of
+// seven electrodes 0.5 to 6.5 spacings deep, in a layer of `rho1` ohm-m `h` spacings thick over
+// `rho2` ohm-m.
+std::string holes_in_layers(double rho1, double rho2, double h, int nodes) {
+    const double depths[] = {0.125, 0.25, 0.375, 0.5, 0.75, 1,   1.25, 1.5, 1.75, 2, 2.25, 2.5,
+                             3,     3.5,  4,     4.5, 5,    5.5, 6,    6.5, 7,    8, 9,    10};
+    std::vector<Hole> holes(2);
+    for (int k = 0; k < 7; ++k) {
+        holes[0].push_back({1.0f, 0.5f + float(k)});
+        holes[1].push_back({23.0f, 0.5f + float(k)});
+    }
+    std::ostringstream f;
+    f << "Holes in layers\n25\n8\n0\n1.0\n2\n0 1\n2\n"
+      << nodes << "\n"
+      << rho1 << " " << rho2 << "\n"
+      << std::size(depths) << "\n";
+    for (double d : depths)
+        f << d << " ";
+    f << "\n" << test_support::boreholes_section(holes, false);
+    double top = 0.0;
+    for (double d : depths) {
+        f << (0.5 * (top + d) < h ? "0\n" : "1\n");
+        top = d;
+    }
+    f << "2\n";
+    return f.str();
+}
+
+} // namespace
+
+// Pole-pole pairs of electrodes in two holes 22 spacings apart and from the surface into them,
+// on a conductive layer: the mesh reached twice the farthest pair or twice the layer's reach,
+// whichever was farther, and the boundary, which takes the ground beyond it as homogeneous, took
+// the current the layer carries out to it: 10 over 100 ohm-m 2.5 spacings thick read 3.0 % low
+// and, refined, 3.2 % (the padding ending elsewhere), 1 spacing thick 1.2 and 1.3 %, against
+// 0.1 % on homogeneous ground. The sides reach twice the farthest pair beyond twice the layer's
+// reach: measured 0.36 and 0.37 % (a surface electrode by a hole; the farthest pairs 0.01 and
+// 0.06 %), 1 spacing thick 0.24 %.
+TEST(MeshReach, BuriedPairsFarApartOnALayer) {
+    CommandFixture f(61, 4000);
+    ModelSettings& m = f.r.m;
+    struct Case {
+        double rho1, rho2, h;
+        int nodes;
+    };
+    const Case cases[] = {{10, 100, 2.5, 4}, {10, 100, 2.5, 8}, {10, 100, 1, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rho1 << " over " << c.rho2 << " ohm-m at " << c.h
+                                        << ", " << c.nodes << " nodes");
+        f.read(f.home.write("holes.mod", holes_in_layers(c.rho1, c.rho2, c.h, c.nodes)));
+        ASSERT_EQ(m.model_read, 1) << f.h.output();
+        ASSERT_EQ(m.nborehole_nodes, 14);
+        f.calculate();
+        ASSERT_EQ(m.data_ready, 1) << f.h.output();
+        struct Pair {
+            float x1, z1, x2, z2;
+        };
+        std::vector<Pair> pairs;
+        for (int a = 0; a < 7; ++a) {
+            for (int b = 0; b < 7; ++b)
+                pairs.push_back({1.0f, 0.5f + float(a), 23.0f, 0.5f + float(b)});
+            for (int s = 0; s < 25; s += 8)
+                for (const float x : {1.0f, 23.0f})
+                    pairs.push_back({float(s), 0.0f, x, 0.5f + float(a)});
+        }
+        Lines lines;
+        for (const Pair& p : pairs)
+            lines.push_back("2 " + at({p.x1, p.z1}) + " " + at({p.x2, p.z2}));
+        const std::string text = configuration_file(lines);
+        forward::ConfigurationFile file;
+        ASSERT_TRUE(forward::parse_configuration_file(text.data(), std::int32_t(text.size()), 1.0f,
+                                                      1, 4000, file, {}));
+        const forward::ConfigData data =
+            forward::form_configuration_data(m, f.r.limits, file, true);
+        ASSERT_EQ(data.formed, int(pairs.size()));
+        double worst = 0.0;
+        for (std::size_t k = 0; k < pairs.size(); ++k) {
+            const Pair& p = pairs[k];
+            const double expected = test_support::buried_layer_potential(
+                c.rho1, c.rho2, c.h, std::fabs(p.x2 - p.x1), p.z1, p.z2);
+            worst = std::max(worst, std::fabs(data.data[k].v / expected - 1.0));
+        }
+        EXPECT_LT(worst, 0.0045);
+    }
 }

@@ -1,6 +1,10 @@
 #include "support/layered_earth.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace test_support {
 
@@ -19,7 +23,166 @@ double image_series(double k, double h, double r) {
     return sum;
 }
 
+// The kernel G(l, zr) of a unit current at depth zs, less the point source's own part:
+// G is A_i e^(-l (z - z_i)) + B_i e^(-l (z_(i+1) - z)) in interval i between the lines z_i
+// (the surface, the floor h and the source, in order) and A e^(-l (z - z_last)) below the last,
+// each term at most 1 within its interval; G' vanishes at the surface, G is continuous at
+// every line and sigma G' jumps by -1 / (2 pi) at the source (the common factor l taken out).
+class BuriedKernel {
+  public:
+    BuriedKernel(double rho1, double rho2, double h, double zs, double zr)
+        : s1_(1.0 / rho1), s2_(h > 0.0 ? 1.0 / rho2 : 1.0 / rho1), h_(h > 0.0 ? h : 0.0), zs_(zs),
+          zr_(zr) {
+        lines_.push_back(0.0);
+        for (double z : {h_, zs})
+            if (z > 0.0) lines_.push_back(z);
+        std::sort(lines_.begin(), lines_.end());
+        lines_.erase(std::unique(lines_.begin(), lines_.end()), lines_.end());
+        const double above = zs > 0.0 ? sigma_at(zs - 1e-9 * (1.0 + zs)) : 0.0;
+        own_ = 1.0 / (2.0 * pi * (above + sigma_at(zs + 1e-9 * (1.0 + zs))));
+    }
+
+    // The kernel's part the closed form does not hold, at wavenumber l.
+    double operator()(double l) const {
+        const int m = int(lines_.size()) - 1; // finite intervals
+        const int n = 2 * m + 1;              // A_0, B_0, ..., A_m
+        std::vector<double> a(std::size_t(n * (n + 1)), 0.0);
+        const auto at = [&](int row, int col) -> double& {
+            return a[std::size_t(row * (n + 1) + col)];
+        };
+        std::vector<double> e(static_cast<std::size_t>(m));
+        for (int i = 0; i < m; ++i)
+            e[std::size_t(i)] =
+                std::exp(-l * (lines_[std::size_t(i) + 1] - lines_[std::size_t(i)]));
+        const double q = 1.0 / (2.0 * pi);
+        int row = 0;
+        // The surface: sigma G' = -q there with the source on it, else 0.
+        const double top = sigma_in(0);
+        at(row, 0) = -top;
+        if (m > 0) at(row, 1) = top * e[0];
+        at(row, n) = zs_ == 0.0 ? -q : 0.0;
+        ++row;
+        for (int i = 0; i < m; ++i) {
+            const int ai = 2 * i, bi = 2 * i + 1, an = 2 * (i + 1), bn = an + 1;
+            const bool last = i + 1 == m;
+            // G continuous at line i + 1.
+            at(row, ai) = e[std::size_t(i)];
+            at(row, bi) = 1.0;
+            at(row, an) = -1.0;
+            if (!last) at(row, bn) = -e[std::size_t(i) + 1];
+            ++row;
+            // sigma G' jumps by -q at the source.
+            const double below = sigma_in(i + 1), above = sigma_in(i);
+            at(row, an) = -below;
+            if (!last) at(row, bn) = below * e[std::size_t(i) + 1];
+            at(row, ai) = above * e[std::size_t(i)];
+            at(row, bi) = -above;
+            at(row, n) = lines_[std::size_t(i) + 1] == zs_ ? -q : 0.0;
+            ++row;
+        }
+        // Gaussian elimination with partial pivoting.
+        for (int c = 0; c < n; ++c) {
+            int p = c;
+            for (int r = c + 1; r < n; ++r)
+                if (std::fabs(at(r, c)) > std::fabs(at(p, c))) p = r;
+            for (int k = 0; k <= n; ++k)
+                std::swap(at(c, k), at(p, k));
+            for (int r = c + 1; r < n; ++r) {
+                const double f = at(r, c) / at(c, c);
+                for (int k = c; k <= n; ++k)
+                    at(r, k) -= f * at(c, k);
+            }
+        }
+        std::vector<double> x(static_cast<std::size_t>(n));
+        for (int r = n - 1; r >= 0; --r) {
+            double v = at(r, n);
+            for (int k = r + 1; k < n; ++k)
+                v -= at(r, k) * x[std::size_t(k)];
+            x[std::size_t(r)] = v / at(r, r);
+        }
+        int i = 0;
+        while (i < m && zr_ > lines_[std::size_t(i) + 1])
+            ++i;
+        double g = x[std::size_t(2 * i)] * std::exp(-l * (zr_ - lines_[std::size_t(i)]));
+        if (i < m)
+            g += x[std::size_t(2 * i + 1)] * std::exp(-l * (lines_[std::size_t(i) + 1] - zr_));
+        return g - own_ * std::exp(-l * std::fabs(zr_ - zs_));
+    }
+
+    // The point source's own part, a unit distance away.
+    double own() const { return own_; }
+
+    // The shortest way of the kernel's part: by the surface (unless the source is on it) or
+    // by the floor (unless it is there).
+    double decay() const {
+        double d = INFINITY;
+        if (zs_ > 0.0) d = std::min(d, zs_ + zr_);
+        if (h_ > 0.0 && zs_ != h_) d = std::min(d, std::fabs(zs_ - h_) + std::fabs(zr_ - h_));
+        return d;
+    }
+
+  private:
+    double sigma_at(double z) const { return z < h_ ? s1_ : s2_; }
+    // The conductivity of interval i (below line i).
+    double sigma_in(int i) const {
+        const double lo = lines_[std::size_t(i)];
+        const double hi =
+            std::size_t(i) + 1 < lines_.size() ? lines_[std::size_t(i) + 1] : lo + 1.0;
+        return sigma_at(0.5 * (lo + hi));
+    }
+
+    double s1_, s2_, h_, zs_, zr_;
+    std::vector<double> lines_;
+    double own_ = 0.0;
+};
+
+// Nodes and weights of 16-point Gauss-Legendre quadrature on [-1, 1].
+struct Gauss16 {
+    std::array<double, 16> x{}, w{};
+    Gauss16() {
+        const int n = 16;
+        for (int i = 0; i < n; ++i) {
+            double t = std::cos(pi * (i + 0.75) / (n + 0.5)), dp = 1.0;
+            for (int it = 0; it < 100; ++it) {
+                double p0 = 1.0, p1 = t;
+                for (int k = 2; k <= n; ++k) {
+                    const double p2 = ((2.0 * k - 1.0) * t * p1 - (k - 1.0) * p0) / k;
+                    p0 = p1;
+                    p1 = p2;
+                }
+                dp = n * (t * p1 - p0) / (t * t - 1.0);
+                const double step = p1 / dp;
+                t -= step;
+                if (std::fabs(step) < 1e-16) break;
+            }
+            x[std::size_t(i)] = t;
+            w[std::size_t(i)] = 2.0 / ((1.0 - t * t) * dp * dp);
+        }
+    }
+};
+
 } // namespace
+
+double buried_layer_potential(double rho1, double rho2, double h, double r, double zs, double zr) {
+    static const Gauss16 rule;
+    const BuriedKernel kernel(rho1, rho2, h, zs, zr);
+    const double d = kernel.decay();
+    double integral = 0.0;
+    if (std::isfinite(d)) {
+        // The kernel's part falls below 1e-18 of its start beyond l_end; J0(l r) a quarter
+        // period a panel.
+        const double l_end = 41.5 / d;
+        const double width = std::min(r > 0.0 ? 0.5 * pi / r : INFINITY, 0.25 / d);
+        for (double a = 0.0; a < l_end; a += width) {
+            const double b = std::min(a + width, l_end), half = 0.5 * (b - a);
+            for (std::size_t i = 0; i < rule.x.size(); ++i) {
+                const double l = a + half * (1.0 + rule.x[i]);
+                integral += half * rule.w[i] * kernel(l) * std::cyl_bessel_j(0.0, l * r);
+            }
+        }
+    }
+    return kernel.own() / std::hypot(r, zr - zs) + integral;
+}
 
 double two_layer_potential(double rho1, double rho2, double h, double r) {
     const double k = (rho2 - rho1) / (rho2 + rho1);
