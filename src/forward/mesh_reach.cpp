@@ -852,9 +852,17 @@ SolverMesh::SolverMesh(const ModelSettings& s, const Reach& reach, int max_paddi
     col_dx.assign(pad_left.rbegin(), pad_left.rend());
     col_dx.insert(col_dx.end(), columns.width.begin(), columns.width.end());
     col_dx.insert(col_dx.end(), pad_right.begin(), pad_right.end());
+    // The model's first column stays at x = 0, the padding to its left at negative x: a mesh
+    // widened for a conductive layer over a resistive base may reach a million spacings beyond
+    // the line, where single precision counted from its left edge would put the electrodes'
+    // columns (a sixteenth of a spacing apart) on one value. Summed in double outward.
     col_x.assign(std::size_t(nx), 0.0f);
-    for (int i = 1; i < nx; ++i)
-        col_x[i] = col_x[i - 1] + col_dx[i - 1];
+    double x = 0.0;
+    for (int i = left; i + 1 < nx; ++i)
+        col_x[std::size_t(i + 1)] = float(x += double(col_dx[std::size_t(i)]));
+    x = 0.0;
+    for (int i = left; i > 0; --i)
+        col_x[std::size_t(i - 1)] = float(x -= double(col_dx[std::size_t(i - 1)]));
     row_dz = std::move(rows.width);
     row_dz.insert(row_dz.end(), pad_below.begin(), pad_below.end());
     place_nodes(s);
@@ -900,11 +908,10 @@ float model_value(const float* table, int mz, const LineIn& c, const LineIn& r) 
 } // namespace
 
 void SolverMesh::place_nodes(const ModelSettings& s) {
-    // Node positions: the model's nodes moved right by the left padding, nodes of split lines
-    // on the straight lines between the model's nodes around them, padding columns at the
-    // depths of the model column beside them, padding rows flat below the bottom row.
+    // Node positions: the model's nodes where they are, nodes of split lines on the straight
+    // lines between the model's nodes around them, padding columns at the depths of the model
+    // column beside them, padding rows flat below the bottom row.
     const int mx = model_nx_, mz = model_nz_;
-    const float shift = col_x[std::size_t(left)];
     const int rows = mz + split;            // the model's rows, split
     const int columns = mx + split_columns; // the model's columns, split
     node_x.assign(std::size_t(nx) * nz, 0.0f);
@@ -915,7 +922,7 @@ void SolverMesh::place_nodes(const ModelSettings& s) {
         for (int r = 0; r < nz; ++r) {
             const std::size_t at = std::size_t(c) * nz + r;
             const LineIn mr = line_in(row_from_, row_part_, std::min(r, rows - 1), mz);
-            node_x[at] = model_column ? model_value(s.node_x, mz, mc, mr) + shift : col_x[c];
+            node_x[at] = model_column ? model_value(s.node_x, mz, mc, mr) : col_x[c];
             node_z[at] = model_value(s.node_z, mz, mc, mr);
             if (r >= rows) {
                 float below_bottom = 0.0f;

@@ -102,11 +102,11 @@ RowLimit thickest_row(const ModelSettings& settings, int row);
 /// surface electrode's row likewise from that row at the node spacing (not in tank models or
 /// with line electrodes); the surface electrodes' rows on this mesh are electrode_rows. Node x
 /// and z come from the model's node tables (topography and the flat bottom row included; split
-/// lines on the straight line between the model's nodes), shifted so that the first column stands
-/// at x = 0; a padding column takes the depths of the model column beside it, a padding row lies
-/// flat below the bottom row. With remote electrodes the padding rows grow by the grading's factor,
-/// and the padding columns beyond the line's ends are graded around the remote electrodes there as
-/// the model's columns are.
+/// lines on the straight line between the model's nodes), the model's first column at x = 0 as in
+/// them and the padding columns before it at negative x (col_x likewise); a padding column takes
+/// the depths of the model column beside it, a padding row lies flat below the bottom row. With
+/// remote electrodes the padding rows grow by the grading's factor, and the padding columns beyond
+/// the line's ends are graded around the remote electrodes there as the model's columns are.
 class SolverMesh {
   public:
     /// The mesh of `settings` (nx_nodes, nz_nodes, node_col_dx, node_row_dz, node_x, node_z,
@@ -131,7 +131,7 @@ class SolverMesh {
     int split_columns = 0;              ///< columns added by splitting the model's
     int nodes_per_spacing = 0;          ///< node columns a unit spacing along the line
     std::vector<float> col_dx;          ///< nx - 1 column spacings
-    std::vector<float> col_x;           ///< nx column positions, the first at 0
+    std::vector<float> col_x;           ///< nx column positions, the model's first at 0
     std::vector<float> row_dz;          ///< nz - 1 row spacings
     std::vector<float> node_x, node_z;  ///< nx nz node positions, down the columns
     /// The rows above each surface electrode (the settings' electrode_water on this mesh).

@@ -243,8 +243,19 @@ template <class T> model::SolverResult ComplexRun<T>::allocate() {
                  v.remote_im.allocate(std::size_t(stride_) * nw_);
     }
     if (!ok) return fe::report_no_memory();
-    for (int i = 1; i < in_.nx; ++i)
-        x_[i] = x_[i - 1] + in_.node_col_dx[i - 1];
+    // Column positions summed in double outward from the first electrode's column, which stands
+    // where the node tables put it (0 without them): a mesh widened for a conductive layer over
+    // a resistive base reaches a million spacings beyond the line, where single precision
+    // counted from its left edge put the electrodes' columns on one value.
+    const int first = std::clamp(in_.margin_columns - 1, 0, in_.nx - 1);
+    const double anchor = in_.node_x ? double(in_.node_x[std::size_t(first) * in_.nz]) : 0.0;
+    double x = 0.0;
+    x_[first] = float(anchor);
+    for (int i = first + 1; i < in_.nx; ++i)
+        x_[i] = float(anchor + (x += double(in_.node_col_dx[i - 1])));
+    x = 0.0;
+    for (int i = first - 1; i >= 0; --i)
+        x_[i] = float(anchor + (x -= double(in_.node_col_dx[i])));
     for (int j = 1; j < in_.nz; ++j)
         z_[j] = z_[j - 1] + in_.node_row_dz[j - 1];
     shaped_ = mesh_is_shaped();

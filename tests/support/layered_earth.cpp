@@ -194,4 +194,57 @@ double layer_floor_potential(double rho1, double rho2, double h, double r) {
     return rho1 * rho2 / (rho1 + rho2) * (1.0 / r + (1.0 + k) * image_series(k, h, r)) / (2 * pi);
 }
 
+namespace {
+
+// The resistivity transform at l of the layers, from the half-space up.
+template <class L> auto resistivity_transform(const std::vector<L>& earth, double l) {
+    auto t = earth.back().rho;
+    for (std::size_t i = earth.size() - 1; i-- > 0;) {
+        const double th = std::tanh(l * earth[i].h);
+        const auto rho = earth[i].rho;
+        t = (t + rho * th) / (1.0 + t * th / rho);
+    }
+    return t;
+}
+
+template <class L> auto hankel_potential(const std::vector<L>& earth, double r) {
+    // Nodes and weights of 16-point Gauss-Legendre on [-1, 1] (the positive half).
+    static const double x[8] = {0.0950125098376374, 0.2816035507792589, 0.4580167776572274,
+                                0.6178762444026438, 0.7554044083550030, 0.8656312023878318,
+                                0.9445750230732326, 0.9894009349916499};
+    static const double w[8] = {0.1894506104550685, 0.1826034150449236, 0.1691565193950025,
+                                0.1495959888165767, 0.1246289712621555, 0.0951585116824928,
+                                0.0622535239386479, 0.0271524594117541};
+    const auto rho1 = earth.front().rho;
+    if (earth.size() < 2) return rho1 / (2 * pi * r);
+    double thinnest = INFINITY;
+    for (std::size_t i = 0; i + 1 < earth.size(); ++i)
+        thinnest = std::min(thinnest, earth[i].h);
+    const double widest = std::min(0.5 * pi / r, 0.25 / thinnest);
+    const double end = (46.0 + std::log(1e6)) / (2.0 * earth.front().h);
+    double a = 1e-16 / r;
+    auto integral = (resistivity_transform(earth, 0.5 * a) - rho1) * a;
+    while (a < end) {
+        const double b = a + std::min(widest, a), half = 0.5 * (b - a), mid = 0.5 * (a + b);
+        for (int i = 0; i < 8; ++i)
+            for (double sign : {-1.0, 1.0}) {
+                const double l = mid + sign * half * x[i];
+                integral += half * w[i] * (resistivity_transform(earth, l) - rho1) *
+                            std::cyl_bessel_j(0.0, l * r);
+            }
+        a = b;
+    }
+    return (rho1 / r + integral) / (2 * pi);
+}
+
+} // namespace
+
+double layered_potential(const std::vector<Layer>& earth, double r) {
+    return hankel_potential(earth, r);
+}
+
+std::complex<double> layered_potential(const std::vector<ComplexLayer>& earth, double r) {
+    return hankel_potential(earth, r);
+}
+
 } // namespace test_support

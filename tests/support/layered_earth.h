@@ -2,6 +2,9 @@
 // GoogleTest: the benchmarks may build it too.
 #pragma once
 
+#include <complex>
+#include <vector>
+
 namespace test_support {
 
 /// Potential (V) at distance r on the surface of a layer of resistivity rho1 and thickness h over
@@ -25,5 +28,28 @@ double layer_floor_potential(double rho1, double rho2, double h, double r);
 /// Either point may lie on the surface, on the floor or anywhere else; r >= 0, and the two
 /// points apart.
 double buried_layer_potential(double rho1, double rho2, double h, double r, double zs, double zr);
+
+/// One layer of a layered earth: its resistivity and thickness (the last layer, the half-space
+/// below, takes no thickness).
+struct Layer {
+    double rho = 0.0, h = 0.0;
+};
+
+/// Potential (V) at distance r on the surface of the layers `earth` (from the top) for a unit
+/// current entering at the surface, by the Hankel integral of the resistivity transform T(l):
+/// (1/(2 pi)) (rho1 / r + int_0^inf (T(l) - rho1) J0(l r) dl), T of the half-space its
+/// resistivity and, upwards, (T + rho tanh(l h)) / (1 + T tanh(l h) / rho). The integral runs on
+/// 16-point Gauss-Legendre panels that double in width from 1e-16 of 1/r until they are a quarter
+/// period of J0 or a quarter of the thinnest layer's reciprocal wide, out to where e^(-2 l h1)
+/// falls below 1e-20; the part below 1e-16/r is the rectangle there. It follows contrasts of
+/// 1e6 and layers whose conductance carries current 1e8 times r sideways.
+double layered_potential(const std::vector<Layer>& earth, double r);
+
+/// The same of complex resistivities (one frequency's, or rho (1 + i m)).
+struct ComplexLayer {
+    std::complex<double> rho;
+    double h = 0.0;
+};
+std::complex<double> layered_potential(const std::vector<ComplexLayer>& earth, double r);
 
 } // namespace test_support
