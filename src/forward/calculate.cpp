@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -158,6 +159,46 @@ model::SolverResult refuse_far_remote(ModelSettings& s, float lowest) {
     return model::SolverResult::failure(model::SolverStatus::bad_input);
 }
 
+// Whether the wavenumbers a run reaches, from `first` (what its solver makes of the first), fall
+// short of the layering: a conductive layer over a resistive base whose reach they do not follow
+// reads low (45 % over 1 ohm-m 10 m thick on 10000 ohm-m with the first wavenumber 0.002, 800
+// times what the layer needs). Line electrodes are calculated at one wavenumber, 0.
+bool layers_beyond(const ModelSettings& s, double first) {
+    return s.electrode_type != 1 && first > layer_first_wavenumber(s);
+}
+
+// A length to three significant figures, without an exponent.
+std::string three_figures(double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2e", v);
+    std::snprintf(text, sizeof text, "%.0f", std::strtod(text, nullptr));
+    return text;
+}
+
+// The run whose `count` wavenumbers, the most it takes, end at `first` above what the layering
+// needs is refused before anything is calculated or written, with the layering's reach and the
+// wavenumbers'; with the sensitivity work files, which hold fewer wavenumbers than a run
+// without them, the box says so when such a run would follow the layers.
+model::SolverResult refuse_far_layers(ModelSettings& s, double first, int count, bool work_files,
+                                      bool without_files_reach) {
+    const double reach = layer_side_reach(s), followed = reach * layer_first_wavenumber(s) / first;
+    s.sens_potentials_ready = 0;
+    const char* files = work_files && without_files_reach
+                            ? "\nThe sensitivity work files hold no more wavenumbers; without the\n"
+                              "sensitivity values (Edit menu, \"Include calculations for\n"
+                              "sensitivity values\", first answer No) the calculation follows it."
+                            : "";
+    model::report_error(model::Shown::box, "Error Message",
+                        "The layers carry the current farther sideways than the calculation\n"
+                        "follows: the conductive ground above the resistive base carries it\n"
+                        "some %s m (%s unit spacings), and the %d wavenumbers the\n"
+                        "calculation takes follow it to %s m (%s unit spacings).%s",
+                        three_figures(reach * s.unit_spacing).c_str(), three_figures(reach).c_str(),
+                        count, three_figures(followed * s.unit_spacing).c_str(),
+                        three_figures(followed).c_str(), files);
+    return model::SolverResult::failure(model::SolverStatus::bad_input);
+}
+
 // The sensitivity option on a model whose rows near the surface the calculation cuts
 // (thickest_row): the work files hold the model's own cells and nodes, on which the
 // Wenner data of rows half a spacing thick at 4 nodes a spacing read 11 % off (0.8 % on the cut
@@ -249,7 +290,9 @@ model::SolverResult run_solver(ModelSettings& s, const ProgLim& limits, Solver s
         const std::vector<float> padded = mesh.cells(cells, 1);
         timer.stop();
         fd::Inputs in = fd::make_inputs(s, limits, cells, table_a, table_b, remote);
-        reach_wavenumbers(s, fd::first_wavenumber(in), in);
+        if (!reach_wavenumbers(s, fd::first_wavenumber(in), in) &&
+            layers_beyond(s, fd::first_wavenumber(in)))
+            return refuse_far_layers(s, fd::first_wavenumber(in), in.nky, false, false);
         if (mesh.changed()) {
             on_mesh(mesh, in);
             in.conductivity = padded.data();
@@ -274,15 +317,24 @@ model::SolverResult run_solver(ModelSettings& s, const ProgLim& limits, Solver s
     }
     const bool work_files = in.jacobian == 1 && solver == Solver::fe_band;
     const int most = work_files ? fd::max_sensitivity_wavenumbers : fd::max_wavenumbers;
-    if (solver != Solver::fe_q4 && !reach_wavenumbers(s, in.ky_min, in, true, most) && work_files)
-        return refuse_far_remote(s, in.ky_min);
+    if (solver != Solver::fe_q4 && !reach_wavenumbers(s, in.ky_min, in, true, most)) {
+        if (layers_beyond(s, in.ky_min)) {
+            model::SurveyInputs without = in;
+            without.nky = s.nky;
+            without.ky_min = s.ky_min;
+            const bool reaches = reach_wavenumbers(s, without.ky_min, without);
+            return refuse_far_layers(s, in.ky_min, in.nky, work_files, reaches);
+        }
+        if (work_files) return refuse_far_remote(s, in.ky_min);
+    }
     // The quadrilateral solver's own wavenumbers run from 0.01 to 12, and it holds no remote
     // electrodes: the buried electrodes' pairs may take them lower.
     if (solver == Solver::fe_q4) {
         model::SurveyInputs own = in;
         own.ky_min = in.q4_first_wavenumber;
         own.ky_max = 12.0f;
-        reach_wavenumbers(s, own.ky_min, own, false);
+        if (!reach_wavenumbers(s, own.ky_min, own, false) && layers_beyond(s, own.ky_min))
+            return refuse_far_layers(s, own.ky_min, own.nky, false, false);
         in.nky = own.nky;
         in.q4_first_wavenumber = own.ky_min;
     }
@@ -322,7 +374,8 @@ model::SolverResult run_complex_solver(ModelSettings& s, const ProgLim& limits, 
     // with remote ones need them lower than the settings' first.
     model::SurveyInputs waves;
     model::fill_survey_inputs(s, limits, nullptr, nullptr, nullptr, waves);
-    reach_wavenumbers(s, waves.ky_min, waves);
+    if (!reach_wavenumbers(s, waves.ky_min, waves) && layers_beyond(s, waves.ky_min))
+        return refuse_far_layers(s, waves.ky_min, waves.nky, false, false);
     on.ky_min = waves.ky_min;
     on.nky = waves.nky;
     timer.stop();

@@ -74,6 +74,27 @@ constexpr double image_wavenumber = 0.5;
 // all within 1.1 % (at 4 and 8 times: 1.8 and 2.1 %, the near data's own error growing). 200
 // over 10 ohm-m read up to 1.3 % high, 0.9 % with the bottom four times as deep.
 constexpr float reach_per_layer = 2.0f;
+// The base under a conductive layer takes the current in as far out as the layer carries it
+// and spreads it about as deep: the bottom lies at least the layer's reach below the surface.
+// Measured with pole-pole data of 1 to 13 m on a 41-electrode line at 4 nodes a spacing, the
+// wavenumbers reaching as low as layer_wavenumber has them: 10 over 10000 ohm-m at 2 m read up
+// to 6.6 % high with the bottom at the model's own 45 m, 0.58 % with it half the layer's reach
+// down, 0.50 % at the reach, 0.43 % at twice (10 over 5000 ohm-m: 4.8 % high, then 0.53, 0.41
+// and 0.45 % off; 10 over 100000 ohm-m: 9.9 %, then 0.73, 0.56 and 0.51 %; 1 ohm-m 10 m thick
+// over 10000 ohm-m: 10.5 %, then 0.85, 0.78 and 0.77 %). Deeper still, the nine-point road
+// reads the data of 20 over 200 ohm-m at one spacing 0.1 % lower than at the reach, closer to
+// the error of its own samples.
+constexpr float depth_per_layer = 1.0f;
+// The wavenumbers reach below the first one the settings give as far as the layering carries
+// the current: the samples of a conductive layer over a resistive base still rise below 1/L, L
+// the layer's sideways reach (the conductance above the base times the base's resistivity),
+// where the continuation below the first wavenumber takes them as a homogeneous earth's. On the
+// same line and mesh, 10 over 10000 ohm-m at 2 m (L = 2000 spacings) read up to 13.2 % low
+// with the settings' first wavenumber, 0.002; with it at or below 1/L 2.0 % low, 0.5/L 0.43 %,
+// 0.25/L 0.50 % high, 0.125/L 0.48 % (10 over 100000 ohm-m: 34 % low, then 1.3 % low, 0.36, 0.56
+// and 0.55 % high; 1 ohm-m 10 m thick over 10000 ohm-m: 45 % low, then 0.64 to 0.78 % high).
+// The nine-point road reads 10 over 5000 ohm-m 7.6 % low, then 2.8, 0.86, 0.25 and 0.11 %.
+constexpr double layer_wavenumber = 0.25;
 
 // A remote electrode is placed on the nodes nearest to it unless they are among the three
 // outermost lines of the mesh: four lines beyond it give it its nodes. Its potentials at the
@@ -674,18 +695,30 @@ BuriedReach buried_reach(const ModelSettings& s) {
 
 } // namespace
 
+double layer_side_reach(const ModelSettings& s) {
+    double side = 0.0;
+    if (s.cell_conductivity && s.nx_cells > 0)
+        for (const int i : {1, s.nx_cells})
+            side = std::max(side, layer_reach(s, s.cell_conductivity, i).side);
+    return side;
+}
+
+double layer_first_wavenumber(const ModelSettings& s) {
+    const double side = layer_side_reach(s);
+    return side > 0.0 ? layer_wavenumber / side : INFINITY;
+}
+
 Reach reach_for_model(const ModelSettings& s, float span) {
     Reach r = reach_for_span(span);
-    // The ground beyond the sides is the model's outermost columns; below, every column.
-    float layer_side = 0.0f;
+    // The ground below is every column; beyond the sides, the model's outermost columns.
     if (s.cell_conductivity && s.nx_cells > 0)
         for (int i = 1; i <= s.nx_cells; ++i) {
             const LayerReach layer = layer_reach(s, s.cell_conductivity, i);
-            if (i == 1 || i == s.nx_cells)
-                layer_side = std::max(layer_side, reach_per_layer * float(layer.side));
             r.depth = std::max(r.depth, reach_per_layer * float(layer.depth));
         }
+    const float layered = float(layer_side_reach(s)), layer_side = reach_per_layer * layered;
     r.side = std::max(r.side, layer_side);
+    r.depth = std::max(r.depth, depth_per_layer * layered);
     const float remote =
         s.remote_electrodes > 0 ? remote_per_distance * float(farthest_remote_pair(s)) : 0.0f;
     r.side = std::max(r.side, remote);
@@ -721,6 +754,7 @@ bool reach_wavenumbers(const ModelSettings& s, double first, model::SurveyInputs
     if (remote_pairs && s.remote_electrodes > 0) lowest = 1.0 / farthest_remote_pair(s);
     const BuriedReach buried = buried_reach(s);
     if (buried.image > 0.0f) lowest = std::min(lowest, image_wavenumber / double(buried.image));
+    lowest = std::min(lowest, layer_first_wavenumber(s));
     if (!(first > lowest)) return true;
     const double step = std::log(double(in.ky_max) / first) / double(in.nky - 1);
     const int needed = int(std::ceil(std::log(first / lowest) / step));

@@ -30,25 +30,38 @@ struct Reach {
 Reach reach_for_span(float span);
 
 /// How far the mesh must reach for the record's data: reach_for_span of the widest datum span
-/// `span`; with remote electrodes (remote_electrodes > 0) twice the distance of the farthest pair
-/// they make (a remote electrode and the farther end of the line, or C2 and P2) beyond the
-/// line's ends and below the surface, so that their currents spread as into the ground beyond
-/// the mesh, and the remote electrodes beyond the line's ends held (and the sides held out to
-/// their distance along strike); with buried electrodes twice the farthest distance of one from
-/// another electrode beyond the line's ends (on layered ground beyond twice the layering's reach)
-/// and below the deepest of them.
+/// `span`; twice the layering's reach (layer_side_reach) beyond the line's ends and the reach
+/// itself below the surface, and twice the thickness a resistive layer's conductive base passes its
+/// current through (under any column) below it; with remote electrodes (remote_electrodes > 0)
+/// twice the distance of the farthest pair they make (a remote electrode and the farther end of the
+/// line, or C2 and P2) beyond the line's ends and below the surface, so that their currents spread
+/// as into the ground beyond the mesh, and the remote electrodes beyond the line's ends held (and
+/// the sides held out to their distance along strike); with buried electrodes twice the farthest
+/// distance of one from another electrode beyond the line's ends (on layered ground beyond twice
+/// the layering's reach) and below the deepest of them.
 Reach reach_for_model(const ModelSettings& settings, float span);
+
+/// How far sideways (unit spacings) the layering of the model's outermost columns, which the
+/// ground beyond the mesh continues, carries the current: at every rise of the resistivity
+/// downwards the conductance of the rows above times the resistivity below, the largest; 0
+/// without such a rise.
+double layer_side_reach(const ModelSettings& settings);
+
+/// The first wavenumber the layering needs (reciprocal unit spacings): a quarter over
+/// layer_side_reach, or infinity without a reach.
+double layer_first_wavenumber(const ModelSettings& settings);
 
 /// Wavenumbers for the pairs with a remote electrode (the settings' remote_electrodes > 0 and
 /// `remote_pairs`: a solver that holds them) and with a buried one: when the first wavenumber
 /// `first` (what the solver makes of in.ky_min) lies above 1/d, d the distance of the farthest
 /// pair with a remote electrode (farthest_remote_pair), or above 0.5/d', d' the farthest
 /// distance of a buried electrode from another electrode's image in the surface (unit
-/// spacings), in.nky grows by the fewest steps of the solver's logarithmic spacing (from `first`
-/// to in.ky_max) that take the first wavenumber to those or below, and in.ky_min falls by as
-/// many steps, at most to `most` wavenumbers in all: the wavenumbers above stay as they were.
-/// Returns false when `most` fall short of the lowest the pairs need (in.nky is then `most`,
-/// in.ky_min the lowest they reach), true otherwise.
+/// spacings), or above layer_first_wavenumber, in.nky grows by the fewest steps of the solver's
+/// logarithmic spacing (from `first` to in.ky_max) that take the first wavenumber to those or
+/// below, and in.ky_min falls by as many steps, at most to `most` wavenumbers in all: the
+/// wavenumbers above stay as they were. Returns false when `most` fall short of the lowest the
+/// pairs or the layering need (in.nky is then `most`, in.ky_min the lowest they reach), true
+/// otherwise.
 bool reach_wavenumbers(const ModelSettings& settings, double first, model::SurveyInputs& in,
                        bool remote_pairs = true, int most = fd::max_wavenumbers);
 

@@ -28,15 +28,18 @@ SolverMesh chain_mesh(const ModelSettings& settings, float span);
 /// span `span` (widest_datum_span of the datum list). The finite-element solvers get
 /// ModelSettings::driver_cells_2x filled from the cells; the tables' leading dimension is
 /// limits.max_electrodes. The wavenumbers reach as low as the pairs with remote and buried
-/// electrodes need (reach_wavenumbers). With the sensitivity option (jacob 1) the mesh is padded
-/// but its lines are not split, and only the band solver's pass of the resistivity model (cells =
-/// cell_conductivity) writes the Jacobian work files, on the model's own cells, with at most
-/// fd::max_sensitivity_wavenumbers wavenumbers: a model whose remote pairs need more is refused
-/// (bad_input, after a box that names their distance; sens_potentials_ready 0, nothing written).
-/// A model with a row the mesh splits otherwise (thickest_row) is calculated on the split
-/// rows without the files, after a box that names the row, its thickness and the thickest it may
-/// be (sens_potentials_ready 0); with columns cut around remote electrodes, the tables come from
-/// a second run on them without the files. Returns the solver's result.
+/// electrodes and the layering need (reach_wavenumbers); a layering whose reach the most
+/// wavenumbers the run takes cannot follow is refused (bad_input, after a box that names both
+/// reaches and, with the sensitivity option, that the run without it follows the layering when
+/// it does; sens_potentials_ready 0, nothing calculated). With the sensitivity option (jacob 1) the
+/// mesh is padded but its lines are not split, and only the band solver's pass of the resistivity
+/// model (cells = cell_conductivity) writes the Jacobian work files, on the model's own cells, with
+/// at most fd::max_sensitivity_wavenumbers wavenumbers: a model whose remote pairs need more is
+/// refused (bad_input, after a box that names their distance; sens_potentials_ready 0, nothing
+/// written). A model with a row the mesh splits otherwise (thickest_row) is calculated on
+/// the split rows without the files, after a box that names the row, its thickness and the thickest
+/// it may be (sens_potentials_ready 0); with columns cut around remote electrodes, the tables come
+/// from a second run on them without the files. Returns the solver's result.
 model::SolverResult run_solver(ModelSettings& settings, const ProgLim& limits, Solver solver,
                                float span, const float* cells, double* table_a, double* table_b,
                                double* remote);
@@ -48,7 +51,8 @@ enum class ComplexPass { nonlinear_ip, spectral_ip };
 /// Runs `pass` (calc_potentials_complex_ip or calc_potentials_spectral_ip) on the mesh that
 /// run_solver takes for the datum span `span`, into the tables of `potentials` the calculation
 /// reads them from (Potentials ip_vector_a to _c and ip_table_a and _b; the spectral run also
-/// spectral_table_a and _b and spectral_remote). Returns the run's result.
+/// spectral_table_a and _b and spectral_remote), with the wavenumbers run_solver takes; a
+/// layering they cannot follow is refused as run_solver refuses it. Returns the run's result.
 model::SolverResult run_complex_solver(ModelSettings& settings, const ProgLim& limits,
                                        Potentials& potentials, ComplexPass pass, float span);
 

@@ -1,28 +1,39 @@
 // Layered ground that carries the current far beyond the line: a conductive layer over a very
-// resistive base. The solver mesh reaches as far as the layering carries the current, up to a
-// million unit spacings beyond the line, and every road of the calculation takes that mesh.
+// resistive base. The solver mesh and the wavenumbers reach as far as the layering carries the
+// current, up to millions of unit spacings beyond the line, on every road of the calculation; a
+// layering farther than the wavenumbers can follow is refused with the reason.
+#include "earth_reference.h"
 #include "fixture.h"
 
 #include "forward/apparent.h"
 #include "support/layered_earth.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <complex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 using namespace forward_test;
+using test_support::ComplexLayer;
 using test_support::Layer;
 
 namespace {
 
+// What a model file gives beside the resistivities: nothing, the layers' chargeabilities, or
+// their chargeabilities with a Cole-Cole time constant and exponent at two frequencies.
+enum class Ip { none, chargeable, spectral };
+constexpr double tau = 0.01, cexp = 0.5;
+const double frequencies[] = {1.0, 10.0};
+
 // A pole-pole line of `nelec` electrodes 1 m apart at `nodes` nodes a spacing over `earth`
-// (layers from the top, the last the base): grid lines every quarter metre down to 2 m, at every
-// layer boundary and growing below, the rows coded by the layer they lie in. With
-// `chargeabilities` the layers' IP values follow, one for each.
-std::string layered_line(int nelec, int nodes, const std::vector<Layer>& earth,
-                         const std::vector<double>& chargeabilities = {}) {
+// (layers from the top, the last the base): grid lines every quarter metre down to 2 m, then
+// growing, a line at every layer boundary (none within a tenth of a metre of it), the rows
+// coded by the layer they lie in. The layers' chargeabilities `m` (one for each) with `ip`.
+std::string layered_line(int nelec, int nodes, const std::vector<Layer>& earth, Ip ip = Ip::none,
+                         const std::vector<double>& m = {}) {
     std::vector<double> bounds;
     double top = 0.0;
     for (std::size_t i = 0; i + 1 < earth.size(); ++i)
@@ -32,17 +43,19 @@ std::string layered_line(int nelec, int nodes, const std::vector<Layer>& earth,
         depths.push_back(d);
     for (double step = 0.5, d = 2.0; d < 40.0 + bounds.back(); step *= 1.25)
         depths.push_back(d += step);
+    for (double b : bounds)
+        depths.erase(std::remove_if(depths.begin(), depths.end(),
+                                    [b](double d) { return std::fabs(d - b) < 0.1; }),
+                     depths.end());
     depths.insert(depths.end(), bounds.begin(), bounds.end());
     std::sort(depths.begin(), depths.end());
-    depths.erase(std::unique(depths.begin(), depths.end(),
-                             [](double a, double b) { return std::fabs(a - b) < 0.05; }),
-                 depths.end());
-    std::ostringstream codes;
+    std::ostringstream codes, zeros;
     double above = 0.0;
     for (double d : depths) {
         codes << std::count_if(bounds.begin(), bounds.end(), [&](double b) {
             return above >= b - 1e-9;
         }) << "\n";
+        zeros << "0\n";
         above = d;
     }
     std::ostringstream f;
@@ -53,65 +66,256 @@ std::string layered_line(int nelec, int nodes, const std::vector<Layer>& earth,
     for (double d : depths)
         f << d << " ";
     f << "\n" << codes.str();
-    if (!chargeabilities.empty()) {
-        f << "IP present\n" << chargeabilities.size() << "\n";
-        for (double m : chargeabilities)
-            f << m << " ";
+    if (ip != Ip::none) {
+        f << (ip == Ip::spectral ? "Spectral IP present\n" : "IP present\n") << m.size() << "\n";
+        for (double v : m)
+            f << v << " ";
         f << "\n" << codes.str();
     }
+    if (ip == Ip::spectral)
+        f << "Time constants\n1\n"
+          << tau << "\n"
+          << zeros.str() << "Cole-Cole exponents\n1\n"
+          << cexp << "\n"
+          << zeros.str() << "Number of frequencies\n2\nFrequency values\n"
+          << frequencies[0] << " " << frequencies[1] << "\n";
     f << "2\n";
     return f.str();
 }
 
 // The roads of the calculation: the three finite-difference formulations, the band, sparse and
-// quadrilateral finite elements (not yet), linear IP by differences and elements, non-linear IP.
+// quadrilateral finite elements, linear IP by differences and by elements, non-linear IP and the
+// spectral road.
 struct Road {
     const char* name;
     int fem, fd_type, sparse, variant, nonlinear;
-    bool ip;
+    Ip ip;
 };
-const Road five_point{"five-point", 0, 1, 0, 0, 0, false};
-const Road element_roads[] = {{"band elements", 1, 1, 0, 0, 0, false},
-                              {"sparse elements", 1, 1, 1, 0, 0, false},
-                              {"linear IP, elements", 1, 1, 0, 0, 0, true},
-                              {"non-linear IP", 1, 1, 0, 0, 1, true}};
+const Road five_point{"five-point", 0, 1, 0, 0, 0, Ip::none};
+const Road nine_point{"nine-point", 0, 2, 0, 0, 0, Ip::none};
+const Road dey_morrison{"Dey & Morrison", 0, 0, 0, 0, 0, Ip::none};
+const Road band{"band elements", 1, 1, 0, 0, 0, Ip::none};
+const Road sparse{"sparse elements", 1, 1, 1, 0, 0, Ip::none};
+const Road quadrilateral{"quadrilateral elements", 1, 1, 0, 1, 0, Ip::none};
+const Road linear_fd{"linear IP, differences", 0, 1, 0, 0, 0, Ip::chargeable};
+const Road linear_fe{"linear IP, elements", 1, 1, 0, 0, 0, Ip::chargeable};
+const Road nonlinear{"non-linear IP", 1, 1, 0, 0, 1, Ip::chargeable};
+const Road spectral{"spectral", 1, 1, 1, 0, 0, Ip::spectral};
 
-// Reads `text` and calculates it on `road`; the apparent resistivities, or none when the
-// calculation gave no data.
-std::vector<float> calculate(CommandFixture& f, const std::string& text, const Road& road) {
+// Reads `text` and calculates it on `road`; whether it gave data.
+bool calculate(CommandFixture& f, const std::string& text, const Road& road) {
     ModelSettings& m = f.r.m;
     f.read(f.home.write("layers.mod", text));
-    EXPECT_EQ(m.model_read, 1) << f.h.output();
+    if (m.model_read != 1) return false;
     m.fem = road.fem;
     m.fd_type = road.fd_type;
     m.sparsefem = road.sparse;
     m.fem_variant = road.variant;
     m.complex_ip_model = road.nonlinear;
     f.calculate();
-    if (m.data_ready != 1) return {};
-    return std::vector<float>(m.app_resistivity, m.app_resistivity + m.ndata);
+    return m.data_ready == 1;
+}
+
+// The layers with the complex resistivity each layer's own resistivity and chargeability give.
+template <class Complex>
+std::vector<ComplexLayer> complex_earth(const std::vector<Layer>& earth,
+                                        const std::vector<double>& m, Complex resistivity) {
+    std::vector<ComplexLayer> layers;
+    for (std::size_t i = 0; i < earth.size(); ++i)
+        layers.push_back({resistivity(earth[i].rho, m[i]), earth[i].h});
+    return layers;
+}
+
+// The worst deviations of the pole-pole data of `road` from the layered earth: of the apparent
+// resistivity (relative), of the apparent chargeability (mV/V; Seigel's for the linear road,
+// 1000 Im/Re of the complex resistivity rho (1 + i m) for the non-linear one), and of the
+// spectra (relative, the in-phase and quadrature values of both frequencies).
+struct Worst {
+    double rho = 0.0, ip = 0.0, spectrum = 0.0;
+};
+Worst worst_deviations(const ModelSettings& m, const ProgLim& limits, const Road& road,
+                       const std::vector<Layer>& earth, const std::vector<double>& chargeability) {
+    using C = std::complex<double>;
+    Worst w;
+    for (int d = 0; d < m.ndata; ++d) {
+        const forward::DatumElectrodes e = forward::datum_electrodes(m, m.array_type, d);
+        const double r = std::abs(e.p1 - e.c1) * m.unit_spacing, k = 2.0 * M_PI * r;
+        double rho = k * test_support::layered_potential(earth, r), ip = 0.0;
+        if (road.ip == Ip::chargeable && !road.nonlinear) {
+            const double raised =
+                k * test_support::layered_potential(
+                        complex_earth(earth, chargeability,
+                                      [](double p, double q) { return C(p / (1.0 - q)); }),
+                        r)
+                        .real();
+            ip = 1000.0 * (1.0 - rho / raised);
+        }
+        if (road.nonlinear) {
+            const C z = k * test_support::layered_potential(
+                                complex_earth(earth, chargeability,
+                                              [](double p, double q) { return p * C(1.0, q); }),
+                                r);
+            rho = z.real();
+            ip = 1000.0 * z.imag() / z.real();
+        }
+        for (int f = 0; road.ip == Ip::spectral && f < 2; ++f) {
+            const C z = k * test_support::layered_potential(
+                                complex_earth(earth, chargeability,
+                                              [f](double p, double q) {
+                                                  return reference::cole_cole(p, q, tau, cexp,
+                                                                              frequencies[f]);
+                                              }),
+                                r);
+            const std::size_t at = std::size_t(d) + std::size_t(f) * limits.max_data_points;
+            const C got(m.sip_inphase[at], m.sip_quadrature[at]);
+            w.spectrum = std::max(w.spectrum, std::abs(got / z - 1.0));
+            if (f == 0) rho = std::abs(z);
+        }
+        w.rho = std::max(w.rho, std::fabs(m.app_resistivity[d] / rho - 1.0));
+        if (road.ip == Ip::chargeable) w.ip = std::max(w.ip, std::fabs(m.app_ip[d] - ip));
+    }
+    return w;
 }
 
 } // namespace
 
-// A 15-electrode line at 8 nodes a spacing over 1 ohm-m 10 m thick on 100000 ohm-m: the mesh
+// A 10-electrode line at 8 nodes a spacing over 1 ohm-m 10 m thick on 100000 ohm-m: the mesh
 // reaches two million spacings beyond the line, where the element roads' node positions, in
 // single precision counted from the mesh's left edge, put the electrodes' columns an eighth of
 // a spacing apart on one value: "the finite-element matrix could not be factorised" on the band
 // and sparse roads and both IP roads by elements, where the five-point road calculated the
-// model. Measured now: every element road within 0.11 % of the five-point road's data.
+// model. Measured now: the five-point road's data 0.42 % off the layered earth, the element
+// roads' 0.12 to 0.50 %, the chargeabilities 0.08 mV/V (linear) and 0.20 mV/V (non-linear).
 TEST(WideLayers, ElementRoadsTakeTheMeshOfTheDifferences) {
     CommandFixture f(61, 4000);
-    const std::string text = layered_line(15, 8, {{1.0, 10.0}, {100000.0}}, {0.01, 0.03});
-    const std::vector<float> differences = calculate(f, text, five_point);
-    ASSERT_FALSE(differences.empty()) << f.h.output();
-    for (const Road& road : element_roads) {
+    const std::vector<Layer> earth{{1.0, 10.0}, {100000.0}};
+    const std::vector<double> m{0.01, 0.03};
+    for (const Road& road : {five_point, band, sparse, quadrilateral, linear_fe, nonlinear}) {
         SCOPED_TRACE(road.name);
-        const std::vector<float> elements = calculate(f, text, road);
-        ASSERT_EQ(elements.size(), differences.size()) << f.h.output();
-        double worst = 0.0;
-        for (std::size_t d = 0; d < elements.size(); ++d)
-            worst = std::max(worst, std::fabs(double(elements[d]) / differences[d] - 1.0));
-        EXPECT_LT(worst, 0.0012);
+        if (!calculate(f, layered_line(10, 8, earth, road.ip, m), road)) {
+            ADD_FAILURE() << f.h.output();
+            continue;
+        }
+        const Worst w = worst_deviations(f.r.m, f.r.limits, road, earth, m);
+        EXPECT_LT(w.rho, 0.0052);
+        EXPECT_LT(w.ip, road.nonlinear ? 0.21 : 0.08);
+    }
+}
+
+namespace {
+
+// The roads with the worst deviations each showed over the earths of the test below, rounded
+// up: of the apparent resistivity (per cent), the chargeability (mV/V) and the spectra (per
+// cent). The worst is that of the resistive layer over the conductive base, where the
+// second-order roads' samples of the thin layer are what limits them (see README), but on the
+// nine-point road (0.19 % over the conductive layer); over the conductive layers every road but
+// the spectral one is within 0.50 %, the spectral one 0.71 % (its spectra 0.70 %).
+struct Bounded {
+    Road road;
+    double rho, ip, spectrum;
+};
+const Bounded roads[] = {{five_point, 1.0, 0.0, 0.0},   {nine_point, 0.2, 0.0, 0.0},
+                         {dey_morrison, 1.5, 0.0, 0.0}, {band, 1.0, 0.0, 0.0},
+                         {sparse, 1.0, 0.0, 0.0},       {quadrilateral, 2.2, 0.0, 0.0},
+                         {linear_fd, 1.0, 0.12, 0.0},   {linear_fe, 1.0, 0.12, 0.0},
+                         {nonlinear, 1.0, 0.37, 0.0},   {spectral, 1.15, 0.0, 1.03}};
+
+} // namespace
+
+// Pole-pole data of 1 to 5 m on a 15-electrode line at 4 nodes a spacing against the layered
+// earth's Hankel integral, over a conductive layer on a very resistive base (10 over 10000 ohm-m
+// at 2 m), three layers growing more resistive downwards (10, 100 and 10000 ohm-m, 1 and 3 m)
+// and the reverse of the first. Over the conductive layers, whose reach the mesh's sides took
+// but not its bottom nor the wavenumbers, the resistivities read 9.8 to 10.4 % and 6.1 to 6.8 %
+// low (the quadrilateral elements, whose wavenumbers start at 0.01, 31 and 26 %), the linear
+// chargeabilities 2.0 and 0.45 mV/V off and the non-linear ones 2.3 and 0.58 mV/V; the spectra
+// 9.9 and 6.3 %; solved in single precision, with the wavenumbers reaching, 29 and 24 %.
+class EveryRoad : public ::testing::TestWithParam<int> {};
+
+TEST_P(EveryRoad, FollowsTheLayersAsFarAsTheyCarryTheCurrent) {
+    const Bounded& b = roads[GetParam()];
+    CommandFixture f(61, 4000);
+    const std::vector<Layer> earths[] = {{{10.0, 2.0}, {10000.0}},
+                                         {{10.0, 1.0}, {100.0, 3.0}, {10000.0}},
+                                         {{100000.0, 2.0}, {10.0}}};
+    const std::vector<double> m{0.01, 0.03, 0.02};
+    for (const std::vector<Layer>& earth : earths) {
+        std::ostringstream layers;
+        for (const Layer& l : earth)
+            layers << l.rho << " ohm-m " << (l.h > 0.0 ? std::to_string(l.h) + " m thick, " : "");
+        SCOPED_TRACE(layers.str());
+        if (!calculate(f, layered_line(15, 4, earth, b.road.ip, m), b.road)) {
+            ADD_FAILURE() << f.h.output();
+            continue;
+        }
+        const Worst w = worst_deviations(f.r.m, f.r.limits, b.road, earth, m);
+        EXPECT_LT(100.0 * w.rho, b.rho);
+        EXPECT_LE(w.ip, b.ip);
+        EXPECT_LE(100.0 * w.spectrum, b.spectrum);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WideLayers, EveryRoad, ::testing::Range(0, 10),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             std::string name = roads[info.param].road.name;
+                             name.erase(std::remove_if(name.begin(), name.end(),
+                                                       [](char c) { return !std::isalnum(c); }),
+                                        name.end());
+                             return name;
+                         });
+
+// A layering whose reach the most wavenumbers a run takes cannot follow is refused before
+// anything is calculated, naming the reach: 0.01 ohm-m 100 m thick over 2000000 ohm-m carries the
+// current 2e10 spacings, the 32 wavenumbers of the finite differences and elements follow it to
+// 4.4e8, the quadrilateral elements' (from 0.01) to 9.9e6. The sensitivity work files hold 20
+// wavenumbers, which follow a layer to 52000 spacings: 1 ohm-m 10 m thick over 100000 ohm-m
+// (1e6 spacings) is refused with the sensitivity values, nothing written, and the box says that
+// the calculation without them follows it; 10 over 10000 ohm-m at 2 m is calculated with them.
+TEST(WideLayers, LayersBeyondTheWavenumbersAreRefused) {
+    CommandFixture f(61, 4000);
+    ModelSettings& m = f.r.m;
+    const std::string refusal = "BOX [Error Message] The layers carry the current farther "
+                                "sideways than the calculation\\nfollows: the conductive ground "
+                                "above the resistive base carries it\\nsome 20000000000 m "
+                                "(20000000000 unit spacings), and the 32 wavenumbers the\\n"
+                                "calculation takes follow it to ";
+    const std::vector<Layer> far{{0.01, 100.0}, {2000000.0}};
+    for (const Road& road : {five_point, band, quadrilateral, nonlinear}) {
+        SCOPED_TRACE(road.name);
+        f.h.take_output();
+        EXPECT_FALSE(calculate(f, layered_line(10, 4, far, road.ip, {0.01, 0.03}), road));
+        const std::string followed =
+            road.variant ? "9920000 m (9920000 unit" : "443000000 m (443000000 unit";
+        EXPECT_TRUE(f.h.showed(refusal + followed)) << f.h.output();
+    }
+    const std::vector<Layer> earths[] = {{{1.0, 10.0}, {100000.0}}, {{10.0, 2.0}, {10000.0}}};
+    for (const std::vector<Layer>& earth : earths) {
+        SCOPED_TRACE(earth[0].h);
+        f.read(f.home.write("layers.mod", layered_line(10, 4, earth)));
+        ASSERT_EQ(m.model_read, 1) << f.h.output();
+        m.fem = 1;
+        m.sens_potentials_ready = 1; // as an earlier run of the model would have left it
+        m.jacob = 1;
+        f.h.take_output();
+        f.calculate();
+        m.jacob = 0;
+        if (earth[0].h < 5.0) {
+            EXPECT_EQ(m.data_ready, 1) << f.h.output();
+            EXPECT_FALSE(test_support::read_file(m.fourier_values_file).empty());
+            continue;
+        }
+        EXPECT_TRUE(f.h.showed(
+            "BOX [Error Message] The layers carry the current farther sideways than the "
+            "calculation\\nfollows: the conductive ground above the resistive base carries "
+            "it\\nsome 1000000 m (1000000 unit spacings), and the 20 wavenumbers the\\n"
+            "calculation takes follow it to 52100 m (52100 unit spacings).\\nThe sensitivity "
+            "work files hold no more wavenumbers; without the\\nsensitivity values (Edit menu, "
+            "\"Include calculations for\\nsensitivity values\", first answer No) the "
+            "calculation follows it."))
+            << f.h.output();
+        EXPECT_EQ(m.data_ready, 0);
+        EXPECT_EQ(m.sens_potentials_ready, 0);
+        for (const char* path : {m.fourier_values_file, m.jacob_file, m.grfinite_file})
+            EXPECT_TRUE(test_support::read_file(path).empty()) << path;
     }
 }
