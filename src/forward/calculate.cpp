@@ -123,7 +123,7 @@ SolverMesh chain_mesh(const ModelSettings& s, float span) {
     if (solver == Solver::fd_9pt) {
         reach.side *= nine_point_side;
         reach.depth *= nine_point_depth;
-        return SolverMesh(s, reach, 60, true, nine_point_grading);
+        return SolverMesh(s, reach, graded_padding_lines, true, nine_point_grading);
     }
     return SolverMesh(s, reach, 60, !(asks_work_files(s) && !cuts_rows(s, span)));
 }
@@ -159,12 +159,15 @@ model::SolverResult refuse_far_remote(ModelSettings& s, float lowest) {
     return model::SolverResult::failure(model::SolverStatus::bad_input);
 }
 
-// Whether the wavenumbers a run reaches, from `first` (what its solver makes of the first), fall
-// short of the layering: a conductive layer over a resistive base whose reach they do not follow
-// reads low (45 % over 1 ohm-m 10 m thick on 10000 ohm-m with the first wavenumber 0.002, 800
-// times what the layer needs). Line electrodes are calculated at one wavenumber, 0.
+// Whether the layering carries the current farther than a run whose wavenumbers start at
+// `first` (what its solver makes of the first) follows it (layer_reach_followed): a conductive
+// layer over a resistive base whose reach the wavenumbers do not follow reads low (45 % over 1
+// ohm-m 10 m thick on 10000 ohm-m with the first wavenumber 0.002, 800 times what the layer
+// needs). Line electrodes are calculated at one wavenumber, 0. The slack takes in the rounding of
+// the first wavenumber to single precision.
 bool layers_beyond(const ModelSettings& s, double first) {
-    return s.electrode_type != 1 && first > layer_first_wavenumber(s);
+    const double followed = layer_reach_followed(s.electrode_type == 1 ? 0.0 : first);
+    return layer_side_reach(s) > followed * (1.0 + 1e-6);
 }
 
 // A length to three significant figures, without an exponent.
@@ -175,26 +178,27 @@ std::string three_figures(double v) {
     return text;
 }
 
-// The run whose `count` wavenumbers, the most it takes, end at `first` above what the layering
-// needs is refused before anything is calculated or written, with the layering's reach and the
-// wavenumbers'; with the sensitivity work files, which hold fewer wavenumbers than a run
+// A run whose wavenumbers, starting at `first`, do not follow the layering (layers_beyond) is
+// refused before anything is calculated or written, with the layering's reach and how far the
+// run follows it; with the sensitivity work files, which hold fewer wavenumbers than a run
 // without them, the box says so when such a run would follow the layers.
-model::SolverResult refuse_far_layers(ModelSettings& s, double first, int count, bool work_files,
-                                      bool without_files_reach) {
-    const double reach = layer_side_reach(s), followed = reach * layer_first_wavenumber(s) / first;
+model::SolverResult refuse_far_layers(ModelSettings& s, double first, bool work_files,
+                                      bool without_files_follow) {
+    const double reach = layer_side_reach(s);
+    const double followed = layer_reach_followed(s.electrode_type == 1 ? 0.0 : first);
     s.sens_potentials_ready = 0;
-    const char* files = work_files && without_files_reach
-                            ? "\nThe sensitivity work files hold no more wavenumbers; without the\n"
+    const char* files = work_files && without_files_follow
+                            ? "\nThe sensitivity work files hold fewer wavenumbers; without the\n"
                               "sensitivity values (Edit menu, \"Include calculations for\n"
                               "sensitivity values\", first answer No) the calculation follows it."
                             : "";
     model::report_error(model::Shown::box, "Error Message",
                         "The layers carry the current farther sideways than the calculation\n"
                         "follows: the conductive ground above the resistive base carries it\n"
-                        "some %s m (%s unit spacings), and the %d wavenumbers the\n"
-                        "calculation takes follow it to %s m (%s unit spacings).%s",
+                        "some %s m (%s unit spacings), and the calculation follows it\n"
+                        "to %s m (%s unit spacings).%s",
                         three_figures(reach * s.unit_spacing).c_str(), three_figures(reach).c_str(),
-                        count, three_figures(followed * s.unit_spacing).c_str(),
+                        three_figures(followed * s.unit_spacing).c_str(),
                         three_figures(followed).c_str(), files);
     return model::SolverResult::failure(model::SolverStatus::bad_input);
 }
@@ -290,9 +294,9 @@ model::SolverResult run_solver(ModelSettings& s, const ProgLim& limits, Solver s
         const std::vector<float> padded = mesh.cells(cells, 1);
         timer.stop();
         fd::Inputs in = fd::make_inputs(s, limits, cells, table_a, table_b, remote);
-        if (!reach_wavenumbers(s, fd::first_wavenumber(in), in) &&
-            layers_beyond(s, fd::first_wavenumber(in)))
-            return refuse_far_layers(s, fd::first_wavenumber(in), in.nky, false, false);
+        reach_wavenumbers(s, fd::first_wavenumber(in), in);
+        if (layers_beyond(s, fd::first_wavenumber(in)))
+            return refuse_far_layers(s, fd::first_wavenumber(in), false, false);
         if (mesh.changed()) {
             on_mesh(mesh, in);
             in.conductivity = padded.data();
@@ -317,15 +321,16 @@ model::SolverResult run_solver(ModelSettings& s, const ProgLim& limits, Solver s
     }
     const bool work_files = in.jacobian == 1 && solver == Solver::fe_band;
     const int most = work_files ? fd::max_sensitivity_wavenumbers : fd::max_wavenumbers;
-    if (solver != Solver::fe_q4 && !reach_wavenumbers(s, in.ky_min, in, true, most)) {
+    if (solver != Solver::fe_q4) {
+        const bool reached = reach_wavenumbers(s, in.ky_min, in, true, most);
         if (layers_beyond(s, in.ky_min)) {
             model::SurveyInputs without = in;
             without.nky = s.nky;
             without.ky_min = s.ky_min;
-            const bool reaches = reach_wavenumbers(s, without.ky_min, without);
-            return refuse_far_layers(s, in.ky_min, in.nky, work_files, reaches);
+            reach_wavenumbers(s, without.ky_min, without);
+            return refuse_far_layers(s, in.ky_min, work_files, !layers_beyond(s, without.ky_min));
         }
-        if (work_files) return refuse_far_remote(s, in.ky_min);
+        if (!reached && work_files) return refuse_far_remote(s, in.ky_min);
     }
     // The quadrilateral solver's own wavenumbers run from 0.01 to 12, and it holds no remote
     // electrodes: the buried electrodes' pairs may take them lower.
@@ -333,8 +338,8 @@ model::SolverResult run_solver(ModelSettings& s, const ProgLim& limits, Solver s
         model::SurveyInputs own = in;
         own.ky_min = in.q4_first_wavenumber;
         own.ky_max = 12.0f;
-        if (!reach_wavenumbers(s, own.ky_min, own, false) && layers_beyond(s, own.ky_min))
-            return refuse_far_layers(s, own.ky_min, own.nky, false, false);
+        reach_wavenumbers(s, own.ky_min, own, false);
+        if (layers_beyond(s, own.ky_min)) return refuse_far_layers(s, own.ky_min, false, false);
         in.nky = own.nky;
         in.q4_first_wavenumber = own.ky_min;
     }
@@ -374,8 +379,8 @@ model::SolverResult run_complex_solver(ModelSettings& s, const ProgLim& limits, 
     // with remote ones need them lower than the settings' first.
     model::SurveyInputs waves;
     model::fill_survey_inputs(s, limits, nullptr, nullptr, nullptr, waves);
-    if (!reach_wavenumbers(s, waves.ky_min, waves) && layers_beyond(s, waves.ky_min))
-        return refuse_far_layers(s, waves.ky_min, waves.nky, false, false);
+    reach_wavenumbers(s, waves.ky_min, waves);
+    if (layers_beyond(s, waves.ky_min)) return refuse_far_layers(s, waves.ky_min, false, false);
     on.ky_min = waves.ky_min;
     on.nky = waves.nky;
     timer.stop();

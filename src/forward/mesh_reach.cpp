@@ -95,6 +95,13 @@ constexpr float depth_per_layer = 1.0f;
 // and 0.55 % high; 1 ohm-m 10 m thick over 10000 ohm-m: 45 % low, then 0.64 to 0.78 % high).
 // The nine-point road reads 10 over 5000 ohm-m 7.6 % low, then 2.8, 0.86, 0.25 and 0.11 %.
 constexpr double layer_wavenumber = 0.25;
+// The farthest a layer's reach is followed: a mesh that reaches farther holds cells millions of
+// times as wide as they are tall, whose solutions lose their precision. Measured with pole-pole
+// data of 1 to 13 m on a 41-electrode line at 4 nodes a spacing over 1 ohm-m 10 m thick on
+// 100000 to 1000000 ohm-m (L = 1e6 to 1e7 spacings): the band elements read 0.73 % and 0.67 %
+// high at L = 1e6 and 2e6 (at 16 nodes a spacing 0.37 and 0.34 % off), 1.3 % low at 5e6 and
+// 3.1 % at 1e7, and at 4e7 the element roads fail to factorise, at 5e7 the finite differences.
+constexpr double farthest_layer_reach = 2e6;
 
 // A remote electrode is placed on the nodes nearest to it unless they are among the three
 // outermost lines of the mesh: four lines beyond it give it its nodes. Its potentials at the
@@ -706,6 +713,11 @@ double layer_side_reach(const ModelSettings& s) {
 double layer_first_wavenumber(const ModelSettings& s) {
     const double side = layer_side_reach(s);
     return side > 0.0 ? layer_wavenumber / side : INFINITY;
+}
+
+double layer_reach_followed(double first) {
+    return first > 0.0 ? std::min(farthest_layer_reach, layer_wavenumber / first)
+                       : farthest_layer_reach;
 }
 
 Reach reach_for_model(const ModelSettings& s, float span) {

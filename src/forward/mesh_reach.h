@@ -51,6 +51,12 @@ double layer_side_reach(const ModelSettings& settings);
 /// layer_side_reach, or infinity without a reach.
 double layer_first_wavenumber(const ModelSettings& settings);
 
+/// The farthest layer_side_reach a calculation follows (unit spacings) when its wavenumbers start
+/// at `first` (0 for a calculation at the one wavenumber 0, with line electrodes): as far as the
+/// wavenumbers reach, a quarter over `first`, and no farther than 2,000,000 unit spacings, beyond
+/// which a mesh that reaches as far loses the precision of its solutions.
+double layer_reach_followed(double first);
+
 /// Wavenumbers for the pairs with a remote electrode (the settings' remote_electrodes > 0 and
 /// `remote_pairs`: a solver that holds them) and with a buried one: when the first wavenumber
 /// `first` (what the solver makes of in.ky_min) lies above 1/d, d the distance of the farthest
@@ -84,6 +90,13 @@ bool potentials_reach(const ModelSettings& settings, float solved);
 struct MeshGrading {
     float rows = 0.0f, columns = 0.0f;
 };
+
+/// The most padding lines a graded mesh (growing by 1.2 a line or less) takes a side and below.
+/// Sixty lines of it reach 3e6 spacings sideways and 1.1e5 down from a fourth-order road's line,
+/// where a conductive layer over a resistive base may carry the current 2e6 spacings: 1 ohm-m
+/// 10 m thick on 200000 ohm-m read pole-pole data of 1 to 13 m 0.94 % low on the nine-point road,
+/// on 500000 ohm-m 3.8 %; 120 lines reach as far as 60 of the others' (0.18 and 0.05 %).
+constexpr int graded_padding_lines = 120;
 
 /// The thickest (unit spacings) the solver mesh keeps model row `row` (from 1) whole, infinity
 /// for a row it does not cut for the surface electrodes: on a dry surface 1.2 node spacings at

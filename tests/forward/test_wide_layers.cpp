@@ -179,26 +179,30 @@ Worst worst_deviations(const ModelSettings& m, const ProgLim& limits, const Road
 
 } // namespace
 
-// A 10-electrode line at 8 nodes a spacing over 1 ohm-m 10 m thick on 100000 ohm-m: the mesh
-// reaches two million spacings beyond the line, where the element roads' node positions, in
-// single precision counted from the mesh's left edge, put the electrodes' columns an eighth of
-// a spacing apart on one value: "the finite-element matrix could not be factorised" on the band
-// and sparse roads and both IP roads by elements, where the five-point road calculated the
-// model. Measured now: the five-point road's data 0.42 % off the layered earth, the element
-// roads' 0.12 to 0.50 %, the chargeabilities 0.08 mV/V (linear) and 0.20 mV/V (non-linear).
-TEST(WideLayers, ElementRoadsTakeTheMeshOfTheDifferences) {
+// A 10-electrode line at 8 nodes a spacing over 1 ohm-m 10 m thick on 200000 ohm-m, the farthest
+// a layer's reach is followed: the mesh reaches four million spacings beyond the line, where the
+// element roads' node positions, in single precision counted from the mesh's left edge, put the
+// electrodes' columns an eighth of a spacing apart on one value: "the finite-element matrix
+// could not be factorised" on the band and sparse roads and both IP roads by elements, where the
+// five-point road calculated the model (over 100000 ohm-m they failed likewise). The nine-point
+// road's padding, whose lines grow by 1.2 and 1.15, reached 3e6 spacings sideways and 1.1e5 down
+// in 60 lines: 0.67 % low. Measured now: the five-point road's data 0.38 % off the layered
+// earth, the nine-point road's 0.17 %, the element roads' 0.17 to 0.46 %, the chargeabilities
+// 0.28 mV/V (linear) and 0.25 mV/V (non-linear).
+TEST(WideLayers, EveryRoadTakesTheWidestMesh) {
     CommandFixture f(61, 4000);
-    const std::vector<Layer> earth{{1.0, 10.0}, {100000.0}};
+    const std::vector<Layer> earth{{1.0, 10.0}, {200000.0}};
     const std::vector<double> m{0.01, 0.03};
-    for (const Road& road : {five_point, band, sparse, quadrilateral, linear_fe, nonlinear}) {
+    for (const Road& road :
+         {five_point, nine_point, band, sparse, quadrilateral, linear_fe, nonlinear}) {
         SCOPED_TRACE(road.name);
         if (!calculate(f, layered_line(10, 8, earth, road.ip, m), road)) {
             ADD_FAILURE() << f.h.output();
             continue;
         }
         const Worst w = worst_deviations(f.r.m, f.r.limits, road, earth, m);
-        EXPECT_LT(w.rho, 0.0052);
-        EXPECT_LT(w.ip, road.nonlinear ? 0.21 : 0.08);
+        EXPECT_LT(w.rho, road.fd_type == 2 ? 0.0018 : 0.005);
+        EXPECT_LT(w.ip, 0.29);
     }
 }
 
@@ -264,29 +268,29 @@ INSTANTIATE_TEST_SUITE_P(WideLayers, EveryRoad, ::testing::Range(0, 10),
                              return name;
                          });
 
-// A layering whose reach the most wavenumbers a run takes cannot follow is refused before
-// anything is calculated, naming the reach: 0.01 ohm-m 100 m thick over 2000000 ohm-m carries the
-// current 2e10 spacings, the 32 wavenumbers of the finite differences and elements follow it to
-// 4.4e8, the quadrilateral elements' (from 0.01) to 9.9e6. The sensitivity work files hold 20
-// wavenumbers, which follow a layer to 52000 spacings: 1 ohm-m 10 m thick over 100000 ohm-m
-// (1e6 spacings) is refused with the sensitivity values, nothing written, and the box says that
-// the calculation without them follows it; 10 over 10000 ohm-m at 2 m is calculated with them.
-TEST(WideLayers, LayersBeyondTheWavenumbersAreRefused) {
+// A layering whose reach a run does not follow is refused before anything is calculated, naming
+// the reach: 1 ohm-m 10 m thick over 1000000 ohm-m carries the current 1e7 spacings, and a mesh
+// that reaches as far holds cells too elongated for the precision of the solutions (the band
+// elements read 3.1 % low) on every road, though the wavenumbers of the finite differences and
+// elements could follow the layers to 4.4e8 spacings and the quadrilateral elements' to 9.9e6.
+// The sensitivity work files hold 20 wavenumbers, which follow a layer to 52000 spacings: 1 ohm-m
+// 10 m thick over 100000 ohm-m (1e6 spacings) is refused with the sensitivity values, nothing
+// written, and the box says that the calculation without them follows it; 10 over 10000 ohm-m
+// at 2 m is calculated with them.
+TEST(WideLayers, LayersBeyondWhatTheCalculationFollowsAreRefused) {
     CommandFixture f(61, 4000);
     ModelSettings& m = f.r.m;
-    const std::string refusal = "BOX [Error Message] The layers carry the current farther "
-                                "sideways than the calculation\\nfollows: the conductive ground "
-                                "above the resistive base carries it\\nsome 20000000000 m "
-                                "(20000000000 unit spacings), and the 32 wavenumbers the\\n"
-                                "calculation takes follow it to ";
-    const std::vector<Layer> far{{0.01, 100.0}, {2000000.0}};
-    for (const Road& road : {five_point, band, quadrilateral, nonlinear}) {
+    const std::vector<Layer> far{{1.0, 10.0}, {1000000.0}};
+    for (const Road& road : {five_point, nine_point, band, quadrilateral, nonlinear}) {
         SCOPED_TRACE(road.name);
         f.h.take_output();
         EXPECT_FALSE(calculate(f, layered_line(10, 4, far, road.ip, {0.01, 0.03}), road));
-        const std::string followed =
-            road.variant ? "9920000 m (9920000 unit" : "443000000 m (443000000 unit";
-        EXPECT_TRUE(f.h.showed(refusal + followed)) << f.h.output();
+        EXPECT_TRUE(f.h.showed("BOX [Error Message] The layers carry the current farther "
+                               "sideways than the calculation\\nfollows: the conductive ground "
+                               "above the resistive base carries it\\nsome 10000000 m (10000000 "
+                               "unit spacings), and the calculation follows it\\nto 2000000 m "
+                               "(2000000 unit spacings)."))
+            << f.h.output();
     }
     const std::vector<Layer> earths[] = {{{1.0, 10.0}, {100000.0}}, {{10.0, 2.0}, {10000.0}}};
     for (const std::vector<Layer>& earth : earths) {
@@ -307,11 +311,10 @@ TEST(WideLayers, LayersBeyondTheWavenumbersAreRefused) {
         EXPECT_TRUE(f.h.showed(
             "BOX [Error Message] The layers carry the current farther sideways than the "
             "calculation\\nfollows: the conductive ground above the resistive base carries "
-            "it\\nsome 1000000 m (1000000 unit spacings), and the 20 wavenumbers the\\n"
-            "calculation takes follow it to 52100 m (52100 unit spacings).\\nThe sensitivity "
-            "work files hold no more wavenumbers; without the\\nsensitivity values (Edit menu, "
-            "\"Include calculations for\\nsensitivity values\", first answer No) the "
-            "calculation follows it."))
+            "it\\nsome 1000000 m (1000000 unit spacings), and the calculation follows it\\nto "
+            "52100 m (52100 unit spacings).\\nThe sensitivity work files hold fewer "
+            "wavenumbers; without the\\nsensitivity values (Edit menu, \"Include calculations "
+            "for\\nsensitivity values\", first answer No) the calculation follows it."))
             << f.h.output();
         EXPECT_EQ(m.data_ready, 0);
         EXPECT_EQ(m.sens_potentials_ready, 0);
