@@ -1,5 +1,8 @@
-// Electrode-to-node-column mapping by the nearest column or linear interpolation between two.
+// Electrode-to-node-column mapping by the nearest column or linear interpolation between two,
+// and the points a remote electrode's potentials at the electrodes are taken at.
 #include "fdsolve/electrode_nodes.h"
+
+#include "model/utilities.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,13 +11,16 @@
 namespace {
 
 // One body for the float and double twins; T is the type of the positions and weights.
+// A remote electrode stands where the model puts it: on the column at its x (within a
+// rounding's reach of it) or shared by the two columns either side with linear weights, survey
+// electrodes' columns among them. Its potentials at the electrodes in the section plane within a
+// unit spacing of it are taken a unit spacing off (remote_sides), so no receiver's potential
+// is that of a node or two from the source; moved a column aside, as it once was, its
+// potentials had to be moved back along the line, which over a resistive layer a spacing thick
+// read 5 to 6 % off two spacings from it (a linear interpolation of the potential between the
+// electrodes, where it changes fast with the distance).
 template <class T>
-void place_electrode(int first_column, int step, int electrodes, int last_column, double p,
-                     const T* positions, int* list, T* weights) {
-    auto survey_column = [&](int c) {
-        const int offset = c - (first_column - 1);
-        return step > 0 && offset >= 0 && offset % step == 0 && offset / step < electrodes;
-    };
+void place_electrode(int last_column, double p, const T* positions, int* list, T* weights) {
     int nearest = 0;
     double d = p - positions[0];
     for (int i = 1; i <= last_column; ++i)
@@ -23,16 +29,8 @@ void place_electrode(int first_column, int step, int electrodes, int last_column
             d = p - positions[i];
         }
     const int toward = d >= 0.0 ? 1 : -1;
-    int a = nearest, b = nearest;
-    if (std::fabs(d) <= 0.1) {
-        if (survey_column(a)) a = b = nearest + toward;
-    } else {
-        b = nearest + toward;
-        if (survey_column(a))
-            a = b;
-        else if (survey_column(b))
-            b = a;
-    }
+    const double within = 1e-4 * std::max(1.0, std::fabs(p));
+    const int a = nearest, b = std::fabs(d) <= within ? nearest : nearest + toward;
     list[0] = 0;
     if (a < 3 || b < 3 || a > last_column - 2 || b > last_column - 2) return;
     if (a == b) {
@@ -51,18 +49,14 @@ void place_electrode(int first_column, int step, int electrodes, int last_column
 
 } // namespace
 
-void find_electrode_nodes(int first_column, int step, int electrodes, int last_column,
-                          float electrode_x, float reference_x, const float* positions, int* list,
-                          float* weights) {
-    place_electrode(first_column, step, electrodes, last_column, double(electrode_x + reference_x),
-                    positions, list, weights);
+void find_electrode_nodes(int, int, int, int last_column, float electrode_x, float reference_x,
+                          const float* positions, int* list, float* weights) {
+    place_electrode(last_column, double(electrode_x + reference_x), positions, list, weights);
 }
 
-void find_electrode_column(int first_column, int step, int electrodes, int last_column,
-                           float electrode_x, double reference_x, const double* positions,
-                           int* list, double* weights) {
-    place_electrode(first_column, step, electrodes, last_column, electrode_x + reference_x,
-                    positions, list, weights);
+void find_electrode_column(int, int, int, int last_column, float electrode_x, double reference_x,
+                           const double* positions, int* list, double* weights) {
+    place_electrode(last_column, electrode_x + reference_x, positions, list, weights);
 }
 
 namespace {
@@ -138,52 +132,98 @@ double widest_spacing_at(const float* positions, int n, const int* columns, int 
     return widest_spacing(positions, n, columns, count);
 }
 
-double remote_distance_ratio(double placed, double own, double depth, double strike,
-                             double nearest) {
-    return std::hypot(std::max(std::fabs(placed), nearest), depth, strike) /
-           std::hypot(std::max(std::fabs(own), nearest), depth, strike);
-}
+namespace {
 
-void move_remote_potentials(double* values, int n, double placed, double own, double strike,
-                            double nearest, bool near_from_both_sides) {
-    if (placed == own || n < 1) return;
-    auto distance = [&](double x, double from) {
-        return std::hypot(std::max(std::fabs(x - from), nearest), strike);
-    };
-    std::vector<double> product(static_cast<std::size_t>(n));
-    for (int e = 0; e < n; ++e)
-        product[std::size_t(e)] = values[e] * distance(e, placed);
-    const double shift = placed - own;
-    // The side of `placed` a receiver stands on (0 on it).
-    auto side = [&](double x) { return x > placed ? 1 : x < placed ? -1 : 0; };
-    for (int e = 0; e < n; ++e) {
-        const double target = e + shift;
-        const int here = side(e);
-        // The electrode beside `placed` holds the potential a node or two from the source, which
-        // no mesh follows: the product, a function of the distance from `placed`, is taken at
-        // the electrode's distance from `own` from the electrodes half a spacing or more from
-        // `placed` either side, along the distance.
-        if (near_from_both_sides && std::fabs(e - placed) < 0.5) {
-            const int left = int(std::floor(placed - 0.5)), right = int(std::ceil(placed + 0.5));
-            if (left >= 0 && right < n) {
-                const double p = product[std::size_t(left)], q = product[std::size_t(right)];
-                const double rp = distance(left, placed), rq = distance(right, placed);
-                const double r = distance(e, own);
-                const double at = std::fabs(rq - rp) > 1e-9 * r ? (r - rp) / (rq - rp) : 0.5;
-                values[e] = (p + (q - p) * at) / r;
-                continue;
+template <class T> fd::RemoteSides sides_of(const T* positions, int n, double at) {
+    fd::RemoteSides sides;
+    for (int side = 0; side < 2; ++side) {
+        const double target = at + (side == 0 ? -fd::near_along_line : fd::near_along_line);
+        double best = HUGE_VAL;
+        for (int i = 0; i < n; ++i) {
+            const double along = std::fabs(double(positions[i]) - at);
+            const bool beside = side == 0 ? double(positions[i]) < at : double(positions[i]) > at;
+            // No farther than a unit spacing: never beyond the electrodes it stands for.
+            if (!beside || along > fd::near_along_line * (1.0 + 1e-6)) continue;
+            if (std::fabs(double(positions[i]) - target) < best) {
+                best = std::fabs(double(positions[i]) - target);
+                sides.column[side] = i + 1;
+                sides.along[side] = along;
             }
         }
-        int beside = -1;
-        for (int j : {e + (shift > 0.0 ? 1 : -1), e - (shift > 0.0 ? 1 : -1)})
-            if (beside < 0 && j >= 0 && j < n && here != 0 && side(j) == here &&
-                side(target) == here)
-                beside = j;
-        if (beside < 0) {
-            values[e] *= remote_distance_ratio(e - placed, e - own, 0.0, strike, nearest);
+    }
+    return sides;
+}
+
+} // namespace
+
+namespace fd {
+
+RemoteSides remote_sides(const double* positions, int n, double at) {
+    return sides_of(positions, n, at);
+}
+
+RemoteSides remote_sides(const float* positions, int n, double at) {
+    return sides_of(positions, n, at);
+}
+
+double side_strike(double along, double strike, double side_along) {
+    return std::sqrt(std::max(along * along + strike * strike - side_along * side_along, 0.0));
+}
+
+void add_surface_points(const RemoteOnMesh& r, int nelec, int first_sample, int value0,
+                        const std::complex<double>* ground, double nearest,
+                        std::vector<RemotePoint>& points) {
+    for (int e = 0; e < nelec; ++e) {
+        const double along = std::fabs(r.at - e);
+        const int sides = (r.side_sample[0] >= 0 ? 1 : 0) + (r.side_sample[1] >= 0 ? 1 : 0);
+        if (along < near_along_line && sides > 0) {
+            for (int side = 0; side < 2; ++side) {
+                if (r.side_sample[side] < 0) continue;
+                RemotePoint p;
+                p.sample = r.side_sample[side];
+                p.value = value0 + e;
+                p.d = std::max(r.sides.along[side], nearest);
+                p.s = side_strike(along, r.strike, r.sides.along[side]);
+                p.h = r.h;
+                p.limit = pair_limit(r.ground, r.side_ground[side]);
+                p.share = 1.0 / sides;
+                points.push_back(p);
+            }
             continue;
         }
-        const double p = product[std::size_t(e)], q = product[std::size_t(beside)];
-        values[e] = (p + (q - p) * shift / double(beside - e)) / distance(e, own);
+        RemotePoint p;
+        p.sample = first_sample + e;
+        p.value = value0 + e;
+        p.d = std::max(along, nearest);
+        p.s = r.strike;
+        p.h = r.h;
+        p.limit = pair_limit(r.ground, ground[e]);
+        points.push_back(p);
     }
 }
+
+int transform_remote_points(const std::vector<RemotePoint>& points, const double* values, int ld,
+                            int nk, const double* k, bool ratio_in_plane, double* out, int count,
+                            bool imaginary) {
+    const int n = int(points.size());
+    std::vector<double> d(points.size()), s(d), h(d), limit(d), y(d);
+    std::vector<double> series(std::size_t(n) * std::size_t(std::max(nk, 0)) + 1);
+    for (int j = 0; j < n; ++j) {
+        const RemotePoint& p = points[std::size_t(j)];
+        d[std::size_t(j)] = p.d;
+        s[std::size_t(j)] = p.s;
+        h[std::size_t(j)] = p.h;
+        limit[std::size_t(j)] = imaginary ? p.limit.imag() : p.limit.real();
+        for (int i = 1; i <= nk; ++i)
+            series[std::size_t(index2d(j + 1, i, n))] = values[index2d(p.sample + 1, i, ld)];
+    }
+    if (n > 0 && strike_point_potentials(d.data(), s.data(), h.data(), series.data(), y.data(), n,
+                                         nk, k, n, ratio_in_plane, limit.data()) != 0)
+        return 1;
+    std::fill(out, out + count, 0.0);
+    for (int j = 0; j < n; ++j)
+        out[points[std::size_t(j)].value] += points[std::size_t(j)].share * y[std::size_t(j)];
+    return 0;
+}
+
+} // namespace fd

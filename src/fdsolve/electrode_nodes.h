@@ -1,15 +1,19 @@
 // Placing an electrode that lies off the survey line's node columns (a remote electrode) onto
-// one node column, or between two with linear weights.
+// one node column, or between two with linear weights, and the points of the mesh its
+// potentials at the line's electrodes are taken at.
 #pragma once
 
-/// Places the position p = electrode_x + reference_x on the node columns whose x coordinates
-/// are positions[0..last_column]. The survey electrodes stand in the 0-based columns
-/// first_column - 1 + q*step, q = 0..electrodes-1 (first_column is 1-based); those columns
-/// are avoided. Writes list[0] = count and list[1..count] = 0-based columns, weights[0..count-1]:
-///   count 1: within 0.1 of the nearest column (moved one column toward p when that column
-///            is a survey electrode's), weight 1;
+#include "fdsolve/transform.h"
+
+#include <complex>
+#include <vector>
+
+/// Places a remote electrode at p = electrode_x + reference_x on the node columns whose x
+/// coordinates are positions[0..last_column], where it stands (survey electrodes' columns are
+/// columns like any other; the first three arguments are not read). Writes list[0] = count and
+/// list[1..count] = 0-based columns, weights[0..count-1]:
+///   count 1: within 1e-4 max(1, |p|) of the nearest column, weight 1;
 ///   count 2: the nearest column and its neighbour toward p with linear weights (summing to 1);
-///            when either is a survey electrode's column, count 1 on the other one;
 ///   count 0: a chosen column lies below 3 or above last_column - 2 (too near the mesh edge).
 /// Of two columns at the same distance the lower index is the nearest.
 void find_electrode_nodes(int first_column, int step, int electrodes, int last_column,
@@ -41,28 +45,72 @@ void find_remote_electrode_nodes_flt(int nodes_per_spacing, int nelec, int kind,
 double widest_spacing_at(const double* positions, int n, const int* columns, int count);
 double widest_spacing_at(const float* positions, int n, const int* columns, int count);
 
-/// The ratio that moves a potential found with a remote electrode where the mesh holds it, at
-/// the distance `placed` along the line from a receiver (`depth` below the surface, `strike`
-/// off the section plane; unit spacings), to its own place, `own` along the line: a
-/// half-space's, hypot(placed, depth, strike) / hypot(own, depth, strike), each distance along
-/// the line at least `nearest`.
-double remote_distance_ratio(double placed, double own, double depth, double strike,
-                             double nearest);
+namespace fd {
 
-/// The potentials `values` of a remote electrode at the n surface electrodes (electrode e at
-/// x = e unit spacings), found with it at x = `placed` (a column beside its own x, where the
-/// mesh holds it; `strike` off the section plane), moved to its own x, `own`. Where the ground
-/// changes little along the line near it, its potential at x from `own` is that at
-/// x + placed - own from `placed`: each value's product with its distance from `placed` (a
-/// half-space's resistivity, smooth on layered ground) is interpolated there from the
-/// electrodes beside it on the same side, and divided by the distance from `own`; without
-/// such a neighbour, remote_distance_ratio. Distances along the line at least `nearest`. With
-/// `near_from_both_sides` the electrode within half a spacing of `placed`, whose own value is
-/// that of a node or two from the source, takes the product from the electrodes half a spacing
-/// or more from `placed` either side instead, as a function of the distance (C2 four spacings
-/// beside the line over 200 ohm-m on 20 at one spacing: its potential at the electrode it
-/// stands beside 0.15 % off on the nine-point formulation and 1.1 % on the finite elements,
-/// where it was 2.7 and 2.0 %; the five-point formulation's near values, 0.9 % off, would give
-/// 1.0 %, Dey & Morrison's 1.8 % for 1.3).
-void move_remote_potentials(double* values, int n, double placed, double own, double strike,
-                            double nearest, bool near_from_both_sides);
+/// Electrodes nearer a remote electrode than this along the line (unit spacings) stand within a
+/// few node spacings of its nodes in the section plane, where the mesh does not follow its
+/// potential: their potentials are taken at the surface nodes about as far either side of it
+/// (remote_sides), the distance of the line's own nearest electrodes.
+constexpr double near_along_line = 1.0;
+
+/// The surface node columns that give a remote electrode's potentials at the electrodes near it
+/// along the line: column[0] before it and column[1] after it (1-based; 0 where the mesh has
+/// none), each the one nearest near_along_line from it and no farther, at `along` from it.
+struct RemoteSides {
+    int column[2] = {0, 0};
+    double along[2] = {0.0, 0.0};
+};
+
+/// The sides of a remote electrode at x = `at` of a row of n node columns at `positions`.
+RemoteSides remote_sides(const double* positions, int n, double at);
+RemoteSides remote_sides(const float* positions, int n, double at);
+
+/// The strike distance at which a point `side_along` along the line from a remote electrode is
+/// as far from it as an electrode `along` the line and `strike` off it (0 when it is not that
+/// far): on ground that changes little along the line there, the point's potential is the
+/// electrode's.
+double side_strike(double along, double strike, double side_along);
+
+/// One potential of a remote electrode from its wavenumber-domain samples: those of sample row
+/// `sample` (0-based) at the section-plane distance d and the strike distance s, followed to
+/// k h = 0.5 and continued beyond towards `limit` (pair_limit of complex grounds: its real part
+/// for the real part of the potential, its imaginary part for the imaginary part; NaN: held),
+/// adding `share` of itself to entry `value` of the remote table.
+struct RemotePoint {
+    int sample = 0, value = 0;
+    double d = 0.0, s = 0.0, h = 0.0, share = 1.0;
+    std::complex<double> limit{StrikeWeights::no_limit, StrikeWeights::no_limit};
+};
+
+/// A remote electrode on the mesh, as its points at the surface electrodes need it.
+struct RemoteOnMesh {
+    using Ground = std::complex<double>;
+    double at = 0.0;     ///< x of its nodes by their weights (unit spacings)
+    double strike = 0.0; ///< its distance from the section plane
+    double h = 0.0;      ///< the spacing its potentials are followed with
+    Ground ground{StrikeWeights::no_limit, 0.0}; ///< the resistivity of the ground it sees
+    RemoteSides sides;
+    int side_sample[2] = {-1, -1}; ///< the sample rows of its sides
+    Ground side_ground[2] = {{StrikeWeights::no_limit, 0.0}, {StrikeWeights::no_limit, 0.0}};
+};
+
+/// The points of remote electrode r at the nelec surface electrodes, electrode e (x = e, the
+/// ground ground[e] there) giving entry value0 + e of the remote table: one at the electrode
+/// (sample row first_sample + e, at least `nearest` from r along the line), or, for an
+/// electrode less than near_along_line from r along the line, one at each side of r (half each;
+/// all where it has one side only), at the strike distance that puts it as far from r as the
+/// electrode is (side_strike).
+void add_surface_points(const RemoteOnMesh& r, int nelec, int first_sample, int value0,
+                        const std::complex<double>* ground, double nearest,
+                        std::vector<RemotePoint>& points);
+
+/// The `count` entries of a remote table `out` (cleared first) from `points` over the samples
+/// `values` (row j of wavenumber i at index2d(j + 1, i, ld); nk wavenumbers k): each point's
+/// strike_point_potentials times its share added to its entry, continued towards the real part
+/// of its limit, or with `imaginary` (the samples the imaginary parts of complex ones) towards
+/// its imaginary part. Returns 0, or 1 when work memory is refused (out untouched).
+int transform_remote_points(const std::vector<RemotePoint>& points, const double* values, int ld,
+                            int nk, const double* k, bool ratio_in_plane, double* out, int count,
+                            bool imaginary = false);
+
+} // namespace fd

@@ -153,6 +153,8 @@ struct Remote {
     int nodes[2] = {0, 0};
     int columns[2] = {0, 0};
     double weights[2] = {0.0, 0.0};
+    RemoteSides sides; ///< the surface nodes that give its potentials near it
+    int side_nodes[2] = {0, 0};
 };
 
 // One worker of the wavenumber loop: its workspace and its right-hand sides (4 n doubles).
@@ -185,9 +187,13 @@ class Run final : public Helpers {
     bool solve_electrodes(int l, Worker& w, const std::atomic<bool>& stop);
     void solve_remote(int l, Worker& w);
     int transform();
+    double remote_ground(const Remote& r) const;
     void progress(const char* format, double percent) const;
 
     int electrode_node(int e) const { return electrode_nodes_[e - 1]; }
+    // Remote values a wavenumber: C2 at the N electrodes, P2 at them, P2 at C2, then C2 and P2
+    // at their sides (remote_sides).
+    int remote_rows() const { return 2 * in_.nelec + 5; }
     int electrode_column(int e) const {
         return in_.margin_columns + (e - 1) * in_.nodes_per_spacing;
     }
@@ -278,6 +284,17 @@ double Run::read_remote(const double* v, const Remote& r) const {
     return value;
 }
 
+// The resistivity of the ground as a remote electrode on the surface sees it: the harmonic
+// mean, by its weights, of what a point source on each of its nodes sees (NaN without nodes).
+double Run::remote_ground(const Remote& r) const {
+    double conductance = 0.0;
+    for (int q = 0; q < r.count; ++q)
+        conductance += r.weights[q] /
+                       point_source_resistivity(g_.nx, g_.nz, r.columns[q], 1,
+                                                [this](int i, int j) { return g_.sigma(i, j); });
+    return r.count > 0 ? 1.0 / conductance : StrikeWeights::no_limit;
+}
+
 void Run::progress(const char* format, double percent) const {
     char text[96];
     std::snprintf(text, sizeof text, format, percent);
@@ -292,7 +309,7 @@ model::SolverResult Run::allocate() {
     bool ok = k_.allocate(in_.nky) && pair_values_.allocate(std::size_t(pairs_) * in_.nky) &&
               electrode_nodes_.allocate(N) && electrode_rows_.allocate(N) &&
               pivot_values_.allocate(in_.nky) && pivot_rows_.allocate(in_.nky);
-    if (ok && remote_) ok = remote_values_.allocate(std::size_t(2 * N + 1) * in_.nky);
+    if (ok && remote_) ok = remote_values_.allocate(std::size_t(remote_rows()) * in_.nky);
     if (!ok) return report_failure(model::SolverStatus::no_memory, "Error in allocating memory.");
     for (int e = 1; e <= N; ++e)
         electrode_nodes_[e - 1] = f_.node(electrode_column(e), in_.electrode_water[e - 1] + 1);
@@ -318,6 +335,9 @@ void Run::place_remote_electrodes() {
             columns[i] = list[q] - 1;
         }
         r->spacing = widest_spacing_at(g_.x_nodes.get(), g_.nx, columns, r->count);
+        r->sides = remote_sides(g_.x_nodes.get(), g_.nx, first + r->at);
+        for (int side = 0; side < 2; ++side)
+            r->side_nodes[side] = r->sides.column[side] > 0 ? f_.node(r->sides.column[side], 1) : 0;
     }
 }
 
@@ -387,7 +407,7 @@ bool Run::solve_electrodes(int l, Worker& w, const std::atomic<bool>& stop) {
 // from C2, rows N+1..2N that from P2 (equal, by reciprocity, to the potential at P2 from the
 // electrode), row 2N+1 the potential at P2 from C2.
 void Run::solve_remote(int l, Worker& w) {
-    const int N = in_.nelec, rows = 2 * N + 1;
+    const int N = in_.nelec, rows = remote_rows();
     const Stencil receiver = f_.receiver_stencil();
     const Remote* sources[2] = {&c2_, &p2_};
     std::vector<int> reads;
@@ -406,6 +426,8 @@ void Run::solve_remote(int l, Worker& w) {
         reads.clear();
         for (int e = 1; e <= N; ++e)
             stop = std::min(stop, rows_read(electrode_node(e), receiver, reads));
+        for (int node : r.side_nodes)
+            if (node > 0) stop = std::min(stop, rows_read(node, receiver, reads));
         if (which == 0)
             for (int q = 0; q < p2_.count; ++q) {
                 reads.push_back(f_.row(p2_.nodes[q]));
@@ -414,7 +436,10 @@ void Run::solve_remote(int l, Worker& w) {
         w.space->solve(1, &v, &first, &stop, reads);
         for (int e = 1; e <= N; ++e)
             remote_values_[index2d(which * N + e, l, rows)] = read(v, electrode_node(e), receiver);
-        if (which == 0) remote_values_[index2d(rows, l, rows)] = read_remote(v, p2_);
+        if (which == 0) remote_values_[index2d(2 * N + 1, l, rows)] = read_remote(v, p2_);
+        for (int side = 0; side < 2; ++side)
+            remote_values_[index2d(2 * N + 2 + 2 * which + side, l, rows)] =
+                r.side_nodes[side] > 0 ? read(v, r.side_nodes[side], receiver) : 0.0;
     }
 }
 
@@ -426,50 +451,56 @@ int Run::transform() {
     // beyond the wavenumbers the mesh resolves.
     sys::PageArray<double> ground(N);
     if (!ground.ok()) return 1;
+    auto sigma = [this](int i, int j) { return g_.sigma(i, j); };
     for (int e = 1; e <= N; ++e)
         ground[e - 1] = point_source_resistivity(
             g_.nx, g_.nz, in_.margin_columns + (e - 1) * in_.nodes_per_spacing,
-            in_.electrode_water[e - 1] + 1, [this](int i, int j) { return g_.sigma(i, j); });
-    sys::PageArray<double> d, s, h, y;
+            in_.electrode_water[e - 1] + 1, sigma);
+    sys::PageArray<double> y;
     if (remote_) {
-        if (!d.allocate(rows) || !s.allocate(rows) || !h.allocate(rows) || !y.allocate(rows))
-            return 1;
-        // The section-plane distances from where the electrodes stand on the mesh (one that
-        // stands on a receiver's node taken a quarter of the node spacing off it), and the
-        // spacings the mesh follows their potentials with.
+        if (!y.allocate(rows)) return 1;
+        const std::vector<std::complex<double>> at_electrode(ground.get(), ground.get() + N);
+        // The section-plane distances from where the remote electrodes stand (at least a quarter
+        // of the node spacing), and the spacings the mesh follows their potentials with.
         const double line = 1.0 / in_.nodes_per_spacing, nearest = 0.25 * line;
         // A fourth-order formulation's samples are followed to twice the wavenumbers.
         const double resolved = transform_spacing() * in_.nodes_per_spacing;
-        const double c2_h = resolved * std::max(line, c2_.spacing);
-        const double p2_h = resolved * std::max(line, p2_.spacing);
-        for (int e = 1; e <= N; ++e) {
-            const double along = e - 1;
-            d[e - 1] = std::max(std::fabs(c2_.at - along), nearest);
-            s[e - 1] = in_.c2_y;
-            h[e - 1] = c2_h;
-            d[N + e - 1] = std::max(std::fabs(p2_.at - along), nearest);
-            s[N + e - 1] = in_.p2_y;
-            h[N + e - 1] = p2_h;
+        // Beyond the wavenumbers the mesh resolves, the ratio of each potential continues
+        // towards the ground at the remote electrode and where it is taken, as the pairs'
+        // strike transforms continue theirs.
+        std::vector<RemotePoint> points;
+        RemoteOnMesh on[2];
+        for (int which = 0; which < 2; ++which) {
+            const Remote& r = which == 0 ? c2_ : p2_;
+            RemoteOnMesh& m = on[which];
+            m.at = r.at;
+            m.strike = which == 0 ? in_.c2_y : in_.p2_y;
+            m.h = resolved * std::max(line, r.spacing);
+            m.ground = remote_ground(r);
+            m.sides = r.sides;
+            for (int side = 0; side < 2; ++side)
+                if (r.side_nodes[side] > 0) {
+                    m.side_sample[side] = 2 * N + 1 + 2 * which + side;
+                    m.side_ground[side] =
+                        point_source_resistivity(g_.nx, g_.nz, r.sides.column[side], 1, sigma);
+                }
+            if (r.count > 0)
+                add_surface_points(m, N, which * N, which * N, at_electrode.data(), nearest,
+                                   points);
         }
-        d[rows - 1] = std::max(std::fabs(p2_.at - c2_.at), nearest);
-        s[rows - 1] = double(in_.p2_y) - double(in_.c2_y);
-        h[rows - 1] = std::max(c2_h, p2_h);
-        if (strike_point_potentials(d.get(), s.get(), h.get(), remote_values_.get(), y.get(), rows,
-                                    in_.nky, k_.get(), rows, f_.fourth_order()) != 0)
+        if (c2_.count > 0 && p2_.count > 0) {
+            RemotePoint between;
+            between.sample = between.value = 2 * N;
+            between.d = std::max(std::fabs(p2_.at - c2_.at), nearest);
+            between.s = double(in_.p2_y) - double(in_.c2_y);
+            between.h = std::max(on[0].h, on[1].h);
+            between.limit = pair_limit(on[0].ground, on[1].ground);
+            points.push_back(between);
+        }
+        // A remote electrode without a node contributes nothing.
+        if (transform_remote_points(points, remote_values_.get(), remote_rows(), in_.nky, k_.get(),
+                                    f_.fourth_order(), y.get(), rows) != 0)
             return 1;
-        // The potentials moved from where the mesh holds the remote electrodes (a column beside
-        // a survey electrode's, or a column within 0.1 spacing) to where they stand; one
-        // without a node contributes nothing.
-        move_remote_potentials(y.get(), N, c2_.at, in_.c2_x, in_.c2_y, nearest, f_.fourth_order());
-        move_remote_potentials(y.get() + N, N, p2_.at, in_.p2_x, in_.p2_y, nearest,
-                               f_.fourth_order());
-        y[rows - 1] *= remote_distance_ratio(p2_.at - c2_.at, double(in_.p2_x) - in_.c2_x, 0.0,
-                                             s[rows - 1], nearest);
-        for (int e = 1; e <= N; ++e) {
-            if (c2_.count == 0) y[e - 1] = 0.0;
-            if (p2_.count == 0) y[N + e - 1] = 0.0;
-        }
-        if (c2_.count == 0 || p2_.count == 0) y[rows - 1] = 0.0;
     }
     // A fourth-order formulation's section-plane weights, after the workers have given their
     // memory back.

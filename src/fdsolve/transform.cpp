@@ -565,6 +565,35 @@ double below_first(const double* k, const double* v, int last, double s, double 
     return inv_pi * (tail_of(k, v, last, s).cosine - held * v[0]);
 }
 
+// The ratio beyond the last usable wavenumber k_c of samples whose ratio V(k) / K0(k d) is on its
+// way to `limit` (the ground at both electrodes) at large k: limit + excess K0(k r) / K0(k d),
+// excess = (g_c - limit) K0(k_c d) / K0(k_c r), the image distance r fitted to the ratios g of
+// the last two usable samples (image_distance); without an image (r infinite) the limit alone.
+struct Continuation {
+    double limit = 0.0, excess = 0.0, r = HUGE_VAL;
+    // The potential the continuation gives at wavenumber k.
+    double value(double k, double d) const {
+        return limit * bessel_k0(k * d) + (std::isfinite(r) ? excess * bessel_k0(k * r) : 0.0);
+    }
+};
+
+// The continuation of the samples v beyond the first `usable` of the wavenumbers k at the
+// section-plane distance d: false without a finite limit or two usable samples, or where the
+// ratio does not near the limit as k rises (it then stays held).
+bool continue_ratio(const double* k, const double* v, int usable, double d, double limit,
+                    Continuation& c) {
+    if (!std::isfinite(limit) || usable < 2) return false;
+    const double kc = k[usable - 1], kp = k[usable - 2];
+    const double kernel_c = bessel_k0(kc * d);
+    const double excess_c = v[usable - 1] / kernel_c - limit;
+    const double q = (v[usable - 2] / bessel_k0(kp * d) - limit) / excess_c;
+    if (!(q > 1.0) || !std::isfinite(q)) return false;
+    c.limit = limit;
+    c.r = image_distance(kp, kc, d, q);
+    if (std::isfinite(c.r)) c.excess = excess_c * kernel_c / bessel_k0(kc * c.r);
+    return true;
+}
+
 } // namespace
 
 namespace fd {
@@ -583,7 +612,7 @@ namespace fd {
 // (a straight line of it left 4.2 %).
 //
 // Beyond the resolved samples a second set of weights, over every sample within reach, takes
-// the continuation's values (StrikeWeights::Continuation). On a layered earth the ratio is
+// the continuation's values (continue_ratio). On a layered earth the ratio is
 // still on its way from the deeper ground's resistivity to the top layer's at k_c: holding it
 // there took the deeper ground's share for the top layer's at every larger wavenumber, which
 // carry much of the difference of near pairs. From exact samples of
@@ -667,31 +696,6 @@ double StrikeWeights::sum(const double* weights, const double* held, const doubl
     return ratio_sum(weights + at, held + at, usable_[std::size_t(d - 1)], v, last);
 }
 
-// The pair's ratio beyond the last usable wavenumber k_c: limit + excess K0(k r) / K0(k d),
-// excess = (g_c - limit) K0(k_c d) / K0(k_c r); without an image (r infinite) the limit alone.
-struct StrikeWeights::Continuation {
-    double limit = 0.0, excess = 0.0, r = HUGE_VAL;
-    // The potential the continuation gives at wavenumber k.
-    double value(double k, double d) const {
-        return limit * bessel_k0(k * d) + (std::isfinite(r) ? excess * bessel_k0(k * r) : 0.0);
-    }
-};
-
-bool StrikeWeights::continuation(const double* v, int last, int d, double limit,
-                                 Continuation& c) const {
-    const int usable = usable_[std::size_t(d - 1)], reach = reach_[std::size_t(d - 1)];
-    if (!std::isfinite(limit) || last < usable || usable < 2 || reach == usable) return false;
-    const double kc = k_[std::size_t(usable - 1)], kp = k_[std::size_t(usable - 2)];
-    const double kernel_c = bessel_k0(kc * d);
-    const double excess_c = v[usable - 1] / kernel_c - limit;
-    const double q = (v[usable - 2] / bessel_k0(kp * d) - limit) / excess_c;
-    if (!(q > 1.0) || !std::isfinite(q)) return false;
-    c.limit = limit;
-    c.r = image_distance(kp, kc, d, q);
-    if (std::isfinite(c.r)) c.excess = excess_c * kernel_c / bessel_k0(kc * c.r);
-    return true;
-}
-
 double StrikeWeights::integral(const double* weights, const double* held, const double* continued,
                                const double* v, int last, int d, double limit, bool cosine) const {
     const int usable = usable_[std::size_t(d - 1)], reach = reach_[std::size_t(d - 1)];
@@ -701,7 +705,8 @@ double StrikeWeights::integral(const double* weights, const double* held, const 
     const double below =
         cosine && falls ? below_first(k_.data(), v, last, s_, below_[std::size_t(d - 1)]) : 0.0;
     Continuation c;
-    if (!continuation(v, last, d, limit, c)) return sum(weights, held, v, last, d) + below;
+    if (last < usable || reach == usable || !continue_ratio(k_.data(), v, usable, d, limit, c))
+        return sum(weights, held, v, last, d) + below;
     const std::size_t at = std::size_t(d - 1) * n_;
     double total = 0.0;
     for (int i = 0; i < reach; ++i)
@@ -986,10 +991,11 @@ int inverse_fourier_pair_potentials(float s, const float* values, double* pot, d
 
 int strike_point_potentials(const double* d, const double* s, const double* h, const double* values,
                             double* out, int count, int n, const double* k, int ld,
-                            bool ratio_in_plane) {
+                            bool ratio_in_plane, const double* limit) {
     if (n < 1 || count < 1) return 0;
     const int workers = std::max(1, std::min(sys::pool_threads(), count));
     std::vector<RatioRule> rules(static_cast<std::size_t>(workers), RatioRule(n));
+    std::vector<RatioRule> continued(limit ? rules.size() : 0, RatioRule(n));
     std::vector<sys::PageArray<double>> v(static_cast<std::size_t>(workers));
     for (sys::PageArray<double>& w : v)
         if (!w.allocate(n)) return 1;
@@ -1010,6 +1016,21 @@ int strike_point_potentials(const double* d, const double* s, const double* h, c
         rule.weigh(k, n, d[j], strike, h[j], point_reach);
         double value = ratio_sum(rule.strike.data(), rule.strike_held.data(), rule.usable, samples,
                                  significant);
+        // Beyond the resolved wavenumbers the ratio continues towards the ground at both
+        // electrodes, as the pairs' strike transforms continue theirs.
+        Continuation c;
+        if (limit && significant >= rule.usable &&
+            continue_ratio(k, samples, rule.usable, d[j], sign * limit[j], c)) {
+            RatioRule& all = continued[std::size_t(worker)];
+            all.weigh(k, n, d[j], strike, 0.0);
+            if (all.usable > rule.usable) {
+                double total = 0.0;
+                for (int i = 0; i < all.usable; ++i)
+                    total += all.strike[std::size_t(i)] *
+                             (i < rule.usable ? samples[i] : c.value(k[i], d[j]));
+                value = inv_pi * total;
+            }
+        }
         if (significant >= 1) {
             // Below the first wavenumber the ratio rule holds the first ratio, which on a
             // layered earth is still on its way to the deep ground's: far along strike, where

@@ -67,9 +67,6 @@ class StrikeWeights {
     }
 
   private:
-    struct Continuation;
-    // The continuation of the pair's ratio beyond the resolved wavenumbers, if it has one.
-    bool continuation(const double* v, int last, int d, double limit, Continuation& c) const;
     double integral(const double* weights, const double* held, const double* continued,
                     const double* v, int last, int d, double limit, bool cosine) const;
     double sum(const double* weights, const double* held, const double* v, int last, int d) const;
@@ -170,7 +167,7 @@ int inverse_fourier_transform_dbl(const double* r, const double* values, double*
 /// Returns 0, or 1 (out untouched) when the work vectors cannot be had.
 int strike_point_potentials(const double* d, const double* s, const double* h, const double* values,
                             double* out, int count, int n, const double* k, int ld,
-                            bool ratio_in_plane = false);
+                            bool ratio_in_plane = false, const double* limit = nullptr);
 
 /// Twin with single-precision points and values and double wavenumbers.
 int inverse_fourier_transform_flt(const float* r, const float* values, float* y, int count, int n,

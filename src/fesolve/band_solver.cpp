@@ -139,7 +139,7 @@ struct BandSetup {
     int bw = 0; ///< half-bandwidth (nz + 1)
     int nk = 0; ///< wavenumbers
     long long npairs = 0;
-    int stride = 0;  ///< remote values a wavenumber (2n + 1)
+    int stride = 0;  ///< remote values a wavenumber (fe::remote_stride)
     int sources = 0; ///< electrodes solved for (every one for the Jacobian files)
     float z0 = 0;    ///< depth of the boundary terms' reference point
     bool line_electrodes = false, jacobian = false, remote = false, positions = false;
@@ -364,7 +364,8 @@ model::SolverResult solve_sources(const fe::Inputs& in, const BandSetup& setup, 
     return {};
 }
 
-// The potentials of C2 and P2 at every electrode, and of P2 at C2, into `row` (stride values).
+// The potentials of C2 and P2 at every electrode, of P2 at C2 and of C2 and P2 at their sides,
+// into `row` (stride values).
 void solve_remote(const BandSetup& setup, BandWork& work, double* row) {
     double* const rhs[2] = {work.rhs[0].get(), work.rhs[1].get()};
     fe::solve_remote_sources(
@@ -426,7 +427,8 @@ model::SolverResult write_outputs(const fe::Inputs& in, const BandSetup& setup,
     }
     if (setup.remote && !fe::transform_remote_values(
                             setup.remote_nodes, s.electrode_table, n, in.nelec, values.remote.get(),
-                            setup.nk, setup.k.get(), 1.0 / in.nodes_per_spacing, in.remote_table))
+                            setup.nk, setup.k.get(), 1.0 / in.nodes_per_spacing,
+                            fe::electrode_grounds(in, n).data(), in.remote_table))
         return fe::report_no_memory();
     if (setup.jacobian) {
         s.npot_electrodes = n;
@@ -472,7 +474,7 @@ model::SolverResult set_up(const fe::Inputs& in, BandSetup& setup, BandWork& wor
     setup.bw = ny + 1;
     setup.nk = setup.line_electrodes ? 1 : in.nky;
     setup.npairs = fe::pair_count(setup.n);
-    setup.stride = 2 * setup.n + 1;
+    setup.stride = fe::remote_stride(setup.n);
     setup.sources = setup.jacobian ? setup.n : setup.n - 1;
     setup.z0 = in.node_z[index2d(in.electrode_water[0] + 1, 1, ny)];
     if (model::SolverResult r = allocate(in, setup, work, values); !r.ok()) return r;
@@ -481,6 +483,7 @@ model::SolverResult set_up(const fe::Inputs& in, BandSetup& setup, BandWork& wor
     if (setup.remote)
         if (model::SolverResult r = fe::place_remote_electrodes(in, setup.remote_nodes); !r.ok())
             return r;
+    if (setup.remote) fe::set_remote_ground(in, setup.remote_nodes);
     if (setup.jacobian)
         if (model::SolverResult r = open_work_files(in, setup, files); !r.ok()) return r;
     fe::trace_wavenumbers(setup.nk, setup.k.get());

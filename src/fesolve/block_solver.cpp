@@ -219,6 +219,9 @@ int solve_sources(const BlockSetup& setup, const BlockOrdering& o, BlockValues& 
         if (!solve(o, s)) return no_memory();
         for (int e = 0; e < n; ++e)
             row[source * n + e] = rhs[o.row(setup.node[e])];
+        for (int side = 0; side < 2; ++side)
+            if (const int node = r.side_nodes(source)[side]; node > 0)
+                row[2 * n + 1 + 2 * source + side] = rhs[o.row(node)];
         if (source == 1 && r.c2_count > 0)
             for (int q = 0; q < r.c2_count; ++q)
                 row[2 * n] += r.c2_weight[q] * rhs[o.row(r.c2_node[q])];
@@ -263,7 +266,8 @@ model::SolverResult write_outputs(const fe::Inputs& in, const BlockSetup& setup,
     std::vector<double> k(setup.k.get(), setup.k.get() + setup.nk);
     if (!fe::transform_remote_values(setup.remote_nodes, in.settings->electrode_table, setup.n,
                                      in.nelec, values.remote.get(), setup.nk, k.data(),
-                                     1.0 / in.nodes_per_spacing, in.remote_table))
+                                     1.0 / in.nodes_per_spacing,
+                                     fe::electrode_grounds(in, setup.n).data(), in.remote_table))
         return fe::report_no_memory();
     return {};
 }
@@ -278,7 +282,7 @@ model::SolverResult set_up(const fe::Inputs& in, BlockSetup& setup, BlockOrderin
     setup.n = in.nelec_total;
     setup.nk = in.nky;
     setup.npairs = fe::pair_count(setup.n);
-    setup.stride = 2 * setup.n + 1;
+    setup.stride = fe::remote_stride(setup.n);
     setup.remote = in.remote_electrodes > 0;
     if (model::SolverResult r = order_grid(in.nx, in.nz, ordering); !r.ok()) return r;
     if (model::SolverResult r = allocate(setup, tables); !r.ok()) return r;
@@ -288,7 +292,10 @@ model::SolverResult set_up(const fe::Inputs& in, BlockSetup& setup, BlockOrderin
         return r;
     setup.xs = in.node_x[(in.nx / 2 - 1) * in.nz];
     setup.zs = in.node_z[in.electrode_water[0]];
-    if (setup.remote) return fe::place_remote_electrodes(in, setup.remote_nodes);
+    if (!setup.remote) return {};
+    if (model::SolverResult r = fe::place_remote_electrodes(in, setup.remote_nodes); !r.ok())
+        return r;
+    fe::set_remote_ground(in, setup.remote_nodes);
     return {};
 }
 

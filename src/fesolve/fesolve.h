@@ -167,8 +167,8 @@ model::SolverResult calresfem_l_dbl(const fe::Inputs& in);
 /// transform. Borehole electrodes as calresfem_sym_dbl, the row depths summed from node_row_dz;
 /// a pair with a borehole electrode leaves out its samples from the first interval beyond
 /// k r = 1 (r the pair's distance) on which it falls more slowly than exp(-k r / 2), samples of
-/// wavenumbers too large for the lines around the electrode. No remote electrodes; `settings`
-/// is not read. A failed factorisation shows "ierr %d" on the status
+/// wavenumbers too large for the lines around the electrode. Remote electrodes (with
+/// remote_table) as calresfem_sym_dbl. A failed factorisation shows "ierr %d" on the status
 /// line before its message box; every failure ends with the status "Calculations stopped by
 /// an error."; a complete run ends with "Calculations completed" and a full bar.
 model::SolverResult calresfemq4(const fe::Inputs& in);

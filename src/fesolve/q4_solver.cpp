@@ -40,11 +40,14 @@ struct Q4Setup {
     PageArray<double> x, z; ///< nx column positions, nz row depths
     PageArray<float> k;     ///< nky wavenumbers
     PageArray<int> node, last;
+    bool remote = false; ///< whether remote electrodes are solved for
+    fe::RemoteElectrodes remote_nodes;
 };
 
-// One worker's band matrix, block of sources and element.
+// One worker's band matrix, block of sources, element and the remote electrodes' right-hand
+// sides.
 struct Q4Work {
-    PageArray<double> band, block;
+    PageArray<double> band, block, rhs[2];
     IsoParaFem element{2, 2};
 };
 
@@ -151,6 +154,12 @@ model::SolverResult set_up(const fe::Inputs& in, Q4Setup& w) {
     for (int r = 1; r < nz; ++r)
         w.z[r] = w.z[r - 1] + double(in.node_row_dz[r - 1]);
     if (model::SolverResult r = place_electrodes(in, w); !r.ok()) return r;
+    w.remote = in.remote_electrodes > 0 && in.remote_table != nullptr;
+    if (w.remote) {
+        if (model::SolverResult r = fe::place_remote_electrodes(in, w.remote_nodes); !r.ok())
+            return r;
+        fe::set_remote_ground(in, w.remote_nodes);
+    }
     // Wavenumbers from the first (0.01 unless lowered) to 12.0 at equal steps of ln k, in single
     // precision.
     float* k = w.k.get();
@@ -165,14 +174,27 @@ model::SolverResult set_up(const fe::Inputs& in, Q4Setup& w) {
 
 bool allocate_work(const Q4Setup& w, int nz, Q4Work& work) {
     return work.band.allocate(std::size_t(w.nodes) * (nz + 2)) &&
-           work.block.allocate(fe::band_block_size(w.nodes));
+           work.block.allocate(fe::band_block_size(w.nodes)) &&
+           (!w.remote || (work.rhs[0].allocate(w.nodes) && work.rhs[1].allocate(w.nodes)));
+}
+
+// The potentials of C2 and P2 at every electrode, of P2 at C2 and at their sides into `row`
+// (fe::remote_stride values) from worker `mine`'s factor.
+void solve_remote(const Q4Setup& setup, int bw, Q4Work& mine, double* row) {
+    double* const rhs[2] = {mine.rhs[0].get(), mine.rhs[1].get()};
+    fe::solve_remote_sources(
+        setup.remote_nodes, setup.n, setup.nodes, rhs, [](int node) { return node; },
+        [&](double* b, int first) {
+            band_cholesky_solve(mine.band.get(), setup.nodes, b, bw, first, 1);
+        },
+        [&](const double* b, int e) { return b[setup.node[e] - 1]; }, row);
 }
 
 // Assembles, factors and solves wavenumber iky on worker w into its slice of `pairs`, the
 // blocks of sources shared with the workers that help. Returns 0, the row of a non-positive
 // pivot (reported by the caller), or sys::step_stopped.
 int solve_wavenumber(const fe::Inputs& in, const Q4Setup& setup, int iky, int w,
-                     std::vector<Q4Work>& work, float* pairs, fe::ItemBoard& board,
+                     std::vector<Q4Work>& work, float* pairs, double* remote, fe::ItemBoard& board,
                      const std::function<bool()>& stopping) {
     const int nz = in.nz, bw = nz + 1;
     Q4Work& mine = work[std::size_t(w)];
@@ -184,6 +206,8 @@ int solve_wavenumber(const fe::Inputs& in, const Q4Setup& setup, int iky, int w,
     if (int failed = band_cholesky_quiet(setup.nodes, band, bw)) return failed;
     const fe::BandSources sources{setup.n, setup.node.get(), setup.last.get(), setup.n - 1};
     float* const pair_block = pairs + std::size_t(iky) * setup.npairs;
+    if (setup.remote)
+        solve_remote(setup, bw, mine, remote + std::size_t(iky) * fe::remote_stride(setup.n));
     if (fe::pair_products_pay(setup.nodes, bw, sources)) {
         fe::band_pair_products(band, setup.nodes, bw, sources, mine.block.get(), pair_block);
         return 0;
@@ -254,9 +278,10 @@ model::SolverResult calresfemq4(const fe::Inputs& in) {
     Q4Setup setup;
     if (model::SolverResult r = set_up(in, setup); !r.ok()) return fail(r);
     PageArray<float> pairs(std::size_t(setup.npairs) * nky);
+    PageArray<double> remote(setup.remote ? std::size_t(fe::remote_stride(setup.n)) * nky : 1);
     std::vector<Q4Work> work(1);
     long long worker_bytes = 0;
-    if (!pairs.ok() ||
+    if (!pairs.ok() || !remote.ok() ||
         !sys::take_counting(worker_bytes, [&] { return allocate_work(setup, nz, work[0]); }))
         return fail(fe::report_no_memory());
     sys::take_workers(work, std::min(sys::pool_threads(), nky), worker_bytes,
@@ -270,8 +295,8 @@ model::SolverResult calresfemq4(const fe::Inputs& in) {
         nky, int(work.size()),
         [&](int w, int iky, const std::atomic<bool>& stop) {
             fe::StopTest stopping(stop, work.size() == 1, aborted);
-            const int code = solve_wavenumber(in, setup, iky, w, work, pairs.get(), board,
-                                              [&] { return stopping(); });
+            const int code = solve_wavenumber(in, setup, iky, w, work, pairs.get(), remote.get(),
+                                              board, [&] { return stopping(); });
             board.close();
             if (code > 0) failed_row[std::size_t(iky)] = code;
             return code > 0 ? 1 : code;
@@ -294,6 +319,14 @@ model::SolverResult calresfemq4(const fe::Inputs& in) {
                                         in.table_b, setup.n, nky, setup.k.get(), 4,
                                         int(setup.npairs), in.lead) != 0)
         return fail(fe::report_no_memory());
+    if (setup.remote) {
+        const std::vector<double> k(setup.k.get(), setup.k.get() + nky);
+        if (!fe::transform_remote_values(
+                setup.remote_nodes, in.settings->electrode_table, setup.n, in.nelec, remote.get(),
+                nky, k.data(), 1.0 / in.nodes_per_spacing,
+                fe::electrode_grounds(in, setup.n).data(), in.remote_table))
+            return fail(fe::report_no_memory());
+    }
     update_status("Calculations completed", Statuswind.bar_width);
     return {};
 }

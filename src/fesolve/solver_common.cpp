@@ -238,6 +238,13 @@ void place_remote_electrodes(ModelSettings& settings, int nodes_per_spacing, int
     for (int i = 0; i < nb; ++i)
         columns[i] = (list[na + 2 + i] - 1) / ny;
     remote.p2_spacing = widest_spacing_at(positions, nx, columns, nb);
+    remote.c2_sides = fd::remote_sides(positions, nx, first + remote.c2_at);
+    remote.p2_sides = fd::remote_sides(positions, nx, first + remote.p2_at);
+    for (int side = 0; side < 2; ++side) {
+        const int c2 = remote.c2_sides.column[side], p2 = remote.p2_sides.column[side];
+        remote.c2_side_node[side] = na > 0 && c2 > 0 ? (c2 - 1) * ny + 1 : 0;
+        remote.p2_side_node[side] = nb > 0 && p2 > 0 ? (p2 - 1) * ny + 1 : 0;
+    }
     settings.fe_remote_a = na;
     settings.fe_remote_b = nb;
     if (settings.fe_small_table_a)
@@ -258,92 +265,92 @@ void electrode_position(const ElectrodeNode* table, int nelec, int e, double& x,
     z = table[e].z;
 }
 
-void move_remote_table(const RemoteElectrodes& remote, const ElectrodeNode* table, int n, int nelec,
-                       double nearest, double* row) {
-    // At the surface electrodes from their neighbours, at the borehole electrodes and from C2
-    // to P2 by a half-space's ratio.
+std::vector<fd::RemotePoint> remote_points(const RemoteElectrodes& remote,
+                                           const ElectrodeNode* table, int n, int nelec,
+                                           double node_spacing,
+                                           const std::complex<double>* electrode_ground) {
+    std::vector<fd::RemotePoint> points;
+    const double nearest = 0.25 * node_spacing;
+    std::vector<std::complex<double>> ground(static_cast<std::size_t>(std::max(n, 1)),
+                                             {fd::StrikeWeights::no_limit, 0.0});
+    if (electrode_ground) std::copy(electrode_ground, electrode_ground + n, ground.begin());
+    fd::RemoteOnMesh on[2];
     for (int source = 0; source < 2; ++source) {
         const bool present = source == 0 ? remote.c2_count > 0 : remote.p2_count > 0;
-        const double at = source == 0 ? remote.c2_at : remote.p2_at;
-        const double own = source == 0 ? remote.c2_x : remote.p2_x;
-        const double ry = source == 0 ? remote.c2_y : remote.p2_y;
+        fd::RemoteOnMesh& m = on[source];
+        m.at = source == 0 ? remote.c2_at : remote.p2_at;
+        m.strike = source == 0 ? remote.c2_y : remote.p2_y;
+        m.h = std::max(node_spacing, source == 0 ? remote.c2_spacing : remote.p2_spacing);
+        m.ground = source == 0 ? remote.c2_ground : remote.p2_ground;
+        m.sides = source == 0 ? remote.c2_sides : remote.p2_sides;
+        for (int side = 0; side < 2; ++side)
+            if (remote.side_nodes(source)[side] > 0) {
+                m.side_sample[side] = 2 * n + 1 + 2 * source + side;
+                m.side_ground[side] =
+                    source == 0 ? remote.c2_side_ground[side] : remote.p2_side_ground[side];
+            }
         if (!present) continue;
-        double* values = row + std::size_t(source) * n;
-        move_remote_potentials(values, nelec, at, own, ry, nearest, true);
+        fd::add_surface_points(m, nelec, source * n, source * n, ground.data(), nearest, points);
+        // The borehole electrodes from where the remote electrode stands, below the surface.
         for (int e = nelec; e < n; ++e) {
             double x, z;
             electrode_position(table, nelec, e, x, z);
-            values[e] *= remote_distance_ratio(at - x, own - x, z, ry, nearest);
+            fd::RemotePoint p;
+            p.sample = p.value = source * n + e;
+            p.d = std::max(std::hypot(m.at - x, z), nearest);
+            p.s = m.strike;
+            p.h = m.h;
+            points.push_back(p);
         }
     }
-    if (remote.c2_count > 0 && remote.p2_count > 0)
-        row[2 * n] *=
-            remote_distance_ratio(remote.p2_at - remote.c2_at, double(remote.p2_x) - remote.c2_x,
-                                  0.0, double(remote.p2_y) - remote.c2_y, nearest);
+    if (remote.c2_count > 0 && remote.p2_count > 0) {
+        fd::RemotePoint between;
+        between.sample = between.value = 2 * n;
+        between.d = std::max(std::fabs(remote.p2_at - remote.c2_at), nearest);
+        between.s = double(remote.p2_y) - remote.c2_y;
+        between.h = std::max(on[0].h, on[1].h);
+        between.limit = fd::pair_limit(on[0].ground, on[1].ground);
+        points.push_back(between);
+    }
+    return points;
 }
 
 bool transform_remote_values(const RemoteElectrodes& remote, const ElectrodeNode* table, int n,
                              int nelec, const double* values, int nk, const double* k,
-                             double node_spacing, double* out) {
-    const int stride = 2 * n + 1;
-    // Only the values of remote electrodes that have nodes are transformed; the rest stay 0.
-    sys::PageArray<int> place(stride);
-    sys::PageArray<double> d(stride), s(stride), h(stride), y(stride);
-    if (!place.ok() || !d.ok() || !s.ok() || !h.ok() || !y.ok()) return false;
-    const double nearest = 0.25 * node_spacing;
-    const double c2_h = std::max(node_spacing, remote.c2_spacing);
-    const double p2_h = std::max(node_spacing, remote.p2_spacing);
-    int count = 0;
-    auto add = [&](int p, double offset, double distance, double spacing) {
-        place[count] = p;
-        s[count] = offset;
-        h[count] = spacing;
-        d[count++] = std::max(distance, nearest);
-    };
-    for (int source = 0; source < 2; ++source) {
-        const bool present = source == 0 ? remote.c2_count > 0 : remote.p2_count > 0;
-        const double rx = source == 0 ? remote.c2_at : remote.p2_at;
-        const double ry = source == 0 ? remote.c2_y : remote.p2_y;
-        if (!present) continue;
-        for (int e = 0; e < n; ++e) {
-            double x, z;
-            electrode_position(table, nelec, e, x, z);
-            add(source * n + e, ry, std::hypot(rx - x, z), source == 0 ? c2_h : p2_h);
-        }
-    }
-    if (remote.c2_count > 0 && remote.p2_count > 0)
-        add(2 * n, double(remote.p2_y) - remote.c2_y, std::fabs(remote.p2_at - remote.c2_at),
-            std::max(c2_h, p2_h));
-    sys::PageArray<double> series(std::size_t(count) * nk + 1);
-    if (!series.ok()) return false;
-    for (int j = 1; j <= count; ++j)
-        for (int i = 1; i <= nk; ++i)
-            series[index2d(j, i, count)] = values[index2d(place[j - 1] + 1, i, stride)];
-    if (count > 0 && strike_point_potentials(d.get(), s.get(), h.get(), series.get(), y.get(),
-                                             count, nk, k, count) != 0)
-        return false;
-    for (int p = 0; p < stride; ++p)
-        out[p] = 0.0;
-    for (int j = 0; j < count; ++j)
-        out[place[j]] = y[j];
-    move_remote_table(remote, table, n, nelec, nearest, out);
-    return true;
+                             double node_spacing, const double* electrode_ground, double* out) {
+    std::vector<std::complex<double>> ground;
+    if (electrode_ground) ground.assign(electrode_ground, electrode_ground + n);
+    const std::vector<fd::RemotePoint> points = remote_points(
+        remote, table, n, nelec, node_spacing, electrode_ground ? ground.data() : nullptr);
+    return fd::transform_remote_points(points, values, remote_stride(n), nk, k, false, out,
+                                       2 * n + 1) == 0;
+}
+
+std::vector<double> electrode_grounds(const Inputs& in, int n) {
+    std::vector<double> ground(static_cast<std::size_t>(std::max(n, 0)));
+    auto sigma = [&](int i, int j) { return in.cells[2 * std::size_t(index2d(i, j, in.nx - 1))]; };
+    for (int e = 0; e < n; ++e)
+        ground[std::size_t(e)] =
+            e < in.nelec
+                ? fd::point_source_resistivity(in.nx, in.nz,
+                                               in.margin_columns + e * in.nodes_per_spacing,
+                                               in.electrode_water[e] + 1, sigma)
+                : fd::StrikeWeights::no_limit;
+    return ground;
+}
+
+void set_remote_ground(const Inputs& in, RemoteElectrodes& remote) {
+    remote.set_ground(in.nx, in.nz, [&](int i, int j) {
+        return in.cells[2 * std::size_t(index2d(i, j, in.nx - 1))];
+    });
 }
 
 bool transform_pair_values(const Inputs& in, int n, const double* values, int nk, const double* k,
                            long long npairs) {
-    sys::PageArray<double> ground(n);
-    if (!ground.ok()) return false;
-    auto sigma = [&](int i, int j) { return in.cells[2 * std::size_t(index2d(i, j, in.nx - 1))]; };
-    for (int e = 0; e < n; ++e)
-        ground[e] = e < in.nelec
-                        ? fd::point_source_resistivity(in.nx, in.nz,
-                                                       in.margin_columns + e * in.nodes_per_spacing,
-                                                       in.electrode_water[e] + 1, sigma)
-                        : fd::StrikeWeights::no_limit;
+    const std::vector<double> ground = electrode_grounds(in, n);
     return inverse_fourier_pair_potentials_dbl(
                in.electrode_offset_ratio, values, in.table_a, in.table_b, n, nk, k, 4, int(npairs),
-               in.lead, in.array_type, 1.0 / in.nodes_per_spacing, ground.get()) == 0;
+               in.lead, in.array_type, 1.0 / in.nodes_per_spacing, ground.data()) == 0;
 }
 
 model::SolverResult place_remote_electrodes(const Inputs& in, RemoteElectrodes& r) {

@@ -2,6 +2,7 @@
 // the electrode pair table, and the space-domain transform of the remote-electrode values.
 #pragma once
 
+#include "fdsolve/electrode_nodes.h"
 #include "model/solver_io.h"
 #include "model/utilities.h"
 #include "platform/sys/thread_pool.h"
@@ -9,8 +10,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class ModelSettings;
 struct ElectrodeNode;
@@ -88,6 +91,19 @@ struct RemoteElectrodes {
     int c2_count = 0, p2_count = 0;
     int c2_node[2] = {0, 0}, p2_node[2] = {0, 0};
     float c2_weight[2] = {0, 0}, p2_weight[2] = {0, 0};
+    /// The surface nodes either side of each that give its potentials at the electrodes near it
+    /// along the line (fd::remote_sides; node 0: none).
+    fd::RemoteSides c2_sides, p2_sides;
+    int c2_side_node[2] = {0, 0}, p2_side_node[2] = {0, 0};
+    /// The resistivity of the ground as each and the nodes at its sides see it (complex for a
+    /// complex run), towards which their potentials are continued beyond the wavenumbers the
+    /// mesh resolves (set_ground).
+    using Ground = std::complex<double>;
+    Ground c2_ground{fd::StrikeWeights::no_limit, 0.0}, p2_ground{fd::StrikeWeights::no_limit, 0.0};
+    Ground c2_side_ground[2] = {{fd::StrikeWeights::no_limit, 0.0},
+                                {fd::StrikeWeights::no_limit, 0.0}};
+    Ground p2_side_ground[2] = {{fd::StrikeWeights::no_limit, 0.0},
+                                {fd::StrikeWeights::no_limit, 0.0}};
 
     /// The nodes of one remote electrode and their weights as a current source.
     struct Source {
@@ -100,10 +116,40 @@ struct RemoteElectrodes {
         return which == 0 ? Source{c2_count, c2_node, c2_weight}
                           : Source{p2_count, p2_node, p2_weight};
     }
+    const int* side_nodes(int which) const { return which == 0 ? c2_side_node : p2_side_node; }
+
+    /// The grounds from the conductivities sigma(i, j) (real or complex) of the cells of an
+    /// nx x nz node mesh whose nodes are numbered (column - 1) nz + row
+    /// (fd::point_source_resistivity).
+    template <class Sigma> void set_ground(int nx, int nz, Sigma sigma) {
+        const Ground none{fd::StrikeWeights::no_limit, 0.0};
+        auto at = [&](int node) {
+            return Ground(fd::point_source_resistivity(nx, nz, (node - 1) / nz + 1,
+                                                       (node - 1) % nz + 1, sigma));
+        };
+        auto source_ground = [&](const Source& s) {
+            Ground conductance = 0.0;
+            for (int q = 0; q < s.count; ++q)
+                conductance += double(s.weight[q]) / at(s.node[q]);
+            return s.count > 0 ? 1.0 / conductance : none;
+        };
+        c2_ground = source_ground(source(0));
+        p2_ground = source_ground(source(1));
+        for (int side = 0; side < 2; ++side) {
+            c2_side_ground[side] = c2_side_node[side] > 0 ? at(c2_side_node[side]) : none;
+            p2_side_ground[side] = p2_side_node[side] > 0 ? at(p2_side_node[side]) : none;
+        }
+    }
 };
 
-/// The potentials of C2 and P2 at every electrode, and of P2 at C2, into `row` (2 n + 1 values
-/// for n electrodes, the layout of the remote tables). For each remote electrode with nodes,
+/// The remote values of a wavenumber of n electrodes: C2 at the n electrodes, P2 at them, P2 at
+/// C2, then C2 and P2 at their two sides (RemoteElectrodes::side_nodes).
+inline int remote_stride(int n) {
+    return 2 * n + 5;
+}
+
+/// The potentials of C2 and P2 at every electrode, of P2 at C2 and of C2 and P2 at their sides
+/// into `row` (remote_stride(n) values for n electrodes). For each remote electrode with nodes,
 /// rhs[source] (`size` equations) is cleared, its unit current spread over the equations
 /// equation(node) (1-based), solve(b, first) solves in place from the first equation that
 /// carries current, and at_electrode(b, e) gives electrode e's potential (0-based). The P2
@@ -111,7 +157,7 @@ struct RemoteElectrodes {
 template <class Equation, class Solve, class AtElectrode>
 void solve_remote_sources(const RemoteElectrodes& r, int n, int size, double* const rhs[2],
                           Equation equation, Solve solve, AtElectrode at_electrode, double* row) {
-    std::fill(row, row + 2 * n + 1, 0.0);
+    std::fill(row, row + remote_stride(n), 0.0);
     for (int source = 0; source < 2; ++source) {
         const RemoteElectrodes::Source s = r.source(source);
         if (s.count == 0) continue;
@@ -126,6 +172,9 @@ void solve_remote_sources(const RemoteElectrodes& r, int n, int size, double* co
         solve(b, first);
         for (int e = 0; e < n; ++e)
             row[source * n + e] = at_electrode(b, e);
+        for (int side = 0; side < 2; ++side)
+            if (const int node = r.side_nodes(source)[side]; node > 0)
+                row[2 * n + 1 + 2 * source + side] = b[equation(node) - 1];
     }
     if (r.c2_count > 0 && r.p2_count > 0)
         for (int q = 0; q < r.c2_count; ++q)
@@ -157,25 +206,33 @@ void electrode_position(const ElectrodeNode* table, int nelec, int e, double& x,
 bool transform_pair_values(const Inputs& in, int n, const double* values, int nk, const double* k,
                            long long npairs);
 
-/// Moves a row of remote-electrode potentials in space (the layout of transform_remote_values)
-/// from where the mesh holds the remote electrodes (`c2_at`, `p2_at`: a column beside a survey
-/// electrode's, or one within 0.1 spacing) to where they stand (`c2_x`, `p2_x`): at the surface
-/// electrodes by move_remote_potentials, at the borehole electrodes and from C2 to P2 by a
-/// half-space's ratio; distances along the line at least `nearest`. Linear in the potentials,
-/// so that it moves real and imaginary parts alike.
-void move_remote_table(const RemoteElectrodes& remote, const ElectrodeNode* table, int n, int nelec,
-                       double nearest, double* row);
+/// The resistivity of the ground as each of the n electrodes sees it (fd::point_source_resistivity
+/// over the first value of every cell of `in`), NaN for the borehole electrodes.
+std::vector<double> electrode_grounds(const Inputs& in, int n);
 
-/// Transforms the remote-electrode values of every wavenumber (rows of 2n + 1: the potential
-/// of C2 at electrodes 1..n, of P2 at electrodes 1..n, of P2 at C2) to space and writes them
-/// to `out` at the same places, 0 for an electrode that has no node: each by the ratio rule of
-/// strike_point_potentials, its strike offset the remote y, its section-plane distance that from
-/// where the mesh holds the remote electrode (at least a quarter of the node spacing at the
+/// The grounds of `remote` (RemoteElectrodes::set_ground) over the first value of every cell of
+/// `in`.
+void set_remote_ground(const Inputs& in, RemoteElectrodes& remote);
+
+/// Transforms the remote-electrode values of every wavenumber (rows of remote_stride(n)) to
+/// space into `out` (2 n + 1 values: the potential of C2 at electrodes 1..n, of P2 at them, of
+/// P2 at C2; 0 for an electrode that has no node): each by the ratio rule of
+/// strike_point_potentials, its strike offset the remote y, its section-plane distance that
+/// from where the remote electrode stands (at least a quarter of the node spacing at the
 /// electrodes, `node_spacing`), the spacing its potentials are followed with the wider of that
-/// and the remote electrode's; then moved to where it stands (move_remote_table). Returns false
-/// when work memory is refused (out untouched).
+/// and the remote electrode's, continued beyond it towards the grounds of `remote` and
+/// `electrode_ground` (n values, NaN where none; null: held); at the surface electrodes near a
+/// remote electrode along the line from its sides (fd::add_surface_points). Returns false when
+/// work memory is refused (out untouched).
 bool transform_remote_values(const RemoteElectrodes& remote, const ElectrodeNode* table, int n,
                              int nelec, const double* values, int nk, const double* k,
-                             double node_spacing, double* out);
+                             double node_spacing, const double* electrode_ground, double* out);
+
+/// The transform points of transform_remote_values, for the solvers that transform the
+/// samples by other rules too (the complex ones).
+std::vector<fd::RemotePoint> remote_points(const RemoteElectrodes& remote,
+                                           const ElectrodeNode* table, int n, int nelec,
+                                           double node_spacing,
+                                           const std::complex<double>* electrode_ground);
 
 } // namespace fe

@@ -54,7 +54,7 @@ struct SparseSetup {
     int nsub = 0; ///< subscripts of the structure
     int maxlnz = 0;
     long long npairs = 0;
-    int stride = 0; ///< remote values a wavenumber (2N + 1)
+    int stride = 0; ///< remote values a wavenumber (fe::remote_stride)
     bool remote = false;
     double x0 = 0, z0 = 0; ///< reference point of the boundary terms
     Mesh mesh{};
@@ -67,8 +67,9 @@ struct SparseSetup {
     PageArray<unsigned char> carries; ///< n flags: 1 for a node that carries an electrode
     PageArray<unsigned char> part;    ///< the factor's halves (split only)
     bool split = false;               ///< whether a factorisation can be shared in halves
-    mx::RowGroups groups;             ///< electrodes 0 .. N-1, then C2 and P2 with nodes
+    mx::RowGroups groups; ///< electrodes 0 .. N-1, then C2 and P2 with nodes and their sides
     int c2_group = -1, p2_group = -1;
+    int side_group[2][2] = {{-1, -1}, {-1, -1}}; ///< C2's and P2's sides
     fe::RemoteElectrodes remote_nodes;
     long long worker_bytes = 0; ///< what one worker's arrays take
 };
@@ -417,6 +418,11 @@ bool group_electrode_rows(SparseSetup& setup) {
         (which == 0 ? setup.c2_group : setup.p2_group) = setup.groups.add_group();
         for (int q = 0; q < s.count; ++q)
             setup.groups.add(invp[s.node[q] - 1], double(s.weight[q]));
+        for (int side = 0; side < 2; ++side)
+            if (const int node = setup.remote_nodes.side_nodes(which)[side]; node > 0) {
+                setup.side_group[which][side] = setup.groups.add_group();
+                setup.groups.add(invp[node - 1], 1.0);
+            }
     }
     return setup.groups.plan(setup.n, setup.xlnz.get(), setup.xnzsub.get(), setup.nzsub.get(),
                              setup.parent.get());
@@ -515,9 +521,14 @@ void electrode_potentials(const SparseSetup& setup, const SparseWork& m, double*
     std::fill(remote_row, remote_row + setup.stride, 0.0);
     const int remote[2] = {setup.c2_group, setup.p2_group};
     for (int which = 0; which < 2; ++which)
-        if (remote[which] >= 0)
+        if (remote[which] >= 0) {
             for (int e = 0; e < N; ++e)
                 remote_row[which * N + e] = potential(remote[which], e);
+            for (int side = 0; side < 2; ++side)
+                if (setup.side_group[which][side] >= 0)
+                    remote_row[2 * N + 1 + 2 * which + side] =
+                        potential(remote[which], setup.side_group[which][side]);
+        }
     if (remote[0] >= 0 && remote[1] >= 0) remote_row[2 * N] = potential(remote[1], remote[0]);
 }
 
@@ -583,7 +594,7 @@ model::SolverResult set_up(const fe::Inputs& in, SparseSetup& setup, SparseWork&
     setup.n = nx * nz;
     setup.npairs = fe::pair_count(setup.N);
     setup.remote = in.remote_electrodes == 1;
-    setup.stride = 2 * setup.N + 1;
+    setup.stride = fe::remote_stride(setup.N);
     setup.table = in.settings->electrode_table;
     if (model::SolverResult r = allocate(in, setup, values); !r.ok()) return r;
     std::string failure;
@@ -592,10 +603,15 @@ model::SolverResult set_up(const fe::Inputs& in, SparseSetup& setup, SparseWork&
     setup.x0 = in.node_col_x[nx / 2];
     setup.z0 = m.node_z(1, in.electrode_water[0] + 1);
     place_electrode_nodes(in, setup);
-    setup.remote_nodes = fe::RemoteElectrodes{in.c2_x, in.c2_y, in.p2_x, in.p2_y};
+    setup.remote_nodes = fe::RemoteElectrodes();
+    setup.remote_nodes.c2_x = in.c2_x;
+    setup.remote_nodes.c2_y = in.c2_y;
+    setup.remote_nodes.p2_x = in.p2_x;
+    setup.remote_nodes.p2_y = in.p2_y;
     if (setup.remote)
         fe::place_remote_electrodes(*in.settings, in.nodes_per_spacing, in.nelec, in.margin_columns,
                                     nz, nx, in.node_col_x, setup.remote_nodes);
+    if (setup.remote) fe::set_remote_ground(in, setup.remote_nodes);
     if (!group_electrode_rows(setup)) return fe::report_no_memory();
     auto take_first = [&] {
         return sys::take_counting(setup.worker_bytes, [&] { return allocate_work(setup, work); });
@@ -655,7 +671,8 @@ model::SolverResult calresfem_l_dbl(const fe::Inputs& in) {
         return fe::report_no_memory();
     if (setup.remote && !fe::transform_remote_values(
                             setup.remote_nodes, setup.table, setup.N, in.nelec, values.remote.get(),
-                            in.nky, setup.k.get(), 1.0 / in.nodes_per_spacing, in.remote_table))
+                            in.nky, setup.k.get(), 1.0 / in.nodes_per_spacing,
+                            fe::electrode_grounds(in, setup.N).data(), in.remote_table))
         return fe::report_no_memory();
     return {};
 }

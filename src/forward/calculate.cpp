@@ -332,13 +332,13 @@ model::SolverResult run_solver(ModelSettings& s, const ProgLim& limits, Solver s
         }
         if (!reached && work_files) return refuse_far_remote(s, in.ky_min);
     }
-    // The quadrilateral solver's own wavenumbers run from 0.01 to 12, and it holds no remote
-    // electrodes: the buried electrodes' pairs may take them lower.
+    // The quadrilateral solver's own wavenumbers run from 0.01 to 12: the pairs with remote and
+    // buried electrodes may take them lower.
     if (solver == Solver::fe_q4) {
         model::SurveyInputs own = in;
         own.ky_min = in.q4_first_wavenumber;
         own.ky_max = 12.0f;
-        reach_wavenumbers(s, own.ky_min, own, false);
+        reach_wavenumbers(s, own.ky_min, own);
         if (layers_beyond(s, own.ky_min)) return refuse_far_layers(s, own.ky_min, false, false);
         in.nky = own.nky;
         in.q4_first_wavenumber = own.ky_min;
@@ -386,7 +386,7 @@ model::SolverResult run_complex_solver(ModelSettings& s, const ProgLim& limits, 
     timer.stop();
     if (pass == ComplexPass::nonlinear_ip)
         return calc_potentials_complex_ip(s, limits, p.ip_vector_a, p.ip_vector_b, p.ip_vector_c,
-                                          p.ip_table_a, p.ip_table_b, &on);
+                                          p.ip_table_a, p.ip_table_b, &on, p.fe_vector_b);
     return calc_potentials_spectral_ip(s, limits, p.ip_vector_a, p.ip_vector_b, p.ip_vector_c,
                                        p.spectral_table_a, p.ip_table_a, p.spectral_table_b,
                                        p.ip_table_b, p.spectral_remote, &on);
@@ -461,7 +461,8 @@ model::SolverResult run_chain(ModelSettings& s, const ProgLim& limits, Potential
         const model::SolverResult status =
             forward::run_complex_solver(s, limits, p, forward::ComplexPass::nonlinear_ip, span);
         // The real part is this model's resistivity response: its remote-electrode potentials
-        // go where the data file reads those of the resistivity pass.
+        // go where the data file reads those of the resistivity pass; the imaginary part went
+        // where the apparent values read those of the IP pass.
         if (status.ok() && s.remote_electrodes > 0)
             std::copy(p.ip_vector_a, p.ip_vector_a + 2 * std::size_t(limits.max_electrodes) + 1,
                       p.fe_vector_a);

@@ -135,7 +135,7 @@ struct CellKinds {
 // What one frequency gives: its wavenumber-domain pair and remote values.
 struct Values {
     PageArray<float> pairs_re, pairs_im;   // pair p of wavenumber w at w pairs + p
-    PageArray<float> remote_re, remote_im; // entry i of wavenumber w at w (2 np + 1) + i
+    PageArray<float> remote_re, remote_im; // entry i of wavenumber w at w stride + i
 };
 
 // One run of a complex solver over `count` frequencies; T is the precision of the matrix and
@@ -151,8 +151,7 @@ template <class T> class ComplexRun {
     model::SolverResult allocate();
     model::SolverResult place_electrodes();
     void place_remote_electrodes();
-    bool real_remote_values(const Values& v, double* out);
-    bool spectral_remote_values(const Values& v, double* re, double* re_too, double* im);
+    model::SolverResult remote_tables(int f);
     void list_systems();
     bool take_worker(Worker<T>& w) const;
     int take_workers();
@@ -230,7 +229,7 @@ template <class T> model::SolverResult ComplexRun<T>::allocate() {
     np_ = in_.nelec_total;
     nw_ = in_.nky;
     pairs_ = int(fe::pair_count(np_));
-    stride_ = 2 * np_ + 1;
+    stride_ = fe::remote_stride(np_);
     remote_ = in_.remote_electrodes > 0;
     bool ok = k_.allocate(nw_) && x_.allocate(in_.nx) && z_.allocate(in_.nz) &&
               electrode_nodes_.allocate(np_) && stop_.allocate(np_);
@@ -498,6 +497,11 @@ void ComplexRun<T>::gather(const Worker<T>& w, const System& s, int lane, int f,
         rim[s.remote * np_ + e] = float(at(w.rhs_im, electrode_nodes_[e]));
     }
     const fe::RemoteElectrodes& r = remote_nodes_;
+    for (int side = 0; side < 2; ++side)
+        if (const int node = r.side_nodes(s.remote)[side]; node > 0) {
+            rre[2 * np_ + 1 + 2 * s.remote + side] = float(at(w.rhs_re, node));
+            rim[2 * np_ + 1 + 2 * s.remote + side] = float(at(w.rhs_im, node));
+        }
     if (s.remote == 1 && r.c2_count > 0)
         for (int q = 0; q < r.c2_count; ++q) {
             rre[2 * np_] += float(r.c2_weight[q] * at(w.rhs_re, r.c2_node[q]));
@@ -645,77 +649,91 @@ template <class T> model::SolverResult ComplexRun<T>::transform(int f) {
     pair_tables(f);
     model::trace("End Calculating Potentials\n");
     if (!remote_) return {};
-    PageArray<float> distance(stride_);
-    PageArray<double> offset(stride_), second(stride_), third(stride_);
-    if (!distance.ok() || !offset.ok() || !second.ok() || !third.ok())
-        return fe::report_no_memory();
-    // The spectral road's potentials are transformed from where the mesh holds the remote
-    // electrodes and then moved to where they stand (a remote electrode at a survey
-    // electrode's x stands on the column beside it).
-    const bool moved = rules_.remote_mode == 0;
-    const float c2_x = moved ? float(remote_nodes_.c2_at) : in_.c2_x;
-    const float p2_x = moved ? float(remote_nodes_.p2_at) : in_.p2_x;
-    for (int e = 0; e < np_; ++e) {
-        const float x = in_.electrode_x[e];
-        offset[e] = std::fabs(in_.c2_y);
-        distance[e] = std::hypot(x - c2_x, in_.c2_y);
-        offset[np_ + e] = std::fabs(in_.p2_y);
-        distance[np_ + e] = std::hypot(x - p2_x, in_.p2_y);
-    }
-    offset[2 * np_] = std::fabs(in_.c2_y - in_.p2_y);
-    distance[2 * np_] = std::hypot(c2_x - p2_x, in_.c2_y - in_.p2_y);
-    if (inverse_fourier_transform_cmplx_flt(rules_.remote_mode, distance.get(), v.remote_re.get(),
-                                            v.remote_im.get(), offset.get(), second.get(),
-                                            third.get(), stride_, nw_, k_.get(), stride_) != 0)
-        return fe::report_no_memory();
-    if (moved && !spectral_remote_values(v, offset.get(), second.get(), third.get()))
+    return remote_tables(f);
+}
+
+// The remote tables of frequency f: the real and the imaginary part each taken from the samples
+// as the real solvers take theirs (fe::remote_points: from where the remote electrode stands, at
+// the electrodes near it along the line from its sides; the ratio rule of
+// strike_point_potentials, exact on a homogeneous earth, each part continued beyond the
+// resolved wavenumbers towards that part of the complex ground at both ends). The piecewise
+// rules (inverse_fourier_transform_cmplx_flt) read a half-space's potential 3 % low 2 m beside
+// the line, 14 % off 250 m from a line of 2.5 m, and their imaginary part is no multiple of
+// the real part's for samples that are (its continuation below the first wavenumber does not
+// scale with them): a half-space's chargeability of 20 mV/V read 20.5 to 22.6 at remote
+// electrodes 2 to 6 spacings off the line's ends.
+template <class T> model::SolverResult ComplexRun<T>::remote_tables(int f) {
+    const ip::Outputs& out = freq_[f].out;
+    const Values& v = values_[std::size_t(f)];
+    const int total = 2 * np_ + 1;
+    // The ground as a point source at each node sees it, in complex resistivity.
+    auto sigma = [&](int i, int j) {
+        return std::complex<double>(sigma_re(f, i, j), sigma_im(f, i, j));
+    };
+    fe::RemoteElectrodes nodes = remote_nodes_;
+    nodes.set_ground(in_.nx, in_.nz, sigma);
+    std::vector<std::complex<double>> ground(static_cast<std::size_t>(np_),
+                                             {fd::StrikeWeights::no_limit, 0.0});
+    for (int e = 0; e < std::min(np_, in_.nelec); ++e)
+        ground[std::size_t(e)] = fd::point_source_resistivity(
+            in_.nx, in_.nz, in_.margin_columns + e * in_.nodes_per_spacing,
+            in_.electrode_water[e] + 1, sigma);
+    const std::vector<fd::RemotePoint> points =
+        fe::remote_points(nodes, in_.settings->electrode_table, np_, in_.nelec,
+                          1.0 / in_.nodes_per_spacing, ground.data());
+    std::vector<double> k(k_.get(), k_.get() + nw_), re(std::size_t(stride_) * nw_), im(re);
+    std::copy(v.remote_re.get(), v.remote_re.get() + re.size(), re.begin());
+    std::copy(v.remote_im.get(), v.remote_im.get() + im.size(), im.begin());
+    std::vector<double> real(static_cast<std::size_t>(total)), imaginary(real);
+    if (fd::transform_remote_points(points, re.data(), stride_, nw_, k.data(), false, real.data(),
+                                    total) != 0 ||
+        fd::transform_remote_points(points, im.data(), stride_, nw_, k.data(), false,
+                                    imaginary.data(), total, true) != 0)
         return fe::report_no_memory();
     // A remote electrode without a node has no potentials; neither has the pair of the two.
-    const bool c2 = remote_nodes_.c2_count > 0, p2 = remote_nodes_.p2_count > 0;
-    for (int i = 0; i < stride_; ++i) {
+    const bool c2 = nodes.c2_count > 0, p2 = nodes.p2_count > 0;
+    for (int i = 0; i < total; ++i) {
+        const std::size_t at = std::size_t(i);
         const bool present = i < np_ ? c2 : i < 2 * np_ ? p2 : c2 && p2;
-        out.remote_1[i] = present ? double(float(offset[i])) : 0.0;
-        out.remote_2[i] = present ? double(float(second[i])) : 0.0;
-        out.remote_3[i] = present ? double(float(third[i])) : 0.0;
+        real[at] = present ? double(float(real[at])) : 0.0;
+        imaginary[at] = present ? double(float(imaginary[at])) : 0.0;
+        out.remote_1[i] = out.remote_2[i] = real[at];
+        out.remote_3[i] = imaginary[at];
     }
+    if (out.remote_imaginary) std::copy(imaginary.begin(), imaginary.end(), out.remote_imaginary);
     if (rules_.remote_mode == 0) return {};
-    // The non-linear road's real part is the model's resistivity response, which goes into the
-    // data file: transformed as the real solvers transform theirs (from where the remote
-    // electrodes stand, exact on a homogeneous earth), where the piecewise rules read it 14 %
-    // off 250 m from a line of 2.5 m.
-    if (!real_remote_values(v, out.remote_1)) return fe::report_no_memory();
-    return {};
-}
-
-// The real part of the remote values by the real solvers' transform (fe::transform_remote_values:
-// from where the remote electrodes stand, exact on a homogeneous earth) into `out` (2 np + 1
-// values). False when work memory is refused.
-template <class T> bool ComplexRun<T>::real_remote_values(const Values& v, double* out) {
-    std::vector<double> k(k_.get(), k_.get() + nw_), re(std::size_t(stride_) * nw_);
-    std::copy(v.remote_re.get(), v.remote_re.get() + re.size(), re.begin());
-    return fe::transform_remote_values(remote_nodes_, in_.settings->electrode_table, np_, in_.nelec,
-                                       re.data(), nw_, k.data(), 1.0 / in_.nodes_per_spacing, out);
-}
-
-// The spectral road's remote values, transformed by the piecewise rules from where the mesh
-// holds the remote electrodes (re twice, im), moved to where they stand; the real part then
-// replaced by real_remote_values and the imaginary part scaled by the same correction, as the
-// pairs' imaginary parts are. The piecewise rules read a half-space's potential 3 % low 2 m
-// beside the line, and from a C2 4 spacings beside it the data whose differences it nearly
-// cancels up to 33 % of its share off. False when work memory is refused.
-template <class T>
-bool ComplexRun<T>::spectral_remote_values(const Values& v, double* re, double* re_too,
-                                           double* im) {
-    for (double* row : {re, re_too, im})
-        fe::move_remote_table(remote_nodes_, in_.settings->electrode_table, np_, in_.nelec,
-                              0.25 / in_.nodes_per_spacing, row);
-    std::vector<double> exact(static_cast<std::size_t>(stride_));
-    if (!real_remote_values(v, exact.data())) return false;
-    for (int i = 0; i < stride_; ++i) {
-        if (re[i] != 0.0) im[i] *= exact[std::size_t(i)] / re[i];
-        re[i] = re_too[i] = exact[std::size_t(i)];
+    // The non-linear run's second and third tables: the piecewise rules' differences in-line
+    // less strike offset (inverse_fourier_transform_cmplx_flt, mode 1), at the points'
+    // section-plane distances from their strike distances.
+    const int count = int(points.size());
+    PageArray<float> distance(std::size_t(count) + 1), point_re(std::size_t(count) * nw_ + 1),
+        point_im(std::size_t(count) * nw_ + 1);
+    PageArray<double> first(std::size_t(count) + 1), second(std::size_t(count) + 1),
+        third(std::size_t(count) + 1);
+    if (!distance.ok() || !point_re.ok() || !point_im.ok() || !first.ok() || !second.ok() ||
+        !third.ok())
+        return fe::report_no_memory();
+    for (int j = 0; j < count; ++j) {
+        const fd::RemotePoint& p = points[std::size_t(j)];
+        distance[j] = float(std::hypot(p.d, p.s));
+        first[j] = std::fabs(p.s);
+        for (int w = 0; w < nw_; ++w) {
+            point_re[std::size_t(w) * count + j] = v.remote_re[std::size_t(w) * stride_ + p.sample];
+            point_im[std::size_t(w) * count + j] = v.remote_im[std::size_t(w) * stride_ + p.sample];
+        }
     }
-    return true;
+    if (count > 0 && inverse_fourier_transform_cmplx_flt(
+                         rules_.remote_mode, distance.get(), point_re.get(), point_im.get(),
+                         first.get(), second.get(), third.get(), count, nw_, k_.get(), count) != 0)
+        return fe::report_no_memory();
+    std::fill(out.remote_2, out.remote_2 + total, 0.0);
+    std::fill(out.remote_3, out.remote_3 + total, 0.0);
+    for (int j = 0; j < count; ++j) {
+        const fd::RemotePoint& p = points[std::size_t(j)];
+        out.remote_2[p.value] += p.share * double(float(second[j]));
+        out.remote_3[p.value] += p.share * double(float(third[j]));
+    }
+    return {};
 }
 
 // Whether the section-plane potentials of the pair of electrodes i < j (1-based) are taken by

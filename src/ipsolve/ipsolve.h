@@ -103,6 +103,9 @@ struct Outputs {
     double* remote_1 = nullptr; ///< remote-electrode values (with remote electrodes only):
     double* remote_2 = nullptr; ///< entry j the potential at electrode j from C2, np + j that
     double* remote_3 = nullptr; ///< from P2 at electrode j, 2 np + 1 that of P2 at C2
+    /// The imaginary part of the remote-electrode potentials, as remote_1 holds the real part
+    /// (with remote electrodes, when given).
+    double* remote_imaginary = nullptr;
 };
 
 /// One frequency of a spectral run: its cell conductivities (per cell, index2d(i, j, nx - 1))
@@ -146,12 +149,14 @@ model::SolverResult calresfem_cmplx_flt(const ip::Inputs& in, const ip::Outputs&
 /// 1/(rho (1 + i m)); calresfemsipd writes potential_table_a / _ip / _b / _b_ip (real,
 /// imaginary; in-line, offset) and remote tables 1 to 3 of Potentials, and the offset tables
 /// are copied to Potentials tables 8 and 9 for the first nelec electrodes. On `mesh` when it
-/// is given, else on the model's node mesh. Returns the solver's result; work memory refused:
-/// no_memory after the message.
+/// is given, else on the model's node mesh. With remote electrodes, `remote_imaginary` (when
+/// given) receives the imaginary part of their potentials in the layout of remote_1. Returns
+/// the solver's result; work memory refused: no_memory after the message.
 model::SolverResult calc_potentials_complex_ip(ModelSettings& settings, const ProgLim& limits,
                                                double* remote_1, double* remote_2, double* remote_3,
                                                double* table_8, double* table_9,
-                                               const ip::Mesh* mesh = nullptr);
+                                               const ip::Mesh* mesh = nullptr,
+                                               double* remote_imaginary = nullptr);
 
 /// Spectral IP run: for each of settings.nfreq frequencies (at most 12) the cells get their
 /// Cole-Cole conductivity (set_fem_cell_values, cole_cole_complex_resistivity) and

@@ -81,7 +81,7 @@ ip::Inputs inputs_on(ModelSettings& s, const ProgLim& limits, const ip::Mesh* me
 model::SolverResult calc_potentials_complex_ip(ModelSettings& s, const ProgLim& limits,
                                                double* remote_1, double* remote_2, double* remote_3,
                                                double* table_8, double* table_9,
-                                               const ip::Mesh* mesh) {
+                                               const ip::Mesh* mesh, double* remote_imaginary) {
     const int nxc = s.nx_cells, nzc = s.nz_cells;
     CellGrids cells;
     if (!cells.allocate(std::size_t(s.nx_nodes) * s.nz_nodes)) return fe::report_no_memory();
@@ -107,7 +107,8 @@ model::SolverResult calc_potentials_complex_ip(ModelSettings& s, const ProgLim& 
                           s.potential_table_b_ip,
                           remote_1,
                           remote_2,
-                          remote_3};
+                          remote_3,
+                          remote_imaginary};
     const model::SolverResult result = calresfemsipd(in, out);
     if (!result.ok()) return result;
     const int n = in.lead;

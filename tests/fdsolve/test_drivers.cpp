@@ -449,12 +449,12 @@ TEST(ElectrodeNodes, PlacementOnTheNodeColumns) {
     };
     const Case cases[] = {
         {x[20], 1, 20, 0, 1.0f},           // on a free column
-        {x[20] + 0.05f, 1, 20, 0, 1.0f},   // within 0.1
-        {x[9] + 0.05f, 1, 10, 0, 1.0f},    // on a survey column: one to the right
-        {x[9] - 0.05f, 1, 8, 0, 1.0f},     // ... or to the left
+        {x[9], 1, 9, 0, 1.0f},             // on a survey electrode's column: on it
+        {x[20] + 0.05f, 2, 20, 21, 0.95f}, // off a column: shared with the next
+        {x[9] + 0.05f, 2, 9, 10, 0.95f},   // ... a survey electrode's too
+        {x[9] - 0.05f, 2, 9, 8, 0.95f},    // ... on either side
         {x[20] + 0.25f, 2, 20, 21, 0.75f}, // between two columns
         {x[20] + 0.5f, 2, 20, 21, 0.5f},   // half way: the lower index is the nearest
-        {x[8] + 0.5f, 1, 8, 8, 1.0f},      // neighbour on a survey column: the other alone
         {x[2], 0, 0, 0, 0.0f},             // too near the left edge
         {x[29], 0, 0, 0, 0.0f},            // too near the right edge
     };
@@ -465,7 +465,7 @@ TEST(ElectrodeNodes, PlacementOnTheNodeColumns) {
         ASSERT_EQ(list[0], c.count) << c.position;
         if (c.count >= 1) {
             EXPECT_EQ(list[1], c.a) << c.position;
-            EXPECT_FLOAT_EQ(w[0], c.weight_a) << c.position;
+            EXPECT_NEAR(w[0], c.weight_a, 1e-5) << c.position;
         }
         if (c.count == 2) {
             EXPECT_EQ(list[2], c.b) << c.position;

@@ -106,17 +106,20 @@ TEST(Receivers, RemoteElectrodesOfTheSinglePrecisionTwin) {
             EXPECT_EQ(p2_f, 0);
         }
     }
-    // C2 three spacings left of the first electrode: column 6 (1-based) alone; P2 on the
-    // electrode column 1 (4 spacings right, column 25) moves one column toward it.
+    // C2 three spacings left of the first electrode: column 6 (1-based) alone; P2 a
+    // fiftieth of a spacing right of the last electrode's column (4 spacings right, column 25):
+    // shared by that column and the next.
     int list[4] = {}, c2 = 0, p2 = 0;
     float w[4] = {};
     find_remote_electrode_nodes_flt(step, nelec, 4, m, nx, xf.data(), -3.0f, 4.02f, list, w, &c2,
                                     &p2);
     ASSERT_EQ(c2, 1);
-    ASSERT_EQ(p2, 1);
+    ASSERT_EQ(p2, 2);
     EXPECT_EQ(list[0], 6);
     EXPECT_EQ(w[0], 1.0f);
-    EXPECT_EQ(list[1], 26);
+    EXPECT_EQ(list[1], 25);
+    EXPECT_EQ(list[2], 26);
+    EXPECT_NEAR(w[1], 0.98f, 1e-5); // the next column a spacing on
 }
 
 } // namespace

@@ -29,12 +29,12 @@ TEST(Mapping, FindElectrodeNodesOnAndBetweenColumns) {
         const char* what;
     } cases[] = {
         {0.25f, 1, 9, 0, 1.0f, "on a column"},
-        {0.30f, 1, 9, 0, 1.0f, "within 0.1 of a column"},
+        {0.30f, 2, 9, 10, 0.8f, "a twentieth of a spacing off a column: shared with the next"},
         {1.62f, 2, 14, 15, 0.52f, "between two columns"},
         {1.625f, 2, 14, 15, 0.5f, "half way: the lower column is the nearest"},
-        {0.0f, 1, 9, 0, 1.0f, "on a survey column, moved to its right"},
-        {-0.05f, 1, 7, 0, 1.0f, "near a survey column on its left, moved left"},
-        {0.86f, 1, 11, 0, 1.0f, "between a column and a survey column: the other one alone"},
+        {0.0f, 1, 8, 0, 1.0f, "on a survey electrode's column: on it"},
+        {-0.05f, 2, 8, 7, 0.8f, "left of a survey electrode's column: shared with the next"},
+        {0.86f, 2, 11, 12, 0.56f, "between a column and a survey electrode's: on both"},
         {-1.6f, 0, 0, 0, 0.0f, "below column 3: left out"},
         {7.5f, 1, 38, 0, 1.0f, "on the last column kept"},
         {7.75f, 0, 0, 0, 0.0f, "beyond the last column kept: left out"},
