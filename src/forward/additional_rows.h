@@ -67,15 +67,19 @@ inline std::vector<AdditionalGroup> pole_dipole_groups(int nelec, float level) {
 /// p2 from the record's pair tables (`lead` entries a row): K dV and 1000 (1 - dV / dVip) (or
 /// 1000 dVip / dV for the non-linear IP model's tables, potentials_ip_type 1), both times the noise
 /// factor. With water and the exact underwater factor (geometric_factor_type != 0) K becomes 4 pi /
-/// S of the direct and image terms. False when dV is 0 or a value is not finite: the row is left
-/// out.
+/// S of the direct and image terms. The pole-dipole rows of a model with remote electrodes take
+/// the differences its remote C2 adds from the remote tables of `potentials` (remote_difference),
+/// as its data do. False when dV is 0 or a value is not finite: the row is left out.
 bool fractional_row_values(const ModelSettings& settings, int lead, float k, int c1, int c2, int p1,
-                           int p2, float factor, float& rho, float& ip);
+                           int p2, float factor, float& rho, float& ip,
+                           const Potentials* potentials);
 
 /// The spectrum of a fractional-n row as the data's are formed: at each of settings.nfreq
 /// frequencies the in-phase and quadrature values K dV of the real and imaginary spectral pair
-/// tables of `potentials` (a block of lead x lead a frequency), K as for fractional_row_values.
-/// False when a real difference is 0 or a value is not finite: the row is left out.
+/// tables of `potentials` (a block of lead x lead a frequency), K as for fractional_row_values,
+/// with the remote C2's differences of that frequency for the pole-dipole rows of a model with
+/// remote electrodes. False when a real difference is 0 or a value is not finite: the row is
+/// left out.
 bool fractional_row_spectrum(const ModelSettings& settings, const Potentials& potentials, int lead,
                              float k, int c1, int c2, int p1, int p2, std::vector<float>& in_phase,
                              std::vector<float>& quadrature);

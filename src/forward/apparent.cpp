@@ -58,6 +58,29 @@ void potential_differences(int code, const forward::DatumElectrodes& e, const Pa
     }
 }
 
+// The potential difference the remote electrodes add to a pole-pole or pole-dipole datum of a
+// model with remote electrodes, from a remote table r of 2 m + 1 entries
+// (forward::remote_difference): its data are those of the remote electrodes where the model
+// puts them, over the standard geometric factor ("Approximate Geometric factor used").
+double remote_correction(const ModelSettings& s, int code, const forward::DatumElectrodes& e,
+                         const double* r, int m) {
+    if (!r) return 0.0;
+    if (code == 4 && s.remote_electrodes == 1) return -r[e.p1 - 1] - r[m + e.c1 - 1] + r[2 * m];
+    if (code == 6 && s.remote_electrodes > 0) return -r[e.p1 - 1] + r[e.p2 - 1];
+    return 0.0;
+}
+
+// The remote tables of a calculation (Potentials fe_vector_a and fe_vector_b) with the
+// electrodes m they hold; none without remote electrodes or without the tables.
+struct RemoteTables {
+    const double *res = nullptr, *ip = nullptr;
+    int m = 0;
+};
+RemoteTables remote_tables(const ModelSettings& s, const Potentials* p) {
+    if (!p || s.remote_electrodes <= 0) return {};
+    return {p->fe_vector_a, p->fe_vector_b, forward::remote_table_electrodes(s)};
+}
+
 // Every electrode the datum uses lies on the line, and no two of them coincide.
 bool electrodes_valid(const forward::DatumElectrodes& e, int nelec) {
     const int used[4] = {e.c1, e.c2, e.p1, e.p2};
@@ -195,13 +218,15 @@ double surface_geometric_factor(int code, const DatumElectrodes& e, int a, float
 namespace {
 
 // The apparent values of electrodes e (spacing a, n factor n) of array `code` from the pair
-// tables t; false when the electrodes or the values are not usable.
-bool apparent_values_of(const ModelSettings& s, int code, const PairTables& t, int nelec,
-                        const forward::DatumElectrodes& e, int a, float n,
-                        forward::ApparentValues& v) {
+// tables t and the remote tables; false when the electrodes or the values are not usable.
+bool apparent_values_of(const ModelSettings& s, int code, const PairTables& t,
+                        const RemoteTables& remote, int nelec, const forward::DatumElectrodes& e,
+                        int a, float n, forward::ApparentValues& v) {
     if (!electrodes_valid(e, nelec)) return false;
     double dv = 0.0, dvip = 0.0;
     potential_differences(code, e, t, dv, dvip);
+    dv += remote_correction(s, code, e, remote.res, remote.m);
+    if (s.nip > 0) dvip += remote_correction(s, code, e, remote.ip, remote.m);
     const float k = static_cast<float>(geometric_factor(s, code, e, a, n));
     const float rho = static_cast<float>(k * static_cast<float>(dv));
     float ip = 0.0f;
@@ -219,14 +244,15 @@ bool apparent_values_of(const ModelSettings& s, int code, const PairTables& t, i
 
 // The apparent values of datum d of array `code` from the pair tables t, or the datum marked
 // unformed when its electrodes or its values are not usable.
-void apparent_values_of_datum(ModelSettings& s, int code, const PairTables& t, int nelec, int d) {
+void apparent_values_of_datum(ModelSettings& s, int code, const PairTables& t,
+                              const RemoteTables& remote, int nelec, int d) {
     const forward::DatumElectrodes e = forward::datum_electrodes(s, code, d);
     s.datum_c1[d] = e.c1;
     s.datum_c2[d] = e.c2;
     s.datum_p1[d] = e.p1;
     s.datum_p2[d] = e.p2;
     forward::ApparentValues v;
-    if (!apparent_values_of(s, code, t, nelec, e, s.datum_a[d], s.datum_n[d], v)) {
+    if (!apparent_values_of(s, code, t, remote, nelec, e, s.datum_a[d], s.datum_n[d], v)) {
         mark_unformed(s, d);
         return;
     }
@@ -238,26 +264,28 @@ void apparent_values_of_datum(ModelSettings& s, int code, const PairTables& t, i
 
 } // namespace
 
-void calappres_arrays(ModelSettings& s, const ProgLim& limits) {
+void calappres_arrays(ModelSettings& s, const ProgLim& limits, const Potentials* potentials) {
     const int code = s.array_type;
     const PairTables t{s.potential_table_a, s.potential_table_a_ip, s.potential_table_b,
                        s.potential_table_b_ip, limits.max_electrodes};
+    const RemoteTables remote = remote_tables(s, potentials);
     const int nelec = s.nelec < limits.max_electrodes ? s.nelec : limits.max_electrodes;
     // Each datum's values are its own: blocks of data run on the solver threads.
     constexpr int block = 8192;
     const int ndata = s.ndata;
     sys::run_in_parallel((ndata + block - 1) / block, sys::pool_threads(), [&](int, int b) {
         for (int d = b * block; d < std::min(ndata, (b + 1) * block); ++d)
-            apparent_values_of_datum(s, code, t, nelec, d);
+            apparent_values_of_datum(s, code, t, remote, nelec, d);
     });
 }
 
 bool forward::apparent_values_at(const ModelSettings& s, const ProgLim& limits, int code, int x,
-                                 int a, float n, ApparentValues& v) {
+                                 int a, float n, ApparentValues& v, const Potentials* potentials) {
     const PairTables t{s.potential_table_a, s.potential_table_a_ip, s.potential_table_b,
                        s.potential_table_b_ip, limits.max_electrodes};
     const int nelec = s.nelec < limits.max_electrodes ? s.nelec : limits.max_electrodes;
-    return apparent_values_of(s, code, t, nelec, array_electrodes(s, code, x, a, n), a, n, v);
+    return apparent_values_of(s, code, t, remote_tables(s, potentials), nelec,
+                              array_electrodes(s, code, x, a, n), a, n, v);
 }
 
 bool datum_formed(const ModelSettings& s, int d) {
@@ -299,18 +327,6 @@ double line_electrode_geometric_factor(float x1, float x2, float x3, float x4) {
 
 namespace {
 
-// The remote-electrode correction of pole-pole (remote C2 and P2) and pole-dipole (remote C2)
-// data: the potential differences that the remote electrodes add, from a remote table of
-// 2 m + 1 entries (entry j at electrode j from C2, m + i at P2 from electrode i, 2 m + 1 at P2
-// from C2, 1-based).
-double remote_correction(const ModelSettings& s, int code, const forward::DatumElectrodes& e,
-                         const double* r, int m) {
-    if (!r) return 0.0;
-    if (code == 4 && s.remote_electrodes == 1) return -r[e.p1 - 1] - r[m + e.c1 - 1] + r[2 * m];
-    if (code == 6 && s.remote_electrodes > 0) return -r[e.p1 - 1] + r[e.p2 - 1];
-    return 0.0;
-}
-
 // Forms the datum's in-phase and quadrature values of every frequency; false when a potential
 // difference is 0 or a value is not finite.
 bool spectral_values(ModelSettings& s, const ProgLim& limits, const Potentials& p, int d,
@@ -343,6 +359,11 @@ int remote_table_electrodes(const ModelSettings& s) {
     return std::max(s.nelec_total, s.nelec);
 }
 
+double remote_difference(const ModelSettings& s, int code, const DatumElectrodes& e,
+                         const double* table) {
+    return remote_correction(s, code, e, table, remote_table_electrodes(s));
+}
+
 bool spectral_array_supported(const ModelSettings& s) {
     const int code = s.array_type;
     return !(code == 9 || code == 10 || code == 15 || (code == 8 && s.nfreq > 0));
@@ -353,29 +374,12 @@ bool spectral_array_supported(const ModelSettings& s) {
 int calappres_ip(ModelSettings& s, const ProgLim& limits, const Potentials& p,
                  gfx::Canvas* status_canvas) {
     if (!forward::spectral_array_supported(s)) return s.ndata;
-    calappres_arrays(s, limits);
+    calappres_arrays(s, limits, &p);
     const int code = s.array_type, m = forward::remote_table_electrodes(s);
-    const PairTables t{s.potential_table_a, s.potential_table_a_ip, s.potential_table_b,
-                       s.potential_table_b_ip, limits.max_electrodes};
     bool memory_reported = false;
     for (int d = 0; d < s.ndata; ++d) {
         if (!datum_formed(s, d)) continue;
         const forward::DatumElectrodes e = forward::datum_electrodes(s, code, d);
-        if ((code == 4 || code == 6) && s.remote_electrodes > 0) {
-            double dv = 0.0, dvip = 0.0;
-            potential_differences(code, e, t, dv, dvip);
-            dv += remote_correction(s, code, e, p.fe_vector_a, m);
-            dvip += remote_correction(s, code, e, p.fe_vector_b, m);
-            const float k = s.datum_gfactor[d];
-            const float rho = float(k * float(dv));
-            const float ip = float(1000.0 * (dvip - dv) / dvip);
-            if (dv == 0.0 || dvip == 0.0 || !std::isfinite(rho) || !std::isfinite(ip)) {
-                mark_unformed(s, d);
-                continue;
-            }
-            s.app_resistivity[d] = rho;
-            s.app_ip[d] = ip;
-        }
         s.datum_tau[d] = 0.0f;
         s.datum_cexp[d] = 0.0f;
         if (s.nfreq <= 0) continue;

@@ -23,11 +23,20 @@ class Canvas;
 /// datum_gfactor = K, datum_c1 .. datum_p2 (0 where the array has no such electrode) and
 /// datum_nelec (2, 3 or 4).
 ///
+/// A model with remote electrodes (remote_electrodes > 0) forms its pole-pole (code 4, with
+/// remote_electrodes 1) and pole-dipole (code 6) data from the remote electrodes where it puts
+/// them, with the standard geometric factor: the potential differences the remote electrodes
+/// add are taken from the remote tables of `potentials` (fe_vector_a for the resistivity run,
+/// fe_vector_b for the IP run, or the imaginary part of the non-linear IP run; 2 m + 1 values,
+/// m = forward::remote_table_electrodes), which must be the calculation's of these pair tables;
+/// without `potentials` they are left out.
+///
 /// A datum that cannot be formed (an electrode outside 1 .. nelec, coincident electrodes, a
 /// zero potential difference, a zero IP potential difference of a model with IP values, or any
 /// result that is not finite) is marked: datum_nelec = 0 and app_resistivity, app_ip and
 /// datum_gfactor = 0. datum_formed() tells the two apart. No messages; nothing else fails.
-void calappres_arrays(ModelSettings& settings, const ProgLim& limits);
+void calappres_arrays(ModelSettings& settings, const ProgLim& limits,
+                      const Potentials* potentials = nullptr);
 
 /// True when datum d (0-based) was formed by calappres_arrays (see there for the mark).
 bool datum_formed(const ModelSettings& settings, int d);
@@ -46,11 +55,8 @@ float image_geometric_factor(int code, float d, int count, int x3, int x4, int x
 /// -pi / ln(|x1-x3| |x2-x4| / (|x2-x3| |x1-x4|)), in extended precision.
 double line_electrode_geometric_factor(float x1, float x2, float x3, float x4);
 
-/// Apparent values of a spectral IP model: calappres_arrays over the datum list, then, for
-/// pole-pole (settings.remote_electrodes 1) and pole-dipole data with remote electrodes, the
-/// apparent resistivity and IP again with the potential differences the remote electrodes add
-/// (Potentials fe_vector_a for the resistivity run, fe_vector_b for the IP run; 2 m + 1 values,
-/// m = nelec_total). With settings.nfreq > 0, for every formed datum and frequency f the same
+/// Apparent values of a spectral IP model: calappres_arrays over the datum list with the remote
+/// tables of `potentials`. With settings.nfreq > 0, for every formed datum and frequency f the same
 /// electrode combination on block f of spectral_table_a (real) and spectral_table_b
 /// (imaginary), with the remote correction from that frequency's spectral_remote values, times
 /// the datum's geometric factor, goes to sip_inphase and sip_quadrature at d + f D (D =
@@ -80,6 +86,15 @@ struct DatumElectrodes {
     int count = 0; ///< the electrode-count code: 2, 3 or 4
 };
 
+/// The potential difference the remote electrodes of a model add to the datum of array `code`
+/// with electrodes e, from a remote table of 2 m + 1 entries (m = remote_table_electrodes; entry
+/// j the potential at electrode j from C2, m + j that at P2 from electrode j, 2 m + 1 that at P2
+/// from C2): -R(P1) - R(m + C1) + R(2 m + 1) for pole-pole (code 4) with remote_electrodes 1,
+/// -R(P1) + R(P2) for pole-dipole (code 6) with remote_electrodes > 0; 0 for any other datum
+/// and without the table.
+double remote_difference(const ModelSettings& settings, int code, const DatumElectrodes& e,
+                         const double* table);
+
 /// Electrodes of datum d (0-based) of the list for internal array type `code`, as
 /// calappres_arrays places them (gradient C2 = settings.nelec).
 DatumElectrodes datum_electrodes(const ModelSettings& settings, int code, int d);
@@ -94,10 +109,11 @@ struct ApparentValues {
 };
 
 /// The apparent values of the datum of array `code` with first electrode x, spacing a and n
-/// factor n from the record's pair tables, as calappres_arrays forms them; false for a datum it
-/// would mark unformed.
+/// factor n from the record's pair tables and the remote tables of `potentials`, as
+/// calappres_arrays forms them; false for a datum it would mark unformed.
 bool apparent_values_at(const ModelSettings& settings, const ProgLim& limits, int code, int x,
-                        int a, float n, ApparentValues& values);
+                        int a, float n, ApparentValues& values,
+                        const Potentials* potentials = nullptr);
 
 /// Surface geometric factor of a datum of array type `code` with spacing a and n factor n
 /// (unit spacings; the multiple gradient and the gradient from the electrodes; code 8 with the

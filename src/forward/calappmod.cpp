@@ -61,7 +61,7 @@ void calappmod(ModelSettings& s, const ProgLim& limits, Potentials& p, int show_
             model::show_message(text, "Message");
             s.ndata = calappres_ip(s, limits, p, &ui::window_canvas());
         } else {
-            calappres_arrays(s, limits);
+            calappres_arrays(s, limits, &p);
         }
         model::trace("calappmod final data %d\n", s.ndata);
         if (show_message == 1) {

@@ -557,7 +557,7 @@ void form_apparent_values(ModelSettings& s, const ProgLim& limits, Potentials& p
         s.data_ready = 1;
         return;
     }
-    calappres_arrays(s, limits);
+    calappres_arrays(s, limits, &p);
     s.pot_values_present = 1;
     s.data_ready = 1;
 }

@@ -606,8 +606,8 @@ void DataFileText::pole_dipole_rows(const std::vector<AdditionalGroup>& groups, 
             ApparentValues v;
             if (code_ == 10) {
                 // No spectra: a spectral model has no offset pole-dipole data.
-                if (!spectral_ &&
-                    apparent_values_at(s_, r_.limits, code_, p, b, reverse ? -n : n, v))
+                if (!spectral_ && apparent_values_at(s_, r_.limits, code_, p, b, reverse ? -n : n,
+                                                     v, &r_.potentials))
                     row_line(out, x, b, reverse ? -n : n, factor, v.rho, v.ip, {}, {});
             } else if (reverse) {
                 additional_row(out, x, b, -n, k, p + b + m, 0, p + b, p, factor);
@@ -625,7 +625,8 @@ void DataFileText::pole_dipole_rows(const std::vector<AdditionalGroup>& groups, 
 void DataFileText::additional_row(std::string& out, float x, int b, float n, float k, int c1,
                                   int c2, int p1, int p2, float factor) const {
     float rho = 0.0f, ip = 0.0f;
-    if (!fractional_row_values(s_, r_.limits.max_electrodes, k, c1, c2, p1, p2, 1.0f, rho, ip))
+    if (!fractional_row_values(s_, r_.limits.max_electrodes, k, c1, c2, p1, p2, 1.0f, rho, ip,
+                               &r_.potentials))
         return;
     std::vector<float> in, quadrature;
     if (spectral_ && !fractional_row_spectrum(s_, r_.potentials, r_.limits.max_electrodes, k, c1,
@@ -730,9 +731,15 @@ float row_factor(const ModelSettings& s, float k, int c1, int c2, int p1, int p2
 } // namespace
 
 bool fractional_row_values(const ModelSettings& s, int lead, float k, int c1, int c2, int p1,
-                           int p2, float factor, float& rho, float& ip) {
+                           int p2, float factor, float& rho, float& ip,
+                           const Potentials* potentials) {
     double dv = 0.0, dvip = 0.0;
     row_differences(s.potential_table_a, s.potential_table_a_ip, lead, c1, c2, p1, p2, dv, dvip);
+    if (potentials && c2 == 0) {
+        const DatumElectrodes e{c1, 0, p1, p2, 3};
+        dv += remote_difference(s, s.array_type, e, potentials->fe_vector_a);
+        if (s.nip > 0) dvip += remote_difference(s, s.array_type, e, potentials->fe_vector_b);
+    }
     k = row_factor(s, k, c1, c2, p1, p2);
     rho = float(k * dv) * factor;
     ip = 0.0f;
@@ -749,10 +756,17 @@ bool fractional_row_spectrum(const ModelSettings& s, const Potentials& p, int le
     k = row_factor(s, k, c1, c2, p1, p2);
     in_phase.clear();
     quadrature.clear();
+    const std::size_t remote_block = 2 * (2 * std::size_t(lead) + 1);
     for (int f = 0; f < s.nfreq; ++f) {
         double re = 0.0, im = 0.0;
         row_differences(p.spectral_table_a + f * block, p.spectral_table_b + f * block, lead, c1,
                         c2, p1, p2, re, im);
+        if (p.spectral_remote && c2 == 0) {
+            const DatumElectrodes e{c1, 0, p1, p2, 3};
+            const double* kept = p.spectral_remote + f * remote_block;
+            re += remote_difference(s, s.array_type, e, kept);
+            im += remote_difference(s, s.array_type, e, kept + remote_block / 2);
+        }
         in_phase.push_back(float(k * float(re)));
         quadrature.push_back(float(k * float(im)));
         if (re == 0.0 || !std::isfinite(in_phase.back()) || !std::isfinite(quadrature.back()))

@@ -98,7 +98,7 @@ LevelDatum OlderDataText::level_datum(int level, int position) const {
     ApparentValues v;
     const bool by_spacing = spacing_levels();
     if (apparent_values_at(s_, r_.limits, code_, position, by_spacing ? level : 1,
-                           by_spacing ? 1.0f : float(level), v)) {
+                           by_spacing ? 1.0f : float(level), v, &r_.potentials)) {
         d.rho = v.rho;
         d.ip = v.ip;
     }
@@ -160,7 +160,7 @@ void OlderDataText::reverse_pole_dipole() {
         const float k = float(2.0 * pi * l * (l + 1.0));
         float rho = 0.0f, ip = 0.0f;
         if (!fractional_row_values(s_, r_.limits.max_electrodes, k, p + 1 + l, 0, p + 1, p, 1.0f,
-                                   rho, ip))
+                                   rho, ip, &r_.potentials))
             continue;
         model::append_values(out_, "%10.3f ", {(0.5f * float(l + 1) + float(p - 1)) * a_}, true);
         model::append_values(out_, "%10.3f ", {a_}, true);
@@ -202,7 +202,7 @@ void OlderDataText::fractional_group(const AdditionalGroup& g, bool reverse) {
         }
         float rho = 0.0f, ip = 0.0f;
         if (!fractional_row_values(s_, r_.limits.max_electrodes, k, c1, c2, p1, p2,
-                                   g.factors[std::size_t(p - 1)], rho, ip))
+                                   g.factors[std::size_t(p - 1)], rho, ip, &r_.potentials))
             continue;
         const float x = (float(g.span) / 2.0f + float(p - 1)) * a_;
         if (has_ip_)

@@ -362,9 +362,12 @@ void ModelFileText::potential_table(const double* table) {
     });
 }
 
+// A model with remote electrodes forms its pole-pole and pole-dipole data with their
+// potentials as well, which the file has no place for: its potentials are left out, as a
+// reader could form no data from them.
 void ModelFileText::potentials() {
     if (s_.pot_values_present != 1 || s_.ntau != 0 || s_.cylinder_model || split_ != 1 ||
-        !potentials_readable()) {
+        s_.remote_electrodes > 0 || !potentials_readable()) {
         out_ += "0\n";
         return;
     }

@@ -125,9 +125,21 @@ int file_ip_type(const ModelSettings& s, const ProgLim& limits) {
     return linear ? 0 : 1;
 }
 
-// Apparent values from the potentials the model file holds.
+// Apparent values from the potentials the model file holds. A model with remote electrodes
+// forms its pole-pole and pole-dipole data with their potentials too, which a model file does
+// not hold (the program writes none for such a model): those of a file written before give no
+// data, and the model is calculated anew for them.
 void apparent_values_from_file(ModelSettings& s) {
     if (s.pot_values_present != 1) return;
+    if (s.remote_electrodes > 0) {
+        s.pot_values_present = s.calc_values_present = 0;
+        model::show_message("The potentials of this file do not hold those of its remote "
+                            "electrodes,\nwith which its data are formed: its results are not "
+                            "used. Please use\nthe 'Calculate potential values' option for its "
+                            "apparent values.",
+                            "Message");
+        return;
+    }
     if (s.nip > 0) {
         const int type = file_ip_type(s, Proglim);
         if (type < 0) {

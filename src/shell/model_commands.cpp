@@ -100,7 +100,7 @@ int geom_factor_command(ProgDisplay& display, ModelSettings& s) {
     if (s.ntau > 0)
         s.ndata = calappres_ip(s, Proglim, Potentialtables, &ui::window_canvas());
     else
-        calappres_arrays(s, Proglim);
+        calappres_arrays(s, Proglim, &Potentialtables);
     s.data_ready = 1;
     return 123;
 }

@@ -129,6 +129,18 @@ struct RoundTrip {
         const std::size_t boxes = h.output().size();
         read(path);
         EXPECT_EQ(h.output().find("Error"), std::string::npos) << h.output().substr(boxes);
+        // A model with remote electrodes forms its pole-pole and pole-dipole data with their
+        // potentials, which the file has no place for: it is written and read without its
+        // potentials, and calculated anew.
+        if (r.m.remote_electrodes > 0) {
+            EXPECT_EQ(r.m.pot_values_present, 0);
+            EXPECT_EQ(r.m.data_ready, 0);
+            const Snapshot after(r.m, r.limits);
+            EXPECT_EQ(before.floats, after.floats);
+            calculate();
+            expect_same(before, Snapshot(r.m, r.limits), r.m.nip > 0);
+            return;
+        }
         EXPECT_EQ(r.m.pot_values_present, 1);
         EXPECT_EQ(r.m.data_ready, 1);
         EXPECT_EQ(r.m.datum_array_type, own_data ? r.m.array_type : 0);

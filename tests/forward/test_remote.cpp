@@ -5,6 +5,8 @@
 #include "earth_reference.h"
 #include "fixture.h"
 
+#include "forward/commands.h"
+
 #include "model/mesh_nodes.h"
 
 #include <algorithm>
@@ -54,6 +56,27 @@ struct Remote {
     double x, y;
 };
 
+// Largest deviation of the pole-dipole data from the half-space's, C2 where the model puts it
+// (the data file's "Approximate Geometric factor used"), relative to the largest term C2 adds
+// where the terms nearly cancel.
+double worst_pole_dipole(const CommandFixture& f, Remote c2) {
+    const ModelSettings& m = f.r.m;
+    double worst = 0.0;
+    for (int d = 0; d < m.ndata; ++d) {
+        EXPECT_NE(m.datum_nelec[d], 0) << d;
+        const double c1 = m.datum_c1[d] - 1, p1 = m.datum_p1[d] - 1, p2 = m.datum_p2[d] - 1;
+        const double from_c2[2] = {1.0 / std::hypot(c2.x - p1, c2.y),
+                                   1.0 / std::hypot(c2.x - p2, c2.y)};
+        const double k = m.datum_gfactor[d] * 100.0 / (2.0 * pi);
+        const double exact =
+            k * (1.0 / std::fabs(p1 - c1) - 1.0 / std::fabs(p2 - c1) - from_c2[0] + from_c2[1]);
+        const double share = k * std::max(from_c2[0], from_c2[1]);
+        worst = std::max(worst, std::fabs(m.app_resistivity[d] - exact) /
+                                    std::max(std::fabs(exact), share));
+    }
+    return worst;
+}
+
 // Largest |V 2 pi r / rho - 1| of the remote table: C2 at every electrode, P2 at every
 // electrode, P2 from C2.
 double worst_remote(const CommandFixture& f, Remote c2, Remote p2) {
@@ -80,7 +103,8 @@ double worst_remote(const CommandFixture& f, Remote c2, Remote p2) {
 // off along strike (the mesh's samples of the smallest wavenumbers 1 % low on these rows),
 // 1 % at most in the section plane, the farthest distance the reader takes among them. Two
 // spacings beside the line, at an electrode's x, they read 6.3 % off (13 % at 2 nodes a
-// spacing), the potentials of the column beside it; 1.1 % now.
+// spacing), the potentials of the column beside it; 1.1 % now. The quadrilateral elements
+// solved for no remote electrode: the table held what an earlier run had left in it.
 TEST(RemoteElectrodes, HalfSpacePotentialsAtAnyDistance) {
     CommandFixture f(64, 4000);
     ModelSettings& m = f.r.m;
@@ -99,23 +123,29 @@ TEST(RemoteElectrodes, HalfSpacePotentialsAtAnyDistance) {
          6,
          {-model::max_remote_distance, 0},
          {50, 0}},
-        // The nodes of a survey electrode are avoided: the remote electrode stands a column
-        // beside its own x, and its potentials are moved to that x.
+        // At a survey electrode's x, beside it: its potential there is taken a spacing
+        // either side.
         {"beside the line at electrodes", 21, 4, {10, 2}, {14, -3}},
         // The nearest the reader takes: one spacing from the line's electrodes.
         {"a spacing off the end and beside an electrode", 21, 4, {-1, 0}, {10, 1}},
     };
+    const char* const roads[] = {"differences", "band elements", "quadrilateral elements"};
+    // The bilinear cells' own data read up to 2.4 % off on these rows.
+    const double data_bound[] = {0.02, 0.02, 0.03};
     for (const Case& c : cases)
-        for (int fem : {0, 1}) {
-            SCOPED_TRACE(std::string(c.name) + (fem ? ", finite elements" : ", differences"));
+        for (int road = 0; road < 3; ++road) {
+            SCOPED_TRACE(std::string(c.name) + ", " + roads[road]);
             f.read(f.home.write("remote.mod",
                                 remote_model(c.nelec, c.nodes, c.c2.x, c.c2.y, c.p2.x, c.p2.y)));
             ASSERT_EQ(m.nelec, c.nelec) << f.h.output();
-            m.fem = fem;
+            m.fem = road > 0 ? 1 : 0;
+            m.fem_variant = road == 2 ? 1 : 0;
+            std::fill(f.r.p.fe_vector_a, f.r.p.fe_vector_a + 2 * m.nelec + 1, 0.0);
             f.calculate();
+            m.fem_variant = 0;
             ASSERT_EQ(m.data_ready, 1) << f.h.output();
             EXPECT_LT(worst_remote(f, c.c2, c.p2), 0.015);
-            EXPECT_LT(f.worst(100.0), 0.02); // the line's own data on the wider mesh
+            EXPECT_LT(worst_pole_dipole(f, c.c2), data_bound[road]); // on the wider mesh
         }
 }
 
@@ -428,4 +458,52 @@ TEST(RemoteElectrodes, BesideTheEndsOverAResistiveLayer) {
                 }
             EXPECT_LT(worst, 0.035);
         }
+}
+
+// A model file with results holds no potentials of the remote electrodes, with which the
+// pole-pole and pole-dipole data are formed: the program writes no potentials for a model with
+// remote electrodes, and one written before with them reads without its results (they gave the
+// data of C2 at infinity, up to 2.6 times those of C2 five spacings off the line's end) and
+// says why.
+TEST(RemoteElectrodes, AModelFileWithPotentialsAsksForACalculation) {
+    CommandFixture f(64, 4000);
+    ModelSettings& m = f.r.m;
+    const std::string with_remote = remote_model(21, 4, -5, 0, 25, 0);
+    const std::size_t far = with_remote.find("Far electrodes\n");
+    const std::size_t after = with_remote.find("P2 electrode location\n25 0\n", far) + 27;
+    const std::string block = with_remote.substr(far, after - far);
+    // Saved with its remote electrodes: no potentials.
+    f.read(f.home.write("remote.mod", with_remote));
+    f.calculate();
+    ASSERT_EQ(m.data_ready, 1) << f.h.output();
+    f.h.answer("file " + f.home.file("saved.mod"));
+    save_results_command(Progdisplay, m, 0);
+    f.read(f.home.file("saved.mod"));
+    EXPECT_EQ(m.pot_values_present, 0);
+    EXPECT_EQ(m.data_ready, 0);
+    // Saved without them, their lines put back as a file written before would hold them.
+    std::string without = with_remote;
+    without.erase(far, after - far);
+    f.read(f.home.write("line.mod", without));
+    f.calculate();
+    ASSERT_EQ(m.data_ready, 1) << f.h.output();
+    f.h.answer("file " + f.home.file("before.mod"));
+    save_results_command(Progdisplay, m, 0);
+    std::string before = test_support::read_file(f.home.file("before.mod"));
+    std::size_t line = 0;
+    for (int k = 0; k < 4; ++k)
+        line = before.find('\n', line) + 1;
+    before.insert(line, block);
+    f.h.take_output();
+    f.read(f.home.write("before_remote.mod", before));
+    ASSERT_EQ(m.remote_electrodes, 1) << f.h.output();
+    EXPECT_NE(f.h.output().find("The potentials of this file do not hold those of its remote "
+                                "electrodes"),
+              std::string::npos)
+        << f.h.output();
+    EXPECT_EQ(m.pot_values_present, 0);
+    EXPECT_EQ(m.data_ready, 0);
+    f.calculate();
+    ASSERT_EQ(m.data_ready, 1) << f.h.output();
+    EXPECT_LT(worst_pole_dipole(f, {-5, 0}), 0.02);
 }

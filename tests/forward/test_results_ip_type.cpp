@@ -69,6 +69,13 @@ TEST(ResultsIpType, ReadBackWithTheIpModelThatMadeThem) {
             // A new program, the other type chosen.
             m.complex_ip_model = 1 - type;
             f.read(saved);
+            // A model with remote electrodes is saved without its potentials, which cannot form
+            // its data: it waits for a calculation, and no IP of either type is formed.
+            if (m.remote_electrodes > 0) {
+                EXPECT_EQ(m.pot_values_present, 0);
+                EXPECT_EQ(m.data_ready, 0);
+                continue;
+            }
             ASSERT_EQ(m.data_ready, 1) << f.h.output();
             EXPECT_EQ(m.potentials_ip_type, type);
             const Calculated after = values_of(m);

@@ -76,7 +76,7 @@ const double frequencies[] = {1.0, 10.0};
 
 // Arrays -------------------------------------------------------------------------------------
 
-enum class Remote { none, near, far, strike };
+enum class Remote { none, near, beside, far, strike };
 
 struct Survey {
     const char* name;
@@ -91,12 +91,14 @@ const Survey surveys[] = {{"Wenner alpha", 1, ""},
                           {"Wenner gamma", 5, ""},
                           {"pole-pole", 2, ""},
                           {"pole-pole, remotes near", 2, "", false, Remote::near},
+                          {"pole-pole, remotes beside", 2, "", false, Remote::beside},
                           {"pole-pole, remotes far", 2, "", false, Remote::far},
                           {"pole-pole, remotes along strike", 2, "", false, Remote::strike},
                           {"dipole-dipole", 3, ""},
                           {"pole-dipole", 6, ""},
                           {"reverse pole-dipole", 6, "", true},
                           {"pole-dipole, remote near", 6, "", false, Remote::near},
+                          {"pole-dipole, remote beside", 6, "", false, Remote::beside},
                           {"pole-dipole, remote far", 6, "", false, Remote::far},
                           {"pole-dipole, remote along strike", 6, "", false, Remote::strike},
                           {"Wenner-Schlumberger", 7, ""},
@@ -107,13 +109,15 @@ const Survey surveys[] = {{"Wenner alpha", 1, ""},
                           {"multiple gradient", 11, "Multiple gradient segments\n2\n"}};
 
 // The remote electrodes (metres from the first electrode; x along the line, y across it): near
-// the ends, far beyond them, and along strike, C2 four spacings beside an electrode and P2 400
-// spacings off the line.
+// the ends, beside the line as near as the reader takes them (C2 a spacing beside an electrode,
+// P2 a spacing beside the middle of two), far beyond the ends, and along strike, C2 four
+// spacings beside an electrode and P2 400 spacings off the line.
 struct RemotePlaces {
     double c2x, c2y, p2x, p2y;
 };
 RemotePlaces remote_places(Remote r) {
     if (r == Remote::near) return {-12.5, 5.0, 50.0, -2.5};
+    if (r == Remote::beside) return {17.5, 2.5, 26.25, -2.5};
     if (r == Remote::strike) return {17.5, 10.0, 36.25, -1000.0};
     return {-250.0, 0.0, 300.0, 0.0};
 }
@@ -461,26 +465,27 @@ double remote_share(const Ground& g, const Electrodes& e, const DataFile& file, 
     return share;
 }
 
+// The values of a datum of a data file that names remote electrodes ("Approximate Geometric
+// factor used") are those of the remote electrodes where it puts them, over the geometric
+// factor of the electrodes on the line: its data lines and its additional rows, on every road.
 Expected expected(const Road& road, const Ground& g, const Datum& d, const DataFile& file) {
     Expected x;
     const double h = layered(g) ? layer_h : 0.0;
     Electrodes e = d.at;
-    x.rho = reference::apparent_resistivity(earth_of(g, g.rho1, g.rho2), e).real();
+    const double k = reference::geometric_factor(e);
+    x.remote_share = remote_share(g, e, file, k);
+    if (!e.c2) e.c2 = file.c2;
+    if (!e.p2) e.p2 = file.p2;
+    x.rho = k * reference::potential_difference(earth_of(g, g.rho1, g.rho2), e).real();
     if (road.ip == Ip::linear)
         x.ip = reference::seigel_chargeability(g.rho1, g.rho2, g.m1, g.m2, h, e);
     if (road.ip == Ip::complex) {
-        const Complex r = reference::apparent_resistivity(
+        const Complex dv = reference::potential_difference(
             earth_of(g, g.rho1 * Complex(1.0, g.m1), g.rho2 * Complex(1.0, g.m2)), e);
-        x.rho = r.real();
-        x.ip = 1000.0 * r.imag() / r.real();
+        x.rho = k * dv.real();
+        x.ip = 1000.0 * dv.imag() / dv.real();
     }
     if (road.ip != Ip::spectral) return x;
-    // The spectra over the geometric factor of the electrodes on the line; the data lines with
-    // the potential differences of the remote electrodes, the additional rows without them.
-    const double k = reference::geometric_factor(e);
-    if (!d.additional) x.remote_share = remote_share(g, e, file, k);
-    if (!d.additional && !e.c2) e.c2 = file.c2;
-    if (!d.additional && !e.p2) e.p2 = file.p2;
     for (double f : frequencies)
         x.spectrum.push_back(k * reference::potential_difference(
                                      earth_of(g, reference::cole_cole(g.rho1, g.m1, tau, cexp, f),
@@ -540,10 +545,17 @@ Outcome run_case(const Road& road, const Ground& g, const Survey& s) {
     for (const Datum& d : o.file.data) {
         const Expected x = expected(road, g, d, o.file);
         ++o.compared;
-        if (d.spectrum.empty()) o.rho.take(std::fabs(d.rho / x.rho - 1.0), d.where);
-        if (d.has_ip) o.ip.take(std::fabs(d.ip - x.ip), d.where);
-        // A spectrum the remote electrodes' terms nearly cancel (C2 beside the line as far
-        // from P1 as C1 is) is held to the largest of those terms, as accurate as its parts.
+        // A datum the remote electrodes' terms nearly cancel (C2 beside the line as far from P1
+        // as C1 is) is held to the largest of those terms, as accurate as its parts.
+        if (d.spectrum.empty())
+            o.rho.take(std::fabs(d.rho - x.rho) / std::max(std::fabs(x.rho), x.remote_share),
+                       d.where);
+        // Its chargeability, a ratio of the nearly cancelling differences, is likewise held to
+        // what the largest term's error makes of it; one that cancels to less than a twentieth
+        // of that term holds no chargeability a survey could read.
+        const double cancelled = std::fabs(x.rho) / std::max(x.remote_share, 1e-300);
+        if (d.has_ip && cancelled >= 0.05)
+            o.ip.take(std::fabs(d.ip - x.ip) * std::min(1.0, cancelled), d.where);
         for (std::size_t k = 0; k < d.spectrum.size(); ++k)
             o.rho.take(std::abs(d.spectrum[k] - x.spectrum[k]) /
                            std::max(std::abs(x.spectrum[k]), x.remote_share),
@@ -575,8 +587,15 @@ Outcome run_case(const Road& road, const Ground& g, const Survey& s) {
 // potentials at a strike distance held the first sample's ratio below the first wavenumber,
 // which made them all some 0.15 % low. The remote potentials read up to 1.5 % off (Dey &
 // Morrison's matrix, P2 300 m off the end) before the padding beyond the remote electrodes was
-// graded around them and the padding rows below grew as gently: 0.8 % at most now, but for C2
-// four spacings beside the line over the resistive layer.
+// graded around them and the padding rows below grew as gently; C2 four spacings beside an
+// electrode over the resistive layer read up to 1.15 % off (0.51 % nine-point) while it stood a
+// column aside and its potentials were held beyond the resolved wavenumbers: 0.33 % now
+// (0.22 % nine-point, Dey & Morrison 1.2 %). A spacing beside the line they read as the line's
+// own nearest data do, which their nearest potentials are taken as: up to 1.6 % over the
+// resistive layer on the second-order roads (Dey & Morrison 2.1 %, nine-point 0.11 %). The
+// pole arrays' data of a model with remote electrodes take their share of the remote
+// potentials' error: the nine-point road's over the resistive layer 0.24 % (its in-line arrays
+// otherwise 0.19 %), Dey & Morrison's 3.0 %.
 struct Bound {
     double in_line, second_line, ip, remote;
 };
@@ -587,59 +606,61 @@ struct BoundRow {
     Bound bound;
 };
 
-const BoundRow bounds[] = {{"FivePoint", "HalfSpace", {1.8, 1.2, 0.0005, 0.42}},
-                           {"FivePoint", "ConductiveOverResistive", {2.7, 0.64, 0.0005, 0.58}},
-                           {"FivePoint", "ResistiveOverConductive", {2.5, 2.75, 0.0005, 0.95}},
-                           {"FivePoint", "HalfSpaceDefaultMesh", {1.6, 0.92, 0.0005, 0.56}},
+const BoundRow bounds[] = {{"FivePoint", "HalfSpace", {1.8, 1.2, 0.0005, 0.74}},
+                           {"FivePoint", "ConductiveOverResistive", {2.7, 0.64, 0.0005, 0.59}},
+                           {"FivePoint", "ResistiveOverConductive", {2.5, 2.75, 0.0005, 1.55}},
+                           {"FivePoint", "HalfSpaceDefaultMesh", {1.6, 0.92, 0.0005, 0.65}},
                            // Fourth order on its graded mesh: every array within 0.19 %, the
-                           // remote potentials 0.5 %. Its earlier cell block was held to 0.86
-                           // to 1.36 %, the remote potentials to 0.56 to 3.6 % (C2 four
-                           // spacings beside the line over the resistive layer, from its
-                           // potential a node away from the electrode beside it, which is now
-                           // taken from the electrodes on either side).
+                           // remote potentials 0.36 %. Its earlier cell block was held to 0.86
+                           // to 1.36 %, the remote potentials to 0.56 to 3.6 %.
                            {"NinePoint", "HalfSpace", {0.19, 0.2, 0.0005, 0.22}},
-                           {"NinePoint", "ConductiveOverResistive", {0.2, 0.11, 0.0005, 0.39}},
-                           {"NinePoint", "ResistiveOverConductive", {0.19, 0.17, 0.0005, 0.51}},
+                           {"NinePoint", "ConductiveOverResistive", {0.2, 0.11, 0.0005, 0.38}},
+                           {"NinePoint", "ResistiveOverConductive", {0.25, 0.17, 0.0005, 0.22}},
                            {"NinePoint", "HalfSpaceDefaultMesh", {0.19, 0.17, 0.0005, 0.2}},
-                           {"DeyMorrison", "HalfSpace", {2.7, 1.1, 0.0005, 0.63}},
+                           {"DeyMorrison", "HalfSpace", {2.7, 1.1, 0.0005, 1.03}},
                            {"DeyMorrison", "ConductiveOverResistive", {3.5, 0.8, 0.0005, 0.74}},
                            // Over the resistive layer its samples of the last resolved
                            // wavenumber read up to 6.5 % high; the transform's held ratio hid
                            // some of it (2.95 %, now 3.27).
-                           {"DeyMorrison", "ResistiveOverConductive", {2.7, 3.45, 0.0005, 1.4}},
-                           {"DeyMorrison", "HalfSpaceDefaultMesh", {3.1, 0.83, 0.0005, 0.83}},
-                           {"Band", "HalfSpace", {2.0, 1.3, 0.0005, 0.42}},
-                           {"Band", "ConductiveOverResistive", {2.7, 0.77, 0.0005, 0.54}},
-                           {"Band", "ResistiveOverConductive", {2.6, 2.6, 0.0005, 1.15}},
-                           {"Band", "HalfSpaceDefaultMesh", {3.6, 1.2, 0.0005, 0.47}},
-                           {"Sparse", "HalfSpace", {2.0, 1.3, 0.0005, 0.42}},
-                           {"Sparse", "ConductiveOverResistive", {2.7, 0.77, 0.0005, 0.54}},
-                           {"Sparse", "ResistiveOverConductive", {2.6, 2.6, 0.0005, 1.15}},
-                           {"Sparse", "HalfSpaceDefaultMesh", {3.6, 1.2, 0.0005, 0.47}},
-                           {"LinearIpFd", "HalfSpace", {1.8, 1.2, 0.0005, 0.42}},
-                           {"LinearIpFd", "ConductiveOverResistive", {2.7, 0.64, 0.14, 0.58}},
-                           {"LinearIpFd", "ResistiveOverConductive", {2.5, 2.75, 0.34, 0.95}},
-                           {"LinearIpFd", "HalfSpaceDefaultMesh", {1.6, 0.92, 0.0005, 0.56}},
-                           {"LinearIpFe", "HalfSpace", {2.0, 1.3, 0.0005, 0.42}},
-                           {"LinearIpFe", "ConductiveOverResistive", {2.7, 0.77, 0.14, 0.54}},
-                           {"LinearIpFe", "ResistiveOverConductive", {2.6, 2.6, 0.33, 1.15}},
-                           {"LinearIpFe", "HalfSpaceDefaultMesh", {3.6, 1.2, 0.0005, 0.47}},
-                           {"NonLinearIp", "HalfSpace", {2.0, 1.3, 0.0005, 0.42}},
-                           {"NonLinearIp", "ConductiveOverResistive", {2.7, 0.77, 0.21, 0.54}},
+                           {"DeyMorrison", "ResistiveOverConductive", {3.2, 3.45, 0.0005, 2.2}},
+                           {"DeyMorrison", "HalfSpaceDefaultMesh", {3.1, 0.83, 0.0005, 1.18}},
+                           {"Band", "HalfSpace", {2.0, 1.3, 0.0005, 0.79}},
+                           {"Band", "ConductiveOverResistive", {2.7, 0.77, 0.0005, 0.6}},
+                           {"Band", "ResistiveOverConductive", {2.6, 2.6, 0.0005, 1.66}},
+                           {"Band", "HalfSpaceDefaultMesh", {3.6, 1.2, 0.0005, 0.71}},
+                           {"Sparse", "HalfSpace", {2.0, 1.3, 0.0005, 0.79}},
+                           {"Sparse", "ConductiveOverResistive", {2.7, 0.77, 0.0005, 0.6}},
+                           {"Sparse", "ResistiveOverConductive", {2.6, 2.6, 0.0005, 1.66}},
+                           {"Sparse", "HalfSpaceDefaultMesh", {3.6, 1.2, 0.0005, 0.71}},
+                           {"LinearIpFd", "HalfSpace", {1.8, 1.2, 0.0005, 0.74}},
+                           {"LinearIpFd", "ConductiveOverResistive", {2.7, 0.64, 0.14, 0.59}},
+                           {"LinearIpFd", "ResistiveOverConductive", {2.5, 2.75, 0.34, 1.55}},
+                           {"LinearIpFd", "HalfSpaceDefaultMesh", {1.6, 0.92, 0.0005, 0.65}},
+                           {"LinearIpFe", "HalfSpace", {2.0, 1.3, 0.0005, 0.79}},
+                           {"LinearIpFe", "ConductiveOverResistive", {2.7, 0.77, 0.14, 0.6}},
+                           {"LinearIpFe", "ResistiveOverConductive", {2.6, 2.6, 0.33, 1.66}},
+                           {"LinearIpFe", "HalfSpaceDefaultMesh", {3.6, 1.2, 0.0005, 0.71}},
+                           {"NonLinearIp", "HalfSpace", {2.0, 1.3, 0.0005, 0.79}},
+                           {"NonLinearIp", "ConductiveOverResistive", {2.7, 0.77, 0.21, 0.6}},
                            // The equatorial dipole-dipole's chargeability over the resistive
                            // layer: 0.33 mV/V off (0.30 with the held ratio).
-                           {"NonLinearIp", "ResistiveOverConductive", {2.6, 2.6, 0.345, 1.15}},
-                           {"NonLinearIp", "HalfSpaceDefaultMesh", {3.6, 1.2, 0.0005, 0.47}},
+                           {"NonLinearIp", "ResistiveOverConductive", {2.6, 2.6, 0.345, 1.66}},
+                           {"NonLinearIp", "HalfSpaceDefaultMesh", {3.6, 1.2, 0.0005, 0.71}},
                            // The spectra of the pole arrays take the remote electrodes'
-                           // potentials into their differences: over the resistive layer the
-                           // remote potentials read 1.07 % off. The spectra's worst are the
-                           // smallest dipole-dipoles' (the mesh's error); with the pairs'
-                           // section-plane potentials by the spline of each part and the solves
-                           // in single precision they read 1.81, 2.51, 2.41 and 3.41 % off.
-                           {"Spectral", "HalfSpace", {1.75, 0.0, 0.0005, 0.42}},
-                           {"Spectral", "ConductiveOverResistive", {1.85, 0.0, 0.0005, 0.54}},
-                           {"Spectral", "ResistiveOverConductive", {2.2, 0.0, 0.0005, 1.15}},
-                           {"Spectral", "HalfSpaceDefaultMesh", {0.75, 0.0, 0.0005, 0.47}}};
+                           // potentials into their differences, as every road's data do: a
+                           // reverse pole-dipole whose P2 stood 12.5 m from the near C2 read
+                           // 3.7 % off over the resistive layer while its remote potentials
+                           // were held beyond the resolved wavenumbers (1.07 % off; 0.3 % now).
+                           // The spectra's worst are the smallest dipole-dipoles' (the mesh's
+                           // error); with the pairs' section-plane potentials by the spline of
+                           // each part and the solves in single precision they read 1.81, 2.51,
+                           // 2.41 and 3.41 % off. On the default mesh the pole arrays with
+                           // the remote electrodes a spacing beside the line read 1.09 % off
+                           // (the other arrays 0.75 %), the share of the remote potentials'.
+                           {"Spectral", "HalfSpace", {1.75, 0.0, 0.0005, 0.79}},
+                           {"Spectral", "ConductiveOverResistive", {1.85, 0.0, 0.0005, 0.6}},
+                           {"Spectral", "ResistiveOverConductive", {2.2, 0.0, 0.0005, 1.66}},
+                           {"Spectral", "HalfSpaceDefaultMesh", {1.15, 0.0, 0.0005, 0.71}}};
 
 Bound bound_of(const Road& road, const Ground& g) {
     for (const BoundRow& b : bounds)
