@@ -577,27 +577,27 @@ Outcome run_case(const Road& road, const Ground& g, const Survey& s) {
 
 // The bounds ---------------------------------------------------------------------------------
 
-// The worst errors a road may show over one earth, each the worst measured over every array
-// rounded up by some 5 %: the apparent resistivity (and spectra) of the in-line arrays and of
-// the arrays with a second line (per cent; the spectral road refuses the latter), the apparent
-// chargeability (mV/V; the data file writes four decimals; spectral data have none) and the
-// remote-electrode potentials (per cent). The errors are those of 4 nodes a spacing (2 on the
-// default mesh) and are largest for the smallest arrays. Over the conductive layer the
-// five-point offset pole-dipole's nearest data read 0.61 %, 0.19 % more than when the
-// potentials at a strike distance held the first sample's ratio below the first wavenumber,
-// which made them all some 0.15 % low. The remote potentials read up to 1.5 % off (Dey &
-// Morrison's matrix, P2 300 m off the end) before the padding beyond the remote electrodes was
+// The worst errors a road may show over one earth, each the worst measured over every array rounded
+// up by some 5 %: the apparent resistivity (and spectra) of the in-line arrays and of the arrays
+// with a second line (per cent; the spectral road refuses the latter), the apparent chargeability
+// (mV/V; the data file writes four decimals; spectral data have none) and the remote-electrode
+// potentials (per cent; those of the remote electrodes a spacing beside the line apart). The errors
+// are those of 4 nodes a spacing (2 on the default mesh) and are largest for the smallest arrays.
+// Over the conductive layer the five-point offset pole-dipole's nearest data read 0.61 %, 0.19 %
+// more than when the potentials at a strike distance held the first sample's ratio below the first
+// wavenumber, which made them all some 0.15 % low. The remote potentials read up to 1.5 % off (Dey
+// & Morrison's matrix, P2 300 m off the end) before the padding beyond the remote electrodes was
 // graded around them and the padding rows below grew as gently; C2 four spacings beside an
 // electrode over the resistive layer read up to 1.15 % off (0.51 % nine-point) while it stood a
-// column aside and its potentials were held beyond the resolved wavenumbers: 0.33 % now
-// (0.22 % nine-point, Dey & Morrison 1.2 %). A spacing beside the line they read as the line's
-// own nearest data do, which their nearest potentials are taken as: up to 1.6 % over the
-// resistive layer on the second-order roads (Dey & Morrison 2.1 %, nine-point 0.11 %). The
-// pole arrays' data of a model with remote electrodes take their share of the remote
-// potentials' error: the nine-point road's over the resistive layer 0.24 % (its in-line arrays
-// otherwise 0.19 %), Dey & Morrison's 3.0 %.
+// column aside and its potentials were held beyond the resolved wavenumbers: 0.33 % now (0.22 %
+// nine-point, Dey & Morrison 1.2 %). A spacing beside the line (the last bound) they read as the
+// line's own nearest data do, which their nearest potentials are taken as: up to 1.6 % over the
+// resistive layer on the second-order roads (Dey & Morrison 2.1 %, nine-point 0.11 %), where C2
+// read 6 % off while it stood a column aside. The pole arrays' data of a model with remote
+// electrodes take their share of the remote potentials' error: the nine-point road's over the
+// resistive layer 0.24 % (its in-line arrays otherwise 0.19 %), Dey & Morrison's 3.0 %.
 struct Bound {
-    double in_line, second_line, ip, remote;
+    double in_line, second_line, ip, remote, remote_beside;
 };
 
 struct BoundRow {
@@ -606,61 +606,62 @@ struct BoundRow {
     Bound bound;
 };
 
-const BoundRow bounds[] = {{"FivePoint", "HalfSpace", {1.8, 1.2, 0.0005, 0.74}},
-                           {"FivePoint", "ConductiveOverResistive", {2.7, 0.64, 0.0005, 0.59}},
-                           {"FivePoint", "ResistiveOverConductive", {2.5, 2.75, 0.0005, 1.55}},
-                           {"FivePoint", "HalfSpaceDefaultMesh", {1.6, 0.92, 0.0005, 0.65}},
-                           // Fourth order on its graded mesh: every array within 0.19 %, the
-                           // remote potentials 0.36 %. Its earlier cell block was held to 0.86
-                           // to 1.36 %, the remote potentials to 0.56 to 3.6 %.
-                           {"NinePoint", "HalfSpace", {0.19, 0.2, 0.0005, 0.22}},
-                           {"NinePoint", "ConductiveOverResistive", {0.2, 0.11, 0.0005, 0.38}},
-                           {"NinePoint", "ResistiveOverConductive", {0.25, 0.17, 0.0005, 0.22}},
-                           {"NinePoint", "HalfSpaceDefaultMesh", {0.19, 0.17, 0.0005, 0.2}},
-                           {"DeyMorrison", "HalfSpace", {2.7, 1.1, 0.0005, 1.03}},
-                           {"DeyMorrison", "ConductiveOverResistive", {3.5, 0.8, 0.0005, 0.74}},
-                           // Over the resistive layer its samples of the last resolved
-                           // wavenumber read up to 6.5 % high; the transform's held ratio hid
-                           // some of it (2.95 %, now 3.27).
-                           {"DeyMorrison", "ResistiveOverConductive", {3.2, 3.45, 0.0005, 2.2}},
-                           {"DeyMorrison", "HalfSpaceDefaultMesh", {3.1, 0.83, 0.0005, 1.18}},
-                           {"Band", "HalfSpace", {2.0, 1.3, 0.0005, 0.79}},
-                           {"Band", "ConductiveOverResistive", {2.7, 0.77, 0.0005, 0.6}},
-                           {"Band", "ResistiveOverConductive", {2.6, 2.6, 0.0005, 1.66}},
-                           {"Band", "HalfSpaceDefaultMesh", {3.6, 1.2, 0.0005, 0.71}},
-                           {"Sparse", "HalfSpace", {2.0, 1.3, 0.0005, 0.79}},
-                           {"Sparse", "ConductiveOverResistive", {2.7, 0.77, 0.0005, 0.6}},
-                           {"Sparse", "ResistiveOverConductive", {2.6, 2.6, 0.0005, 1.66}},
-                           {"Sparse", "HalfSpaceDefaultMesh", {3.6, 1.2, 0.0005, 0.71}},
-                           {"LinearIpFd", "HalfSpace", {1.8, 1.2, 0.0005, 0.74}},
-                           {"LinearIpFd", "ConductiveOverResistive", {2.7, 0.64, 0.14, 0.59}},
-                           {"LinearIpFd", "ResistiveOverConductive", {2.5, 2.75, 0.34, 1.55}},
-                           {"LinearIpFd", "HalfSpaceDefaultMesh", {1.6, 0.92, 0.0005, 0.65}},
-                           {"LinearIpFe", "HalfSpace", {2.0, 1.3, 0.0005, 0.79}},
-                           {"LinearIpFe", "ConductiveOverResistive", {2.7, 0.77, 0.14, 0.6}},
-                           {"LinearIpFe", "ResistiveOverConductive", {2.6, 2.6, 0.33, 1.66}},
-                           {"LinearIpFe", "HalfSpaceDefaultMesh", {3.6, 1.2, 0.0005, 0.71}},
-                           {"NonLinearIp", "HalfSpace", {2.0, 1.3, 0.0005, 0.79}},
-                           {"NonLinearIp", "ConductiveOverResistive", {2.7, 0.77, 0.21, 0.6}},
-                           // The equatorial dipole-dipole's chargeability over the resistive
-                           // layer: 0.33 mV/V off (0.30 with the held ratio).
-                           {"NonLinearIp", "ResistiveOverConductive", {2.6, 2.6, 0.345, 1.66}},
-                           {"NonLinearIp", "HalfSpaceDefaultMesh", {3.6, 1.2, 0.0005, 0.71}},
-                           // The spectra of the pole arrays take the remote electrodes'
-                           // potentials into their differences, as every road's data do: a
-                           // reverse pole-dipole whose P2 stood 12.5 m from the near C2 read
-                           // 3.7 % off over the resistive layer while its remote potentials
-                           // were held beyond the resolved wavenumbers (1.07 % off; 0.3 % now).
-                           // The spectra's worst are the smallest dipole-dipoles' (the mesh's
-                           // error); with the pairs' section-plane potentials by the spline of
-                           // each part and the solves in single precision they read 1.81, 2.51,
-                           // 2.41 and 3.41 % off. On the default mesh the pole arrays with
-                           // the remote electrodes a spacing beside the line read 1.09 % off
-                           // (the other arrays 0.75 %), the share of the remote potentials'.
-                           {"Spectral", "HalfSpace", {1.75, 0.0, 0.0005, 0.79}},
-                           {"Spectral", "ConductiveOverResistive", {1.85, 0.0, 0.0005, 0.6}},
-                           {"Spectral", "ResistiveOverConductive", {2.2, 0.0, 0.0005, 1.66}},
-                           {"Spectral", "HalfSpaceDefaultMesh", {1.15, 0.0, 0.0005, 0.71}}};
+const BoundRow bounds[] = {
+    {"FivePoint", "HalfSpace", {1.8, 1.2, 0.0005, 0.42, 0.74}},
+    {"FivePoint", "ConductiveOverResistive", {2.7, 0.64, 0.0005, 0.58, 0.59}},
+    {"FivePoint", "ResistiveOverConductive", {2.5, 2.75, 0.0005, 0.38, 1.55}},
+    {"FivePoint", "HalfSpaceDefaultMesh", {1.6, 0.92, 0.0005, 0.55, 0.65}},
+    // Fourth order on its graded mesh: every array within 0.19 %, the
+    // remote potentials 0.36 %. Its earlier cell block was held to 0.86
+    // to 1.36 %, the remote potentials to 0.56 to 3.6 %.
+    {"NinePoint", "HalfSpace", {0.19, 0.2, 0.0005, 0.22, 0.08}},
+    {"NinePoint", "ConductiveOverResistive", {0.2, 0.11, 0.0005, 0.38, 0.25}},
+    {"NinePoint", "ResistiveOverConductive", {0.25, 0.17, 0.0005, 0.22, 0.12}},
+    {"NinePoint", "HalfSpaceDefaultMesh", {0.19, 0.17, 0.0005, 0.2, 0.1}},
+    {"DeyMorrison", "HalfSpace", {2.7, 1.1, 0.0005, 0.63, 1.03}},
+    {"DeyMorrison", "ConductiveOverResistive", {3.5, 0.8, 0.0005, 0.74, 0.7}},
+    // Over the resistive layer its samples of the last resolved
+    // wavenumber read up to 6.5 % high; the transform's held ratio hid
+    // some of it (2.95 %, now 3.27).
+    {"DeyMorrison", "ResistiveOverConductive", {3.2, 3.45, 0.0005, 1.25, 2.2}},
+    {"DeyMorrison", "HalfSpaceDefaultMesh", {3.1, 0.83, 0.0005, 0.82, 1.18}},
+    {"Band", "HalfSpace", {2.0, 1.3, 0.0005, 0.42, 0.79}},
+    {"Band", "ConductiveOverResistive", {2.7, 0.77, 0.0005, 0.54, 0.6}},
+    {"Band", "ResistiveOverConductive", {2.6, 2.6, 0.0005, 0.33, 1.66}},
+    {"Band", "HalfSpaceDefaultMesh", {3.6, 1.2, 0.0005, 0.46, 0.71}},
+    {"Sparse", "HalfSpace", {2.0, 1.3, 0.0005, 0.42, 0.79}},
+    {"Sparse", "ConductiveOverResistive", {2.7, 0.77, 0.0005, 0.54, 0.6}},
+    {"Sparse", "ResistiveOverConductive", {2.6, 2.6, 0.0005, 0.33, 1.66}},
+    {"Sparse", "HalfSpaceDefaultMesh", {3.6, 1.2, 0.0005, 0.46, 0.71}},
+    {"LinearIpFd", "HalfSpace", {1.8, 1.2, 0.0005, 0.42, 0.74}},
+    {"LinearIpFd", "ConductiveOverResistive", {2.7, 0.64, 0.14, 0.58, 0.59}},
+    {"LinearIpFd", "ResistiveOverConductive", {2.5, 2.75, 0.34, 0.38, 1.55}},
+    {"LinearIpFd", "HalfSpaceDefaultMesh", {1.6, 0.92, 0.0005, 0.55, 0.65}},
+    {"LinearIpFe", "HalfSpace", {2.0, 1.3, 0.0005, 0.42, 0.79}},
+    {"LinearIpFe", "ConductiveOverResistive", {2.7, 0.77, 0.14, 0.54, 0.6}},
+    {"LinearIpFe", "ResistiveOverConductive", {2.6, 2.6, 0.33, 0.33, 1.66}},
+    {"LinearIpFe", "HalfSpaceDefaultMesh", {3.6, 1.2, 0.0005, 0.46, 0.71}},
+    {"NonLinearIp", "HalfSpace", {2.0, 1.3, 0.0005, 0.42, 0.79}},
+    {"NonLinearIp", "ConductiveOverResistive", {2.7, 0.77, 0.21, 0.54, 0.6}},
+    // The equatorial dipole-dipole's chargeability over the resistive
+    // layer: 0.33 mV/V off (0.30 with the held ratio).
+    {"NonLinearIp", "ResistiveOverConductive", {2.6, 2.6, 0.345, 0.33, 1.66}},
+    {"NonLinearIp", "HalfSpaceDefaultMesh", {3.6, 1.2, 0.0005, 0.46, 0.71}},
+    // The spectra of the pole arrays take the remote electrodes'
+    // potentials into their differences, as every road's data do: a
+    // reverse pole-dipole whose P2 stood 12.5 m from the near C2 read
+    // 3.7 % off over the resistive layer while its remote potentials
+    // were held beyond the resolved wavenumbers (1.07 % off; 0.3 % now).
+    // The spectra's worst are the smallest dipole-dipoles' (the mesh's
+    // error); with the pairs' section-plane potentials by the spline of
+    // each part and the solves in single precision they read 1.81, 2.51,
+    // 2.41 and 3.41 % off. On the default mesh the pole arrays with
+    // the remote electrodes a spacing beside the line read 1.09 % off
+    // (the other arrays 0.75 %), the share of the remote potentials'.
+    {"Spectral", "HalfSpace", {1.75, 0.0, 0.0005, 0.42, 0.79}},
+    {"Spectral", "ConductiveOverResistive", {1.85, 0.0, 0.0005, 0.54, 0.6}},
+    {"Spectral", "ResistiveOverConductive", {2.2, 0.0, 0.0005, 0.33, 1.66}},
+    {"Spectral", "HalfSpaceDefaultMesh", {1.15, 0.0, 0.0005, 0.46, 0.71}}};
 
 Bound bound_of(const Road& road, const Ground& g) {
     for (const BoundRow& b : bounds)
@@ -748,7 +749,8 @@ TEST_P(RoadTable, EveryArrayEveryDatum) {
         check("apparent resistivity (%)", o.rho, second_line ? b.second_line : b.in_line,
               pending_of(road, g, s, Value::resistivity));
         if (road.ip != Ip::none) check("apparent chargeability (mV/V)", o.ip, b.ip, nullptr, true);
-        check("remote-electrode potential (%)", o.remote, b.remote,
+        check("remote-electrode potential (%)", o.remote,
+              s.remote == Remote::beside ? b.remote_beside : b.remote,
               pending_of(road, g, s, Value::remote));
     }
 }
