@@ -335,9 +335,14 @@ void Run::place_remote_electrodes() {
             columns[i] = list[q] - 1;
         }
         r->spacing = widest_spacing_at(g_.x_nodes.get(), g_.nx, columns, r->count);
+        // The sides' nodes in the row of the electrode nearest them, whose potentials they give.
         r->sides = remote_sides(g_.x_nodes.get(), g_.nx, first + r->at);
-        for (int side = 0; side < 2; ++side)
-            r->side_nodes[side] = r->sides.column[side] > 0 ? f_.node(r->sides.column[side], 1) : 0;
+        for (int side = 0; side < 2; ++side) {
+            const int c = r->sides.column[side];
+            const int e = std::clamp(int(std::lround(g_.x_nodes[c > 0 ? c - 1 : 0] - first)), 0,
+                                     in_.nelec - 1);
+            r->side_nodes[side] = c > 0 ? f_.node(c, in_.electrode_water[e] + 1) : 0;
+        }
     }
 }
 

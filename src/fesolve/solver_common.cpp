@@ -207,7 +207,7 @@ model::SolverResult check_mesh_and_electrodes(const Inputs& in, int nky, int min
 
 void place_remote_electrodes(ModelSettings& settings, int nodes_per_spacing, int nelec,
                              int margin_columns, int ny, int nx, const float* positions,
-                             RemoteElectrodes& remote) {
+                             RemoteElectrodes& remote, const std::int32_t* electrode_water) {
     int list[6] = {0, 0, 0, 0, 0, 0};
     float weights[4] = {0, 0, 0, 0};
     int na = 0, nb = 0;
@@ -240,10 +240,17 @@ void place_remote_electrodes(ModelSettings& settings, int nodes_per_spacing, int
     remote.p2_spacing = widest_spacing_at(positions, nx, columns, nb);
     remote.c2_sides = fd::remote_sides(positions, nx, first + remote.c2_at);
     remote.p2_sides = fd::remote_sides(positions, nx, first + remote.p2_at);
+    // The row of the surface electrode nearest column c (1-based).
+    auto row_at = [&](int c) {
+        if (!electrode_water || nelec < 1) return 1;
+        const double along = double(positions[c - 1]) - first;
+        const int e = std::clamp(int(std::lround(along)), 0, nelec - 1);
+        return std::clamp(int(electrode_water[e]) + 1, 1, ny);
+    };
     for (int side = 0; side < 2; ++side) {
         const int c2 = remote.c2_sides.column[side], p2 = remote.p2_sides.column[side];
-        remote.c2_side_node[side] = na > 0 && c2 > 0 ? (c2 - 1) * ny + 1 : 0;
-        remote.p2_side_node[side] = nb > 0 && p2 > 0 ? (p2 - 1) * ny + 1 : 0;
+        remote.c2_side_node[side] = na > 0 && c2 > 0 ? (c2 - 1) * ny + row_at(c2) : 0;
+        remote.p2_side_node[side] = nb > 0 && p2 > 0 ? (p2 - 1) * ny + row_at(p2) : 0;
     }
     settings.fe_remote_a = na;
     settings.fe_remote_b = nb;
@@ -363,7 +370,7 @@ model::SolverResult place_remote_electrodes(const Inputs& in, RemoteElectrodes& 
     r.p2_x = in.p2_x;
     r.p2_y = in.p2_y;
     place_remote_electrodes(*in.settings, in.nodes_per_spacing, in.nelec, in.margin_columns, in.nz,
-                            in.nx, positions.get(), r);
+                            in.nx, positions.get(), r, in.electrode_water);
     return {};
 }
 

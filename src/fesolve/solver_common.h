@@ -183,10 +183,13 @@ void solve_remote_sources(const RemoteElectrodes& r, int n, int size, double* co
 
 /// Places C2 and P2 on the surface nodes (get_electrode_node_numbers, columns at positions[]),
 /// and keeps the result also in the model record (fe_remote_a, fe_remote_b, fe_small_table_a,
-/// fe_small_table_b).
+/// fe_small_table_b). Their sides' nodes stand in the row of the surface electrode nearest
+/// them (electrode_water[e] + 1 of the nelec electrodes; the top row without the table), as
+/// the electrodes whose potentials they give.
 void place_remote_electrodes(ModelSettings& settings, int nodes_per_spacing, int nelec,
                              int margin_columns, int ny, int nx, const float* positions,
-                             RemoteElectrodes& remote);
+                             RemoteElectrodes& remote,
+                             const std::int32_t* electrode_water = nullptr);
 
 /// The same for a solver's inputs: the surface positions of the node columns and the remote
 /// electrodes of `in`, placed into `remote` (the memory message when the positions cannot be had).

@@ -610,7 +610,7 @@ model::SolverResult set_up(const fe::Inputs& in, SparseSetup& setup, SparseWork&
     setup.remote_nodes.p2_y = in.p2_y;
     if (setup.remote)
         fe::place_remote_electrodes(*in.settings, in.nodes_per_spacing, in.nelec, in.margin_columns,
-                                    nz, nx, in.node_col_x, setup.remote_nodes);
+                                    nz, nx, in.node_col_x, setup.remote_nodes, in.electrode_water);
     if (setup.remote) fe::set_remote_ground(in, setup.remote_nodes);
     if (!group_electrode_rows(setup)) return fe::report_no_memory();
     auto take_first = [&] {

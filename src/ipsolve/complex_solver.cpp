@@ -314,7 +314,7 @@ template <class T> void ComplexRun<T>::place_remote_electrodes() {
     remote_nodes_.p2_x = in_.p2_x;
     remote_nodes_.p2_y = in_.p2_y;
     fe::place_remote_electrodes(*in_.settings, in_.nodes_per_spacing, in_.nelec, in_.margin_columns,
-                                in_.nz, in_.nx, x_.get(), remote_nodes_);
+                                in_.nz, in_.nx, x_.get(), remote_nodes_, in_.electrode_water);
 }
 
 // The kinds of the cells and the first cell of each; none when they are of so many kinds that

@@ -8,6 +8,7 @@
 #include "forward/commands.h"
 
 #include "model/mesh_nodes.h"
+#include "support/layered_earth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -506,4 +507,34 @@ TEST(RemoteElectrodes, AModelFileWithPotentialsAsksForACalculation) {
     f.calculate();
     ASSERT_EQ(m.data_ready, 1) << f.h.output();
     EXPECT_LT(worst_pole_dipole(f, {-5, 0}), 0.02);
+}
+
+// Electrodes on the floor of water, C2 on the water surface a spacing beside electrode 13 of
+// 25 (2 m of 20 ohm-m over 100 ohm-m, a spacing of 2 m): its potential at the electrodes near it
+// along the line is taken at the nodes of their row a spacing either side (those of the water
+// surface read 11 % high), within 0.79 % of the layered earth's everywhere (1.19 % while it
+// stood a column aside).
+TEST(RemoteElectrodes, BesideTheLineOnWater) {
+    CommandFixture f(64, 4000);
+    ModelSettings& m = f.r.m;
+    std::ostringstream text;
+    text << "Remote electrode over water\n25\n8\n1\nNumber of water layers\n1\n"
+            "Water layer: resistivity, x of its start and end, thickness\n20.0 0.0 48.0 2.0\n"
+            "2.0\nFar electrodes\nC2 electrode location\n24.0 2.0\nP2 electrode location\n"
+            "24.0 -300.0\n2\n0 1\n1\n4\n100\n12\n0.5 1 1.5 2 2.5 3 3.7 4.5 5.5 6.8 8.4 10.4\n";
+    for (int row = 0; row < 12; ++row)
+        text << "0\n";
+    text << "2\n";
+    f.read(f.home.write("water.mod", text.str()));
+    ASSERT_EQ(m.remote_electrodes, 1) << f.h.output();
+    f.calculate();
+    ASSERT_EQ(m.data_ready, 1) << f.h.output();
+    const double spacing = 2.0;
+    for (int e = 0; e < 25; ++e) {
+        const double r = std::hypot(e * spacing - 24.0, 2.0);
+        // Unit current, distances in unit spacings; the source on the water surface.
+        const double v =
+            spacing * test_support::buried_layer_potential(20.0, 100.0, 2.0, r, 0.0, 2.0);
+        EXPECT_NEAR(f.r.p.fe_vector_a[e] / v, 1.0, 0.0085) << "electrode " << e + 1;
+    }
 }
