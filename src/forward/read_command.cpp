@@ -125,6 +125,15 @@ int file_ip_type(const ModelSettings& s, const ProgLim& limits) {
     return linear ? 0 : 1;
 }
 
+// True when every pair's IP potential of the model file is above 0.
+bool ip_potentials_positive(const ModelSettings& s, const ProgLim& limits) {
+    const int n = limits.max_electrodes;
+    for (int i = 1; i < s.nelec; ++i)
+        for (int j = i + 1; j <= s.nelec; ++j)
+            if (!(s.potential_table_a_ip[index2d(i, j, n)] > 0.0)) return false;
+    return true;
+}
+
 // Apparent values from the potentials the model file holds. A model with remote electrodes
 // forms its pole-pole and pole-dipole data with their potentials too, which a model file does
 // not hold (the program writes none for such a model): those of a file written before give no
@@ -141,7 +150,10 @@ void apparent_values_from_file(ModelSettings& s) {
         return;
     }
     if (s.nip > 0) {
-        const int type = file_ip_type(s, Proglim);
+        int type = file_ip_type(s, Proglim);
+        // The linear model's IP potentials, those of positive conductivities, are all above 0:
+        // a table with others is not its own.
+        if (type == 0 && !ip_potentials_positive(s, Proglim)) type = -1;
         if (type < 0) {
             // IP values of the wrong formula would be absurd (1000 times too large, or of the
             // other sign): the results are left for a calculation to make.

@@ -50,6 +50,8 @@ TEST(ResultsIpType, ReadBackWithTheIpModelThatMadeThem) {
         fixtures + "boreholes_ip.mod",
         models.write("strong.mod", with_chargeabilities(blocks, "0.3 0.8")),
         models.write("weak_block.mod", with_chargeabilities(blocks, "0.6 0.02")),
+        // A negative chargeability gives the non-linear model IP potentials below 0 about it.
+        models.write("negative_block.mod", with_chargeabilities(blocks, "0.02 -0.1")),
     };
     for (const std::string& model : cases)
         for (const int type : {0, 1}) {

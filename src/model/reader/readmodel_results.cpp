@@ -98,12 +98,11 @@ void read_potentials(ModelReader& r) {
     if (!complete || !read_pair_table(r, m.potential_table_b, [](int, int, double) {})) cut_short();
     if (m.nip <= 0) return;
     r.print("IP potential values present.");
-    const int stride = r.limits.max_electrodes;
+    // IP potentials of 0 or less are those of no linear IP model, but the non-linear model's
+    // (the imaginary part of the complex potentials) has them about a negative chargeability:
+    // the read command, which tells the type from the tables, decides whether they are used.
     if (!read_pair_table(r, m.potential_table_a_ip, [](int, int, double) {}) ||
-        !read_pair_table(r, m.potential_table_b_ip, [&](int i, int j, double) {
-            if (m.potential_table_a_ip[index2d(i, j, stride)] <= 0.0)
-                m.calc_values_present = m.pot_values_present = 0;
-        }))
+        !read_pair_table(r, m.potential_table_b_ip, [](int, int, double) {}))
         cut_short();
 }
 
