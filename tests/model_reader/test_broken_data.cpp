@@ -142,6 +142,24 @@ std::vector<BrokenCase> broken_cases() {
          true},
         {"cut before the equatorial offset", without_array_line("block_point.mod") + "8\n",
          end_of_file(22), E, true},
+        // A word where a count or a value of the section belongs is refused in its own line,
+        // where it was passed over and the next number taken for it ("Line 30 holds 0.01 where
+        // a whole number belongs").
+        {"a word for the number of IP values",
+         change("ip_water_layers.mod", "IP values\n3\n", "IP values\nthree\n"),
+         "Error in model data file!\nLine 29 holds \"three\" where a number belongs.\nPlease "
+         "check your file format.",
+         E, true},
+        {"a word for the number of frequencies",
+         change("spectral_ip.mod", "Frequencies\n4\n", "Frequencies\nfour\n"),
+         "Error in model data file!\nLine 60 holds \"four\" where a number belongs.\nPlease "
+         "check your file format.",
+         E, true},
+        {"a word for the equatorial offset",
+         without_array_line("block_point.mod") + "8\nhalf\n0\n0\n0\n",
+         "Error in model data file!\nLine 23 holds \"half\" where a number belongs.\nPlease "
+         "check your file format.",
+         E, true},
         {"one frequency", change("spectral_ip.mod", "Frequencies\n4\n", "Frequencies\n1\n"),
          "Number of frequency values is 1.\nYou must have at least 2 frequency values."
          "\nLine 60 holds 1.",
@@ -156,6 +174,13 @@ std::vector<BrokenCase> broken_cases() {
          "\nThe file ends after line 21.\nThe rows of block codes before it are lines 13 to 21.",
          E, true},
         {"array type as a word", without_array_line("block_point.mod") + "Wenner\n",
+         "Error in reading file!\nPlease check your file format."
+         "\nLine 22 holds \"Wenner\".\nThe rows of block codes before it are lines 13 to 21.",
+         E, true},
+        // A results section after it held the number read for it ("Array number is 0 ...
+        // Line 23 holds 0").
+        {"array type as a word before the results",
+         without_array_line("block_point.mod") + "Wenner\n0\n0\n0\n",
          "Error in reading file!\nPlease check your file format."
          "\nLine 22 holds \"Wenner\".\nThe rows of block codes before it are lines 13 to 21.",
          E, true},

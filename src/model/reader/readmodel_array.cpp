@@ -49,7 +49,7 @@ bool gradient_line_follows(const ModelReader& r) {
 void read_offset_or_gradient_line(ModelReader& r) {
     ModelSettings& m = r.model;
     if (m.array_type == 8 || m.array_type == 10) {
-        const ExpectedValues offset_follows(r);
+        const RequiredNumbers offset_follows(r);
         m.electrode_offset = r.read_real();
         if (m.electrode_offset < 0.25f * m.unit_spacing ||
             m.electrode_offset > 10.0f * m.unit_spacing) {
@@ -82,6 +82,7 @@ void read_offset_or_gradient_line(ModelReader& r) {
         // stand on the last one, where it is calculated (it was moved there without a word).
         // The tolerance takes in files that write the positions with two decimals.
         r.read_line();
+        const RequiredNumbers points_follow(r);
         float point[6];
         for (float& value : point)
             value = r.read_real();
@@ -179,24 +180,23 @@ bool read_multiple_gradient_line(ModelReader& r) {
 
 void read_array_type_section(ModelReader& r) {
     ModelSettings& m = r.model;
-    // A last line without a line end still holds the array type; only a missing number fails.
-    const bool found = number_ahead(r);
-    const std::int32_t before = r.cursor;
-    int code = r.read_int();
-    const std::int32_t at = r.last_number_at;
+    // A last line without a line end still holds the array type; only a missing number fails,
+    // and so does a word in its place (a number after it belongs to a later section).
+    std::int32_t next = r.cursor;
+    while (next < r.length && static_cast<unsigned char>(r.text[next]) <= 32)
+        ++next;
+    const bool found = number_ahead(r) && next < r.length && starts_number(r.text[next]);
     // Where the array type stands after the rows of codes: a row too many or too few there puts
     // another line in its place.
     char rows[160];
     std::snprintf(rows, sizeof rows, "\nThe rows of block codes before it are lines %d to %d.",
                   r.code_rows_first_line, r.code_rows_last_line);
-    if (!found) {
-        // Text where the number belongs, or the end of the file.
-        std::int32_t text_at = before;
-        while (text_at < r.length && static_cast<unsigned char>(r.text[text_at]) <= 32)
-            ++text_at;
+    // Text where the number belongs, or the end of the file.
+    if (!found)
         r.fail(1, "Error Message", "Error in reading file!\nPlease check your file format.\n%s%s",
-               (text_at < r.length ? r.holds_line(text_at) : r.ends_after()).c_str(), rows);
-    }
+               (next < r.length ? r.holds_line(next) : r.ends_after()).c_str(), rows);
+    int code = r.read_int();
+    const std::int32_t at = r.last_number_at;
     // Code 11, the multiple gradient, only with the line the model-file writer gives it.
     if (code < 1 || code > 11 || (code == 11 && !read_multiple_gradient_line(r)))
         r.fail(1, "Error Message",

@@ -181,8 +181,10 @@ void read_ip_section(ModelReader& r) {
     }
     const bool spectral = is_spectral_letter(first) || is_spectral_letter(second);
     if (spectral) r.print("Spectral IP model");
-    // The header says the values follow: a file that ends before them is cut short.
-    const ExpectedValues expected(r);
+    // The header says the values follow: a file that ends before them is cut short, and a
+    // word where a count or a value belongs (a count typed as "three") is refused with its
+    // line, where it was passed over and the next value taken for it.
+    const RequiredNumbers expected(r);
     // One beep for every IP model, before any value is read; the messages that follow have
     // none of their own.
     ::beep();

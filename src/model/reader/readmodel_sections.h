@@ -201,6 +201,22 @@ class ExpectedValues {
     const bool saved_;
 };
 
+/// For its life a number read must come next (ModelReader::numbers_required): a word where it
+/// belongs is refused with its own line, where it was passed over and a later number taken.
+class RequiredNumbers {
+  public:
+    explicit RequiredNumbers(ModelReader& r) : r_(r), saved_(r.numbers_required) {
+        r.numbers_required = true;
+    }
+    ~RequiredNumbers() { r_.numbers_required = saved_; }
+    RequiredNumbers(const RequiredNumbers&) = delete;
+    RequiredNumbers& operator=(const RequiredNumbers&) = delete;
+
+  private:
+    ModelReader& r_;
+    const bool saved_;
+};
+
 /// A summary line of values (" %6.2f" each), written whenever it reaches `width` characters
 /// and once more at the end.
 class ValuesLine {
