@@ -240,6 +240,17 @@ std::vector<BrokenCase> broken_cases() {
          "Error in model data file!\nLine 28 holds \"1.00020x0e+02\" where a number belongs.\n"
          "Please check your file format.",
          E, true},
+        // The same in the data: the count taken from the next line and every value one
+        // place off, refused as too few data or at the end of the file.
+        {"a word for the number of data",
+         change("results_index.mod", "\n1\n30\n1\n0\n", "\n1\nthirty\n1\n0\n"),
+         "Error in model data file!\nLine 50 holds \"thirty\" where a number belongs.\nPlease "
+         "check your file format.",
+         E, true},
+        {"a word for a measured value", change("results_index.mod", "1101.00", "n/a"),
+         "Error in model data file!\nLine 82 holds \"n/a\" where a number belongs.\nPlease "
+         "check your file format.",
+         E, true},
         {"a word for a potential", change("results_index.mod", "1.0002000e+02", "abc"),
          "Error in model data file!\nLine 28 holds \"abc\" where a number belongs.\nPlease "
          "check your file format.",
@@ -381,6 +392,18 @@ std::vector<BrokenCase> broken_cases() {
          "your file format."
          "\nLine 72 holds 0.",
          E, false},
+        // A word among the points, or for their count, is refused in its own line: it was
+        // passed over, and the points read one place off were refused as going back, or a
+        // point's x taken for the count.
+        {"a word for an elevation", change("topography.mod", "\n15 11\n", "\n15 high\n"),
+         "Error in model data file!\nLine 74 holds \"high\" where a number belongs.\nPlease "
+         "check your file format.",
+         E, true},
+        {"a word for the elevation point count",
+         change("topography.mod", "\n2\n5\n10 10\n", "\n2\nfive\n10 10\n"),
+         "Error in model data file!\nLine 72 holds \"five\" where a number belongs.\nPlease "
+         "check your file format.",
+         E, true},
         {"cut after the elevation point count", cut_after("topography.mod", "\n2\n5\n"),
          end_of_file(72), E, true},
         {"cut after two elevation points", cut_after("topography.mod", "\n10 10\n15 11\n"),

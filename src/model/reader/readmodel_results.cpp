@@ -15,9 +15,15 @@ namespace {
 
 const char* const error_caption = "Error Message";
 
-// The next number as a real; `missing` is set when the text holds no number for it.
+// The next number as a real; `missing` is set when the text holds no number for it. A word
+// before it (a value overtyped by hand) is refused with its line, where it was passed over and
+// every later value of the data read one place off.
 float read_value(ModelReader& r, bool& missing) {
-    if (!number_ahead(r)) missing = true;
+    if (!number_ahead(r)) {
+        missing = true;
+        return r.read_real();
+    }
+    const RequiredNumbers value(r);
     return r.read_real();
 }
 
@@ -315,9 +321,13 @@ void read_measured_data(ModelReader& r, MeasuredPositions& data) {
                "kind %s in line %d is not followed by\nthe line \"General array data\".",
                r.word_at(kind_at).c_str(), r.line_number(kind_at));
 
-    // The count after the data kind (and the general-array line) belongs to the data.
-    r.expect_number();
-    m.ndata = r.read_int();
+    // The count after the data kind (and the general-array line) belongs to the data, and so
+    // do the two numbers after it: a word in their place is refused with its line.
+    const auto required_int = [&r] {
+        const RequiredNumbers number(r);
+        return r.read_int();
+    };
+    m.ndata = required_int();
     const int most =
         int(std::min<std::size_t>(std::size_t(r.limits.max_data_points), r.capacity.D));
     if (m.ndata > most)
@@ -332,8 +342,8 @@ void read_measured_data(ModelReader& r, MeasuredPositions& data) {
             "Your data set has %d data points.\nThis is less than the minimum limit of 4 data "
             "points.\nPlease check your file format.",
             m.ndata);
-    m.data_x_midpoint = r.read_int();
-    m.results_code = r.read_int();
+    m.data_x_midpoint = required_int();
+    m.results_code = required_int();
     m.ip_data_present = m.nip > 0 ? 1 : 0;
 
     data.x.assign(std::size_t(m.ndata), 0.0f);

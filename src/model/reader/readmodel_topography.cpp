@@ -130,32 +130,33 @@ void read_elevation_points(ModelReader& r) {
     r.print(m.tflag == 1 ? "Topography present. True horizontal distance between electrodes"
                          : "Topography present. Surface distance between electrodes");
     // The flag says the points follow: a file cut inside them is refused as cut, not read as
-    // points at (0, 0).
-    r.expect_number();
-    m.ntopo = r.read_int();
-    const int most =
-        int(std::min<std::size_t>(std::size_t(r.limits.max_topo_points), 4 * r.capacity.N + 4));
-    if (m.ntopo > most) {
-        const int count = m.ntopo;
-        m.tflag = m.ntopo = 0;
-        r.fail_quiet_at(
-            r.last_number_at, 1, "Error Message",
-            "Number of elevation data points is %d.\nThis is more than the maximum limit "
-            "of %d points.\nPlease check your file format.",
-            count, most);
-    }
-    // Without points there is no surface to place the electrodes on.
-    if (m.ntopo < 1) {
-        const int count = m.ntopo;
-        m.tflag = m.ntopo = 0;
-        r.fail_quiet_at(r.last_number_at, 1, "Error Message",
-                        "Number of elevation data points is %d.\nYou must have at least 1 point.\n"
-                        "Please check your file format.",
-                        count);
-    }
-    r.printf("Number of elevation data points is %d.", m.ntopo);
+    // points at (0, 0), and a word among them with its line, where it was passed over and the
+    // next number taken in its place.
     {
-        const ExpectedValues points(r);
+        const RequiredNumbers points(r);
+        m.ntopo = r.read_int();
+        const int most =
+            int(std::min<std::size_t>(std::size_t(r.limits.max_topo_points), 4 * r.capacity.N + 4));
+        if (m.ntopo > most) {
+            const int count = m.ntopo;
+            m.tflag = m.ntopo = 0;
+            r.fail_quiet_at(
+                r.last_number_at, 1, "Error Message",
+                "Number of elevation data points is %d.\nThis is more than the maximum limit "
+                "of %d points.\nPlease check your file format.",
+                count, most);
+        }
+        // Without points there is no surface to place the electrodes on.
+        if (m.ntopo < 1) {
+            const int count = m.ntopo;
+            m.tflag = m.ntopo = 0;
+            r.fail_quiet_at(
+                r.last_number_at, 1, "Error Message",
+                "Number of elevation data points is %d.\nYou must have at least 1 point.\n"
+                "Please check your file format.",
+                count);
+        }
+        r.printf("Number of elevation data points is %d.", m.ntopo);
         r.topography_at.assign(std::size_t(m.ntopo), 0);
         for (int i = 0; i < m.ntopo; ++i) {
             m.elec_x[i] = in_unit_spacings(r, r.read_real());
