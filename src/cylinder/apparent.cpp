@@ -23,13 +23,15 @@ struct RingDatum {
     int spacing = 1;
 };
 
-// Number of data of level d for array code `code` on N electrodes.
+// Number of data of level d for array code `code` on N electrodes. The four electrodes of a
+// Wenner level whose span 3d goes round the whole ring would put the last on the first (C2 on
+// C1, P2 on C2 or on C1): its one datum measures nothing, a transfer value of 0.
 int level_size(int code, int N, int d) {
     switch (code) {
     case 1:
     case 2:
     case 3:
-        return std::max(0, N + 1 - 3 * d);
+        return 3 * d < N ? N + 1 - 3 * d : 0;
     case 5:
         return d + 3 <= N ? N : 0;
     case 7:

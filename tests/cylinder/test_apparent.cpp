@@ -25,6 +25,11 @@ TEST(ApparentValues, DatumTablesOfEveryArrayCode) {
         // Level 2 of code 1 on 12 electrodes: 12 + 1 - 6 data; code 7 with N = 2d: none.
         {1, 12, 2, 10 + 7, {1, 4, 2, 3}, {7, 1, 9, 11}},
         {7, 8, 4, 6 + 4 + 2, {1, 4, 2, 3}, {2, 1, 5, 6}},
+        // Level 4 of the Wenner codes on 12 electrodes spans the whole ring: its one datum
+        // would stand on electrode 1 twice (C1 and C2 of code 1) and gave a transfer value of 0.
+        {1, 12, 4, 10 + 7 + 4, {1, 4, 2, 3}, {4, 1, 7, 10}},
+        {2, 12, 4, 10 + 7 + 4, {2, 1, 3, 4}, {7, 4, 10, 1}},
+        {3, 12, 4, 10 + 7 + 4, {1, 3, 2, 4}, {4, 10, 7, 1}},
         {5, 6, 5, 6 + 6 + 6, {2, 1, 3, 4}, {1, 6, 4, 5}},
     };
     for (const Case& c : cases) {
