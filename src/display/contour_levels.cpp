@@ -515,6 +515,17 @@ int read_contour_values_file(const char* path, float* levels) {
         return file_error(count_line + " gives " + std::to_string(count) +
                           " contour values, but the file holds\n" +
                           std::to_string(numbers.size() - 1) + " numbers after it.");
+    // A number in a comment before the values ("Levels of model 2") is read as their count,
+    // and the values taken after it are not those the file lists: a file holds its count and
+    // its values, and numbers beyond them tell that the count is not the one meant.
+    if (int(numbers.size()) - 1 > count) {
+        const ValuesWord& extra = numbers[std::size_t(count) + 1];
+        return file_error(count_line + " gives " + std::to_string(count) +
+                          " contour values, but the file holds\n" +
+                          std::to_string(numbers.size() - 1) + " numbers after it (line " +
+                          std::to_string(extra.line) + " holds " + extra.text +
+                          ").\nA number in a comment is read as a value.");
+    }
     struct Level {
         float value;
         int line;

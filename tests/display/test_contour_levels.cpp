@@ -304,6 +304,13 @@ TEST(ContourValuesFile, SortedOnReadAndBadFilesRefused) {
          values_file("6\n1 2 3 4 5"),
          {},
          file_error("Line 1 gives 6 contour values, but the file holds\\n5 numbers after it.")},
+        // A number in the comment before the values is their count: the file's own count
+        // was taken for a level and its last value left out, without a word.
+        {"a number in the comment",
+         "Contour levels of model 2, in ohm-m\n5\n10\n20\n30\n40\n50\n",
+         {},
+         file_error("Line 1 gives 2 contour values, but the file holds\\n6 numbers after it "
+                    "(line 4 holds 20).\\nA number in a comment is read as a value.")},
         {"a value with a letter",
          values_file("4\n1\n2\n3x\n4"),
          {},
