@@ -251,6 +251,20 @@ std::vector<BrokenCase> broken_cases() {
          "Error in model data file!\nLine 82 holds \"n/a\" where a number belongs.\nPlease "
          "check your file format.",
          E, true},
+        // A row of a table a line: a potential deleted or added by hand put every later
+        // value in another pair's place, and the data were formed from them without a word.
+        {"a potential deleted",
+         change("results_index.mod", "1.0001000e+02 ,5.0010000e+01 ,", "1.0001000e+02 ,"),
+         "Error in reading potential values!\nLine 27 holds 10 numbers, but row 1 of the table "
+         "has 11\n(the potentials of electrode 1 and each electrode after it).\nThe output file "
+         "produced by VELDARIN might\nhave been accidentally changed.",
+         E, true},
+        {"a potential added",
+         change("results_index.mod", "1.0002000e+02 ,", "1.0002000e+02 ,1.0002000e+02 ,"),
+         "Error in reading potential values!\nLine 28 holds 11 numbers, but row 2 of the table "
+         "has 10\n(the potentials of electrode 2 and each electrode after it).\nThe output file "
+         "produced by VELDARIN might\nhave been accidentally changed.",
+         E, true},
         {"a word for a potential", change("results_index.mod", "1.0002000e+02", "abc"),
          "Error in model data file!\nLine 28 holds \"abc\" where a number belongs.\nPlease "
          "check your file format.",

@@ -59,6 +59,44 @@ void skip_calculated_values(ModelReader& r) {
         r.read_line();
 }
 
+bool line_end(char c) {
+    return c == '\n' || c == '\r';
+}
+
+bool digit_or_sign(char c) {
+    return c == '-' || c == '+' || c == '.' || (c >= '0' && c <= '9');
+}
+
+// True when a number stands after the cursor in its line.
+bool number_left_in_line(const ModelReader& r) {
+    for (std::int32_t c = r.cursor; c < r.length && !line_end(r.text[c]); ++c)
+        if (digit_or_sign(r.text[c])) return true;
+    return false;
+}
+
+// Row i of a table of potentials, which begins at text offset `at` and has `values` numbers,
+// does not fill its line.
+[[noreturn]] void refuse_row(ModelReader& r, std::int32_t at, int i, int values) {
+    std::int32_t begin = at, end = at;
+    while (begin > 0 && !line_end(r.text[begin - 1]))
+        --begin;
+    while (end < r.length && !line_end(r.text[end]))
+        ++end;
+    // The numbers of the line: each begins after a blank, a comma or a semicolon.
+    int numbers = 0;
+    for (std::int32_t c = begin; c < end; ++c) {
+        const char before = c == begin ? ' ' : r.text[c - 1];
+        if (digit_or_sign(r.text[c]) &&
+            (before == ' ' || before == '\t' || before == ',' || before == ';'))
+            ++numbers;
+    }
+    r.fail(1, error_caption,
+           "Error in reading potential values!\nLine %d holds %d numbers, but row %d of the "
+           "table has %d\n(the potentials of electrode %d and each electrode after it).\nThe "
+           "output file produced by VELDARIN might\nhave been accidentally changed.",
+           r.line_number(at), numbers, i, values, i);
+}
+
 // The upper triangle of the nelec x nelec pair table, row by row, then mirrored; check(i, j,
 // value) runs after each value. Returns false, at once, when the text ran out of numbers (a cut
 // is not a value to check). The tables hold numbers alone: a word among them (a value
@@ -75,12 +113,20 @@ template <class Check> bool read_pair_table(ModelReader& r, double* table, Check
         }
         ~Required() { r.numbers_required = saved; }
     } required(r);
-    for (int i = 1; i <= n - 1; ++i)
+    for (int i = 1; i <= n - 1; ++i) {
+        std::int32_t row_at = 0;
         for (int j = i + 1; j <= n; ++j) {
             if (!number_ahead(r)) return false;
             table[index2d(i, j, stride)] = r.read_double();
+            if (j == i + 1) row_at = r.last_number_at;
             check(i, j, table[index2d(i, j, stride)]);
         }
+        // A model file holds a row of a table a line: a row that ends in another line than it
+        // began, or a line with numbers after its row, had a number deleted or added by hand,
+        // which put every later value in another pair's place without a word.
+        if (r.line_number(r.last_number_at) != r.line_number(row_at) || number_left_in_line(r))
+            refuse_row(r, row_at, i, n - i);
+    }
     for (int i = 1; i <= n - 1; ++i)
         for (int j = i + 1; j <= n; ++j)
             table[index2d(j, i, stride)] = table[index2d(i, j, stride)];
