@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 using reference::Complex;
 using reference::Earth;
@@ -79,6 +80,35 @@ TEST(EarthReference, BuriedSourceIsTheImageSeriesWhereTheyHold) {
                            buried_layer_potential(10, 100, 5.0, r, b, a)),
                       1e-9)
                 << a << " " << b;
+    }
+}
+
+// A conductive layer over a very resistive base carries the current far sideways: the kernel
+// of its Hankel integral has a part as narrow as the base's conductivity over the layer's
+// conductance (2e-5 per metre for 1 ohm-m 5 m thick on 10000 ohm-m) at the lowest wavenumbers,
+// and its images fall by only k = 0.9998 a term. Every reference of it against its image series
+// summed until the terms fall below 1e-16 of the first (some 180000 terms), on the surface and
+// on the layer's floor.
+TEST(EarthReference, ConductiveLayerOverAVeryResistiveBase) {
+    const double rho1 = 1.0, rho2 = 10000.0, h = 5.0, k = (rho2 - rho1) / (rho2 + rho1);
+    const auto near = [](double a, double b) { return std::fabs(a / b - 1.0); };
+    for (double r : {1.0, 5.0, 13.0, 40.0}) {
+        SCOPED_TRACE(r);
+        double surface = 1.0 / r, floor = 1.0 / r, kn = 1.0;
+        for (int n = 1; kn > 1e-16; ++n, kn *= k) {
+            const double image = kn / std::hypot(r, 2.0 * n * h);
+            surface += 2.0 * k * image;
+            floor += (1.0 + k) * image;
+        }
+        surface *= rho1 / (2 * pi);
+        floor *= rho1 * rho2 / (rho1 + rho2) / (2 * pi);
+        const std::vector<test_support::Layer> earth{{rho1, h}, {rho2, 0.0}};
+        EXPECT_LT(near(test_support::layered_potential(earth, r), surface), 1e-9);
+        EXPECT_LT(near(test_support::two_layer_potential(rho1, rho2, h, r), surface), 1e-9);
+        EXPECT_LT(near(test_support::buried_layer_potential(rho1, rho2, h, r, 0.0, 0.0), surface),
+                  1e-9);
+        EXPECT_LT(near(test_support::layer_floor_potential(rho1, rho2, h, r), floor), 1e-9);
+        EXPECT_LT(near(test_support::buried_layer_potential(rho1, rho2, h, r, h, h), floor), 1e-9);
     }
 }
 

@@ -12,11 +12,19 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
+constexpr int most_images = 4000;
+
+// Whether the images of reflection coefficient k fall below 1e-16 within most_images terms
+// (|k| up to 0.991, a contrast of about 200).
+bool series_converges(double k) {
+    return std::pow(std::fabs(k), most_images - 1) <= 1e-16;
+}
+
 // The images of a source under one layer of thickness h: sum k^(n-1) / sqrt(r^2 + (2nh)^2),
-// n from 1, until k^(n-1) falls below 1e-16 (at most 4000 terms).
+// n from 1, until k^(n-1) falls below 1e-16 (at most most_images terms).
 double image_series(double k, double h, double r) {
     double sum = 0.0, kn = 1.0;
-    for (int n = 1; n < 4000 && std::fabs(kn) > 1e-16; ++n) {
+    for (int n = 1; n < most_images && std::fabs(kn) > 1e-16; ++n) {
         sum += kn / std::sqrt(r * r + 4.0 * n * n * h * h);
         kn *= k;
     }
@@ -170,15 +178,23 @@ double buried_layer_potential(double rho1, double rho2, double h, double r, doub
     double integral = 0.0;
     if (std::isfinite(d)) {
         // The kernel's part falls below 1e-18 of its start beyond l_end; J0(l r) a quarter
-        // period a panel.
+        // period a panel. The panels double in width from 1e-16 of the reciprocal distance up
+        // to that: a conductive layer over a resistive base gives the kernel a part as narrow
+        // as the base's conductivity over the layer's conductance at the lowest wavenumbers
+        // (2e-5 per metre for 1 ohm-m 5 m thick on 10000 ohm-m), which panels of the full width
+        // from 0 missed (the potential 5.6 to 10 % low). The part below the first panel is its
+        // rectangle.
         const double l_end = 41.5 / d;
         const double width = std::min(r > 0.0 ? 0.5 * pi / r : INFINITY, 0.25 / d);
-        for (double a = 0.0; a < l_end; a += width) {
-            const double b = std::min(a + width, l_end), half = 0.5 * (b - a);
+        double a = 1e-16 / (r > 0.0 ? r : d);
+        integral = kernel(0.5 * a) * a;
+        while (a < l_end) {
+            const double b = std::min(a + std::min(width, a), l_end), half = 0.5 * (b - a);
             for (std::size_t i = 0; i < rule.x.size(); ++i) {
                 const double l = a + half * (1.0 + rule.x[i]);
                 integral += half * rule.w[i] * kernel(l) * std::cyl_bessel_j(0.0, l * r);
             }
+            a = b;
         }
     }
     return kernel.own() / std::hypot(r, zr - zs) + integral;
@@ -186,11 +202,14 @@ double buried_layer_potential(double rho1, double rho2, double h, double r, doub
 
 double two_layer_potential(double rho1, double rho2, double h, double r) {
     const double k = (rho2 - rho1) / (rho2 + rho1);
+    if (!series_converges(k))
+        return layered_potential(std::vector<Layer>{{rho1, h}, {rho2, 0.0}}, r);
     return rho1 * (1.0 / r + 2.0 * k * image_series(k, h, r)) / (2 * pi);
 }
 
 double layer_floor_potential(double rho1, double rho2, double h, double r) {
     const double k = (rho2 - rho1) / (rho2 + rho1);
+    if (!series_converges(k)) return buried_layer_potential(rho1, rho2, h, r, h, h);
     return rho1 * rho2 / (rho1 + rho2) * (1.0 / r + (1.0 + k) * image_series(k, h, r)) / (2 * pi);
 }
 

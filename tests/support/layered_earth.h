@@ -10,12 +10,14 @@ namespace test_support {
 /// Potential (V) at distance r on the surface of a layer of resistivity rho1 and thickness h over
 /// a half-space of rho2, for a unit current (1 A) entering at the surface: the image series
 /// rho1 / (2 pi) (1/r + 2 sum k^n / sqrt(r^2 + (2nh)^2)), k = (rho2 - rho1) / (rho2 + rho1),
-/// n from 1 until k^(n-1) falls below 1e-16 (at most 4000 terms).
+/// n from 1 until k^(n-1) falls below 1e-16; where that takes more than 4000 terms (|k| above
+/// 0.991, a contrast above about 200), layered_potential of the same earth.
 double two_layer_potential(double rho1, double rho2, double h, double r);
 
 /// The same layer seen from below: potential (V) at distance r on the floor of the layer (water
 /// under a surface that conducts no current) for a unit current entering on that floor:
-/// rho1 rho2 / (2 pi (rho1 + rho2)) (1/r + (1 + k) sum k^(n-1) / sqrt(r^2 + (2nh)^2)).
+/// rho1 rho2 / (2 pi (rho1 + rho2)) (1/r + (1 + k) sum k^(n-1) / sqrt(r^2 + (2nh)^2)); where the
+/// series takes more than 4000 terms, buried_layer_potential with both points on the floor.
 double layer_floor_potential(double rho1, double rho2, double h, double r);
 
 /// Potential (V) of a unit current (1 A) entering the ground at depth zs, at the point at depth zr
