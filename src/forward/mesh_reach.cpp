@@ -74,6 +74,18 @@ constexpr double image_wavenumber = 0.5;
 // all within 1.1 % (at 4 and 8 times: 1.8 and 2.1 %, the near data's own error growing). 200
 // over 10 ohm-m read up to 1.3 % high, 0.9 % with the bottom four times as deep.
 constexpr float reach_per_layer = 2.0f;
+// Each electrode of a datum sends its current out through the layering: the datum's far
+// electrode stands its own length nearer the side than the near one, and the layering's reach
+// lies beyond the widest datum's, not beside it. Measured with pole-pole pairs of half the widest
+// to the widest on lines of 25, 41 and 81 electrodes at 4 nodes a spacing, the mesh that of the
+// widest, against the layered earth: with the sides the farther of twice the widest datum and
+// twice the layering's reach away, 10 ohm-m 2.5 spacings thick on 100 ohm-m (L = 25 spacings)
+// read 2.9 % low at 24 spacings on 25 electrodes (8 nodes a spacing 3.2 %) and 1.8 % at 20 on 41,
+// 10 ohm-m 1 spacing thick on 1000 ohm-m and 5 thick on 200 ohm-m (L = 100) 3.0 and 2.9 % at 80
+// on 81; with the sides twice the widest datum beyond twice the layering's reach 0.9 % (0.6 %),
+// 0.4, 0.6 and 0.6 %, at every width within 0.9 % (three layers of L = 260 spacings as before,
+// 1.2 % at most, the reach the farther). The bottom as deep as twice the widest datum beyond the
+// reach read up to 0.3 points lower.
 // The base under a conductive layer takes the current in as far out as the layer carries it
 // and spreads it about as deep: the bottom lies at least the layer's reach below the surface.
 // Measured with pole-pole data of 1 to 13 m on a 41-electrode line at 4 nodes a spacing, the
@@ -729,7 +741,8 @@ Reach reach_for_model(const ModelSettings& s, float span) {
             r.depth = std::max(r.depth, reach_per_layer * float(layer.depth));
         }
     const float layered = float(layer_side_reach(s)), layer_side = reach_per_layer * layered;
-    r.side = std::max(r.side, layer_side);
+    // The layering's reach beyond the widest datum's.
+    r.side = std::max(r.side, reach_per_span * span + layer_side);
     r.depth = std::max(r.depth, depth_per_layer * layered);
     const float remote =
         s.remote_electrodes > 0 ? remote_per_distance * float(farthest_remote_pair(s)) : 0.0f;
@@ -805,7 +818,10 @@ float widest_datum_span(const ModelSettings& s) {
 }
 
 bool potentials_reach(const ModelSettings& s, float solved) {
-    const float span = widest_datum_span(s);
+    return potentials_reach(s, solved, widest_datum_span(s));
+}
+
+bool potentials_reach(const ModelSettings& s, float solved, float span) {
     if (span <= solved) return true;
     const SolverMesh needed(s, reach_for_model(s, span)), had(s, reach_for_model(s, solved));
     return needed.left <= had.left && needed.right <= had.right && needed.below <= had.below;

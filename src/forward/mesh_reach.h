@@ -30,15 +30,16 @@ struct Reach {
 Reach reach_for_span(float span);
 
 /// How far the mesh must reach for the record's data: reach_for_span of the widest datum span
-/// `span`; twice the layering's reach (layer_side_reach) beyond the line's ends and the reach
-/// itself below the surface, and twice the thickness a resistive layer's conductive base passes its
-/// current through (under any column) below it; with remote electrodes (remote_electrodes > 0)
-/// twice the distance of the farthest pair they make (a remote electrode and the farther end of the
-/// line, or C2 and P2) beyond the line's ends and below the surface, so that their currents spread
-/// as into the ground beyond the mesh, and the remote electrodes beyond the line's ends held (and
-/// the sides held out to their distance along strike); with buried electrodes twice the farthest
-/// distance of one from another electrode beyond the line's ends (on layered ground beyond twice
-/// the layering's reach) and below the deepest of them.
+/// `span`; on layered ground the sides twice that span plus twice the layering's reach
+/// (layer_side_reach) beyond the line's ends, and the reach itself below the surface, and twice the
+/// thickness a resistive layer's conductive base passes its current through (under any column)
+/// below it; with remote electrodes (remote_electrodes > 0) twice the distance of the farthest pair
+/// they make (a remote electrode and the farther end of the line, or C2 and P2) beyond the line's
+/// ends and below the surface, so that their currents spread as into the ground beyond the mesh,
+/// and the remote electrodes beyond the line's ends held (and the sides held out to their distance
+/// along strike); with buried electrodes twice the farthest distance of one from another electrode
+/// beyond the line's ends (on layered ground beyond twice the layering's reach) and below the
+/// deepest of them.
 Reach reach_for_model(const ModelSettings& settings, float span);
 
 /// How far sideways (unit spacings) the layering of the model's outermost columns, which the
@@ -85,6 +86,10 @@ float widest_datum_span(const ModelSettings& settings);
 /// datum list: its widest datum is no wider, or that mesh reaches it as well (it needs no more
 /// padding).
 bool potentials_reach(const ModelSettings& settings, float solved);
+/// The same for data whose widest datum spans `span` unit spacings on the line: the mesh
+/// reach_for_model gives for `span` has no more padding columns a side, nor rows, than the one
+/// it gives for `solved`.
+bool potentials_reach(const ModelSettings& settings, float solved, float span);
 
 /// The most a graded solver mesh's rows and columns grow a line (1 or less: not graded).
 struct MeshGrading {

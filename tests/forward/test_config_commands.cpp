@@ -11,11 +11,13 @@
 #include "model/array_type.h"
 #include "platform/sys/sys.h"
 #include "sensitivity/sensitivity_commands.h"
+#include "support/layered_earth.h"
 
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace forward_test;
@@ -279,6 +281,105 @@ TEST(ConfigurationCommands, ConfigurationsBeyondThePotentialsMeshAreRefused) {
                 ++data;
             }
         EXPECT_EQ(data, 2) << read_file(out);
+    }
+}
+
+namespace {
+
+// A line of 25 electrodes 1 m apart at 4 nodes a spacing, its grid 42 m deep, over a layer of
+// rho1 ohm-m, h metres thick, on rho2 ohm-m, its data those of the array of file code `array` (2
+// pole-pole, 1 to 8 m; 3 dipole-dipole, across the whole line).
+std::string layer_line(double rho1, double rho2, double h, int array) {
+    const double depths[] = {0.25, 0.5, 0.75, 1,  1.25, 1.5, 1.75, 2,   2.25, 2.5,
+                             2.75, 3,   3.5,  4,  5,    6,   7,    8.5, 10,   12,
+                             14,   17,  20,   23, 27,   31,  36,   42};
+    std::ostringstream t;
+    t << "Layer\n25\n8\n0\n1.0\n2\n0 1\n2\n4\n"
+      << rho1 << " " << rho2 << "\n"
+      << std::size(depths) << "\n";
+    for (const double d : depths)
+        t << d << " ";
+    t << "\n";
+    double top = 0.0;
+    for (const double d : depths) {
+        t << (top < h ? "0\n" : "1\n");
+        top = d;
+    }
+    t << array << "\n";
+    return t.str();
+}
+
+// A configuration file of the pole-pole pairs (C1, P1) on the line.
+std::string pole_pole_pairs(const std::vector<std::pair<int, int>>& pairs) {
+    std::ostringstream t;
+    t << "Long pairs\nNumber of arrays\n"
+      << pairs.size() << "\nUnit electrode spacing\n1\nNew format\n";
+    for (const auto& [c, p] : pairs)
+        t << "2 " << c << ",0 " << p << ",0\n";
+    return t.str();
+}
+
+} // namespace
+
+// Configurations are written when the mesh of the potentials is the one the calculation would
+// have taken for them, layering and all. On a conductive layer that carries the current about as
+// far as the pairs are long (10 ohm-m 2.5 m thick over 100 ohm-m, 25 m), pole-pole pairs of 21 m
+// after pole-pole data of 1 to 8 m are refused by 1140 and 5271, where they were written 2.6 %
+// low: the check weighed the spans alone, the mesh having been widened for the layer alike. After
+// dipole-dipole data across the line, pairs of 21 to 24 m are written within 1 % of the layered
+// earth's image series (measured 0.93 %), where they read 2.6 to 2.9 % low with the sides of the
+// mesh the farther of twice the data's span and twice the layer's reach away. On homogeneous
+// ground the pairs of 21 m after the pole-pole data are written, as before.
+TEST(ConfigurationCommands, LongPairsOnALayerTakeTheMeshTheyNeed) {
+    const struct {
+        double rho1, rho2;
+        int array;
+        bool refused;
+    } cases[] = {{10, 100, 2, true}, {10, 100, 3, false}, {100, 100, 2, false}};
+    const std::vector<std::pair<int, int>> short_pairs = {{0, 21}, {3, 24}},
+                                           long_pairs = {{0, 21}, {0, 23}, {1, 24}, {0, 24}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.rho1 << " over " << c.rho2 << " ohm-m, array " << c.array);
+        CommandFixture f;
+        f.read(f.home.write("layer.mod", layer_line(c.rho1, c.rho2, 2.5, c.array)));
+        ASSERT_EQ(f.calculate(), 130) << f.h.output();
+        ASSERT_EQ(f.r.m.data_ready, 1) << f.h.output();
+        const auto& pairs = c.array == 2 ? short_pairs : long_pairs;
+        const std::string configurations = f.home.write("pairs.txt", pole_pole_pairs(pairs));
+        const std::string out = f.home.file("pairs.dat");
+        f.h.take_output();
+        f.h.answer("file " + out + "\ndialog NoiseDiaBox click 503 ok\nfile " + configurations);
+        if (!c.refused) f.h.answer("box yes");
+        EXPECT_EQ(save_general_array_file(Progdisplay, f.r.m), 1140);
+        EXPECT_TRUE(f.h.answered()) << f.h.output();
+        const std::string boxes = f.h.take_output();
+        if (c.refused) {
+            const std::string refused =
+                "BEEP\nBOX [Message] The widest configuration spans 21.0 unit spacings, but "
+                "the\\npotentials were calculated for data up to 8.0 unit spacings\\nwide: their "
+                "mesh does not reach far enough for it.\\nChoose wider data with 'Change array "
+                "type' and calculate\\nthe potentials again.\n";
+            EXPECT_EQ(boxes, refused);
+            EXPECT_FALSE(sys::file_exists(out));
+            f.h.answer("file " + configurations);
+            EXPECT_EQ(sensitivity_nonstd_command(Progdisplay, f.r.m, SensitivityHooks{}), 5271);
+            EXPECT_EQ(f.h.take_output(), refused);
+            continue;
+        }
+        std::istringstream text(read_file(out));
+        std::size_t k = 0;
+        for (std::string l; std::getline(text, l);)
+            if (l.size() > 20 && l[0] == '2' && l[1] == ' ') {
+                ASSERT_LT(k, pairs.size()) << read_file(out);
+                const double r = pairs[k].second - pairs[k].first;
+                const double expected =
+                    2.0 * M_PI * r * test_support::two_layer_potential(c.rho1, c.rho2, 2.5, r);
+                EXPECT_NEAR(std::stod(l.substr(l.find_last_of(' ') + 1)) / expected, 1.0, 0.01)
+                    << l;
+                ++k;
+            }
+        EXPECT_EQ(k, pairs.size()) << read_file(out);
     }
 }
 

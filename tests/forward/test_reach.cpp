@@ -1051,7 +1051,9 @@ std::string holes_in_layers(double rho1, double rho2, double h, int nodes) {
 // and, refined, 3.2 % (the padding ending elsewhere), 1 spacing thick 1.2 and 1.3 %, against
 // 0.1 % on homogeneous ground. The sides reach twice the farthest pair beyond twice the layer's
 // reach: measured 0.36 and 0.37 % (a surface electrode by a hole; the farthest pairs 0.01 and
-// 0.06 %), 1 spacing thick 0.24 %.
+// 0.06 %), 1 spacing thick 0.24 %. The configuration check lets them through: the mesh reaches
+// every pair a buried electrode makes whatever the data, where the check took the 22 spacings
+// between the holes for a span along the line and refused them after the line's data of 8.
 TEST(MeshReach, BuriedPairsFarApartOnALayer) {
     CommandFixture f(61, 4000);
     ModelSettings& m = f.r.m;
@@ -1089,6 +1091,7 @@ TEST(MeshReach, BuriedPairsFarApartOnALayer) {
         const forward::ConfigData data =
             forward::form_configuration_data(m, f.r.limits, file, true);
         ASSERT_EQ(data.formed, int(pairs.size()));
+        EXPECT_TRUE(forward::configurations_in_reach(m, data)) << f.h.output();
         double worst = 0.0;
         for (std::size_t k = 0; k < pairs.size(); ++k) {
             const Pair& p = pairs[k];

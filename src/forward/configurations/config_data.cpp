@@ -242,13 +242,15 @@ ConfigData form_configuration_data(const ModelSettings& m, const ProgLim& limits
 bool configurations_in_reach(const ModelSettings& m, const ConfigData& data) {
     // A cylinder model's potentials come from its whole polar mesh, which has no padding.
     if (m.cylinder_model) return true;
+    // The span of a configuration is that of its electrodes on the line, as a datum's of the
+    // standard arrays is: the mesh reaches every pair a buried electrode makes with any other
+    // electrode of the model whatever the data.
     float widest = 0.0f;
-    for (std::size_t k = 0; k < data.data.size(); ++k) {
-        const ConfigDatum& d = data.data[k];
+    for (const ConfigDatum& d : data.data) {
         float low = 0.0f, high = 0.0f;
         bool any = false;
         for (int e = 0; e < 4; ++e) {
-            if (!d.count || !d.number[e]) continue;
+            if (!d.count || d.number[e] < 1 || d.number[e] > m.nelec) continue;
             const float x = d.x[e];
             low = any ? std::min(low, x) : x;
             high = any ? std::max(high, x) : x;
@@ -256,13 +258,11 @@ bool configurations_in_reach(const ModelSettings& m, const ConfigData& data) {
         }
         widest = std::max(widest, high - low);
     }
-    if (widest <= m.potentials_span) return true;
-    // Padding comes in whole columns and rows: a configuration a little wider than the data may
-    // need no more of them than the potentials' mesh has.
-    const SolverMesh needed(m, reach_for_span(widest)),
-        solved(m, reach_for_span(m.potentials_span));
-    if (needed.left <= solved.left && needed.right <= solved.right && needed.below <= solved.below)
-        return true;
+    // The potentials serve the configurations when the calculation would have taken the same
+    // mesh for them as for its own data: that of the model's layering, remote and buried
+    // electrodes as well as of the span (padding comes in whole columns and rows, so that a
+    // configuration a little wider than the data may need no more of them).
+    if (potentials_reach(m, m.potentials_span, widest)) return true;
     char text[512];
     std::snprintf(text, sizeof text,
                   "The widest configuration spans %.1f unit spacings, but the\npotentials were "

@@ -147,14 +147,16 @@ ConfigData form_configuration_data(const ModelSettings& model, const ProgLim& li
 /// error").
 void say_moved_electrodes(const ConfigurationFile& file, const ConfigData& data);
 /// Whether the potentials serve the data formed in `data`: its widest configuration (from the
-/// first to the last x of the electrodes it writes, in unit spacings) is no wider than the data
-/// the potentials' mesh was padded for (ModelSettings::potentials_span), or its mesh would have
-/// no more padding columns a side, nor rows, than the potentials' mesh has (a cylinder model's
-/// potentials serve all its electrodes). Otherwise false after
-/// the box (caption "Message") that names both spans and asks for a calculation with wider data: a
-/// mesh that does not reach a configuration's electrodes far enough gives its apparent resistivity
-/// wrong (115.6 for 100 ohm-m at Wenner a = 33 on a line of 101 electrodes calculated for a = 1 and
-/// 2).
+/// first to the last x of the electrodes it writes on the line, in unit spacings; the mesh reaches
+/// the buried electrodes' pairs whatever the data) is no wider than the data the potentials' mesh
+/// was padded for (ModelSettings::potentials_span), or the mesh the calculation would take for it
+/// (potentials_reach: the layering, remote and buried electrodes included) has no more padding
+/// columns a side, nor rows, than the potentials' mesh has (a cylinder model's potentials serve all
+/// its electrodes). Otherwise false after the box (caption "Message") that names both spans and
+/// asks for a calculation with wider data: a mesh that does not reach a configuration's electrodes
+/// far enough gives its apparent resistivity wrong (115.6 for 100 ohm-m at Wenner a = 33 on a line
+/// of 101 electrodes calculated for a = 1 and 2; pole-pole pairs of 21 m on 10 ohm-m 2.5 m thick
+/// over 100 ohm-m after data of 8 m 2.6 % low).
 bool configurations_in_reach(const ModelSettings& model, const ConfigData& data);
 
 /// Puts the formed data into the datum list (electrode numbers, count, factor, apparent values,
