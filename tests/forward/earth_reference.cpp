@@ -1,6 +1,8 @@
 // Analytic references of the road table.
 #include "earth_reference.h"
 
+#include "support/layered_earth.h"
+
 #include <array>
 #include <cmath>
 #include <vector>
@@ -18,31 +20,6 @@ Complex reflection(const Earth& e) {
 bool half_space(const Earth& e) {
     return e.h <= 0.0 || e.rho1 == e.rho2;
 }
-
-// Nodes and weights of n-point Gauss-Legendre quadrature on [-1, 1], by Newton's iteration on
-// the Legendre polynomial from the Chebyshev guesses.
-struct GaussLegendre {
-    std::vector<double> x, w;
-    explicit GaussLegendre(int n) : x(std::size_t(n)), w(std::size_t(n)) {
-        for (int i = 0; i < n; ++i) {
-            double t = std::cos(pi * (i + 0.75) / (n + 0.5)), dp = 1.0;
-            for (int it = 0; it < 100; ++it) {
-                double p0 = 1.0, p1 = t;
-                for (int k = 2; k <= n; ++k) {
-                    const double p2 = ((2.0 * k - 1.0) * t * p1 - (k - 1.0) * p0) / k;
-                    p0 = p1;
-                    p1 = p2;
-                }
-                dp = n * (t * p1 - p0) / (t * t - 1.0);
-                const double step = p1 / dp;
-                t -= step;
-                if (std::fabs(step) < 1e-16) break;
-            }
-            x[std::size_t(i)] = t;
-            w[std::size_t(i)] = 2.0 / ((1.0 - t * t) * dp * dp);
-        }
-    }
-};
 
 double distance(Point a, Point b) {
     return std::hypot(a.x - b.x, a.y - b.y);
@@ -74,7 +51,7 @@ Complex potential(const Earth& earth, double r) {
 Complex potential_hankel(const Earth& earth, double r) {
     Complex sum = 1.0 / r;
     if (!half_space(earth)) {
-        static const GaussLegendre rule(16);
+        const test_support::GaussRule& rule = test_support::gauss_legendre_16();
         const Complex k = reflection(earth);
         const double h = earth.h;
         // |k| e^(-2 l h) < 1e-18 beyond l_end; J0(l r) a quarter period a panel.

@@ -144,10 +144,11 @@ class BuriedKernel {
     double own_ = 0.0;
 };
 
-// Nodes and weights of 16-point Gauss-Legendre quadrature on [-1, 1].
-struct Gauss16 {
-    std::array<double, 16> x{}, w{};
-    Gauss16() {
+} // namespace
+
+const GaussRule& gauss_legendre_16() {
+    static const GaussRule rule = [] {
+        GaussRule g;
         const int n = 16;
         for (int i = 0; i < n; ++i) {
             double t = std::cos(pi * (i + 0.75) / (n + 0.5)), dp = 1.0;
@@ -163,16 +164,16 @@ struct Gauss16 {
                 t -= step;
                 if (std::fabs(step) < 1e-16) break;
             }
-            x[std::size_t(i)] = t;
-            w[std::size_t(i)] = 2.0 / ((1.0 - t * t) * dp * dp);
+            g.x[std::size_t(i)] = t;
+            g.w[std::size_t(i)] = 2.0 / ((1.0 - t * t) * dp * dp);
         }
-    }
-};
-
-} // namespace
+        return g;
+    }();
+    return rule;
+}
 
 double buried_layer_potential(double rho1, double rho2, double h, double r, double zs, double zr) {
-    static const Gauss16 rule;
+    const GaussRule& rule = gauss_legendre_16();
     const BuriedKernel kernel(rho1, rho2, h, zs, zr);
     const double d = kernel.decay();
     double integral = 0.0;

@@ -2,10 +2,18 @@
 // GoogleTest: the benchmarks may build it too.
 #pragma once
 
+#include <array>
 #include <complex>
 #include <vector>
 
 namespace test_support {
+
+/// Nodes and weights of 16-point Gauss-Legendre quadrature on [-1, 1], by Newton's iteration on
+/// the Legendre polynomial from the Chebyshev guesses.
+struct GaussRule {
+    std::array<double, 16> x{}, w{};
+};
+const GaussRule& gauss_legendre_16();
 
 /// Potential (V) at distance r on the surface of a layer of resistivity rho1 and thickness h over
 /// a half-space of rho2, for a unit current (1 A) entering at the surface: the image series
