@@ -54,16 +54,16 @@ namespace {
 
 using sys::PageArray;
 
-// What differs between the solvers besides the precision.
+// What differs between the solvers besides the precision. Every one takes the section-plane
+// tables of the pairs of surface electrodes by the ratio rule (pair_tables).
 struct Rules {
-    int pair_type;   // sortfemcmplx integration type
+    int pair_type;   // sortfemcmplx integration type (the pairs the ratio rule does not take)
     int remote_mode; // inverse_fourier_transform_cmplx_flt mode
     bool jacobian;   // the Jacobian mode (double precision only)
-    // The section-plane tables of the pairs of surface electrodes by the ratio rule (pair_tables).
-    // The spectral rules only: the non-linear IP run keeps the tables whose derivatives its
-    // Jacobian mode's sections are (by the ratio rule those of a pair one spacing apart read
-    // 3.3 % off the sections).
-    bool ratio_rule;
+    // The section-plane real part of the pairs the ratio rule takes by the spline of sortfemcmplx
+    // and their imaginary part by the ratio rule's Im / Re times it (pair_tables), where the
+    // spectral rules take both parts by the ratio rule.
+    bool spline_real;
 };
 
 // Systems solved together at most; the lanes of a worker.
@@ -74,6 +74,9 @@ constexpr int step_failed = 1;
 
 // The array whose strike tables hold the potential at the offset itself (offset pole-dipole).
 constexpr int offset_pole_dipole = 10;
+
+constexpr double pi = 3.141592653589793;
+constexpr double two_over_pi = 0.6366197723675814;
 
 template <class T>
 void solve(const T* ure, const T* uim, int n, T* bre, T* bim, int bw, int first, int last) {
@@ -168,7 +171,15 @@ template <class T> class ComplexRun {
     bool every_pair_by_ratio_rule() const;
     bool prepare_weights();
     model::SolverResult transform(int f);
+    std::vector<std::complex<double>> electrode_ground(int f) const;
+    void load_pair(int f, long long p, double* re, double* im) const;
+    double plane_part(const double* x, int counted, int d, double limit, double* work) const;
+    static int counted_samples(const double* re, int n, double* work);
     void pair_tables(int f);
+    std::complex<double> plane_potential(const double* re, const double* im, int counted, int d,
+                                         std::complex<double> limit, double* work) const;
+    bool plane_gradient(int i, int j, std::complex<double> limit, ip::PairGradient& g) const;
+    model::SolverResult finish_jacobian();
     void progress(int done) const;
     void show_sources(int l, int solved) const;
 
@@ -206,6 +217,7 @@ template <class T> class ComplexRun {
     bool shaped_ = false; // the nodes follow a surface: their own positions, cell by cell
     fe::RemoteElectrodes remote_nodes_;
     PageArray<float> k_, x_, z_;
+    std::vector<double> k_double_; // the wavenumbers in double, for the pair rules
     PageArray<int> electrode_nodes_, stop_;
     std::vector<Values> values_;
     CellKinds kinds_;
@@ -641,7 +653,7 @@ template <class T> model::SolverResult ComplexRun<T>::transform(int f) {
     model::trace("Calculating Potentials\n");
     update_status("Calculating Potentials", 0);
     // The interval rules for the pairs that the ratio rule does not take (pair_tables).
-    if (!every_pair_by_ratio_rule() &&
+    if ((rules_.spline_real || !every_pair_by_ratio_rule()) &&
         sortfemcmplx(rules_.pair_type, in_.electrode_offset_ratio, v.pairs_re.get(),
                      v.pairs_im.get(), out.t_re, out.t_im, out.s_re, out.s_im, np_, nw_, k_.get(),
                      4, pairs_, in_.lead) != 0)
@@ -740,14 +752,13 @@ template <class T> model::SolverResult ComplexRun<T>::remote_tables(int f) {
 // the ratio rule (fd::StrikeWeights with no strike offset): two surface electrodes j - i unit
 // spacings apart on one node row of a flat mesh, the distance its weights are made for.
 template <class T> bool ComplexRun<T>::ratio_rule(int i, int j) const {
-    return rules_.ratio_rule && !shaped_ && j <= in_.nelec &&
-           in_.electrode_water[i - 1] == in_.electrode_water[j - 1];
+    return !shaped_ && j <= in_.nelec && in_.electrode_water[i - 1] == in_.electrode_water[j - 1];
 }
 
 // Whether the ratio rule takes every pair: surface electrodes alone, on one node row of a flat
 // mesh.
 template <class T> bool ComplexRun<T>::every_pair_by_ratio_rule() const {
-    return rules_.ratio_rule && !shaped_ && np_ <= in_.nelec &&
+    return !shaped_ && np_ <= in_.nelec &&
            std::all_of(in_.electrode_water, in_.electrode_water + np_,
                        [&](std::int32_t row) { return row == in_.electrode_water[0]; });
 }
@@ -757,12 +768,61 @@ template <class T> bool ComplexRun<T>::every_pair_by_ratio_rule() const {
 template <class T> bool ComplexRun<T>::prepare_weights() {
     const double offset = in_.electrode_offset_ratio > 0.0f ? in_.electrode_offset_ratio : 1.0;
     const int workers = std::max(1, sys::pool_threads());
-    const std::vector<double> k(k_.get(), k_.get() + nw_);
+    k_double_.assign(k_.get(), k_.get() + nw_);
+    const double* k = k_double_.data();
     const double spacing = 1.0 / in_.nodes_per_spacing;
-    if (!strike_weights_.prepare(k.data(), nw_, offset, spacing, np_ - 1, workers)) return false;
+    if (!strike_weights_.prepare(k, nw_, offset, spacing, np_ - 1, workers)) return false;
     const int surface = std::min(np_, in_.nelec);
-    return !rules_.ratio_rule || shaped_ || surface < 2 ||
-           plane_weights_.prepare(k.data(), nw_, 0.0, spacing, surface - 1, workers);
+    return shaped_ || surface < 2 ||
+           plane_weights_.prepare(k, nw_, 0.0, spacing, surface - 1, workers);
+}
+
+// The ground at every electrode as a point source there sees it, in the complex resistivity of
+// frequency f: towards it the pairs of surface electrodes are continued beyond the wavenumbers
+// the mesh resolves (the borehole electrodes' pairs, without, hold their last ratio).
+template <class T> std::vector<std::complex<double>> ComplexRun<T>::electrode_ground(int f) const {
+    std::vector<std::complex<double>> ground(static_cast<std::size_t>(np_),
+                                             {fd::StrikeWeights::no_limit, 0.0});
+    for (int e = 0; e < std::min(np_, in_.nelec); ++e)
+        ground[std::size_t(e)] = fd::point_source_resistivity(
+            in_.nx, in_.nz, in_.margin_columns + e * in_.nodes_per_spacing,
+            in_.electrode_water[e] + 1, [&](int i, int j) {
+                return std::complex<double>(sigma_re(f, i, j), sigma_im(f, i, j));
+            });
+    return ground;
+}
+
+// The samples of pair p (fe::pair_position) of frequency f, the real and the imaginary part.
+template <class T> void ComplexRun<T>::load_pair(int f, long long p, double* re, double* im) const {
+    const Values& v = values_[std::size_t(f)];
+    for (int w = 0; w < nw_; ++w) {
+        const std::size_t at = std::size_t(p + (long long)w * pairs_);
+        re[w] = v.pairs_re[at];
+        im[w] = v.pairs_im[at];
+    }
+}
+
+// The samples of a pair the ratio rule takes, of both parts: those its real part `re` counts
+// significant, its sign taken out (`work` holds n values).
+template <class T> int ComplexRun<T>::counted_samples(const double* re, int n, double* work) {
+    const double sign = re[0] < 0.0 ? -1.0 : 1.0;
+    for (int w = 0; w < n; ++w)
+        work[w] = sign * re[w];
+    return count_significant_dbl(n, work);
+}
+
+// One part of the section-plane potential of a pair d unit spacings apart by the ratio rule, from
+// its samples x, the first `counted` of them (counted_samples), continued towards the part's
+// `limit` beyond the resolved wavenumbers; the sign of the first sample is taken out (the rule's
+// tail and continuation follow a falling positive series, and the limit goes with it) and put
+// back. `work` holds nw values.
+template <class T>
+double ComplexRun<T>::plane_part(const double* x, int counted, int d, double limit,
+                                 double* work) const {
+    const double sign = x[0] < 0.0 ? -1.0 : 1.0;
+    for (int w = 0; w < nw_; ++w)
+        work[w] = sign * x[w];
+    return sign * plane_weights_.strike(work, counted, d, sign * limit);
 }
 
 // The pair tables of frequency f by the rules of the real solvers, exact on a homogeneous earth:
@@ -776,70 +836,176 @@ template <class T> bool ComplexRun<T>::prepare_weights() {
 //   weights over the same samples, those the real part counts significant (each continued towards
 //   its own limit beyond the resolved wavenumbers), so the quadrature is transformed as the
 //   in-phase is and a homogeneous earth's phase comes out exact. The spline of ln V of each part
-//   alone (sortfemcmplx) follows the imaginary part's own fall, which on layered ground parts from
-//   the real part's as their ratio moves between the layers' phases over the wavenumbers: over
-//   20 ohm-m (m 0.02) 3 spacings thick on 200 ohm-m (m 0.15), Cole-Cole tau 0.01 s and c 0.5, from
-//   exact samples of the 12 wavenumbers, the quadrature of the dipole-dipole a = 1, n = 1 to 8 read
-//   1.1 to 1.8 % high and its in-phase 0.6 to 0.9 %, by n as each pair's decay fell between the
-//   wavenumbers; by the ratio rule within 0.05 %. From the solver's samples at 8 nodes a spacing
-//   the worst quadrature read 3.0 % off, the phase 2.5 %; now 0.27 and 0.35 %.
+//   alone (sortfemcmplx type 0) follows the imaginary part's own fall, which on layered ground
+//   parts from the real part's as their ratio moves between the layers' phases over the
+//   wavenumbers: over 20 ohm-m (m 0.02) 3 spacings thick on 200 ohm-m (m 0.15), Cole-Cole tau
+//   0.01 s and c 0.5, from exact samples of the 12 wavenumbers, the quadrature of the
+//   dipole-dipole a = 1, n = 1 to 8 read 1.1 to 1.8 % high and its in-phase 0.6 to 0.9 %, by n as
+//   each pair's decay fell between the wavenumbers; by the ratio rule within 0.05 %. From the
+//   solver's samples at 8 nodes a spacing the worst quadrature read 3.0 % off, the phase 2.5 %;
+//   now 0.27 and 0.35 %. The trapezoids of type 1 (the imaginary part scaled by the real part's
+//   spline over its trapezoid) fare worse: over 5 ohm-m (m 0.02) 1.2 spacings thick on
+//   500 ohm-m (m 0.08), from exact samples, the pole-pole's chargeability Im V / Re V read 4.2
+//   to 5.1 % low at 1 to 13 spacings (by the ratio rule 0.6 to 0.8 %).
+// - With the spline's real part (Rules::spline_real, the non-linear IP run) the real part keeps
+//   the spline of sortfemcmplx and the imaginary part is the ratio rule's Im / Re times it: the
+//   chargeability is the ratio rule's, the resistivity what it was. Both parts by the ratio rule
+//   read the resistivity worse over a conductive layer on a resistive base, from the same
+//   samples: pole-pole of 41 electrodes 2.5 m apart over 5 ohm-m (m 0.02) 3 m thick on 500 ohm-m
+//   (m 0.08) 1.04 % off where the spline gives 0.65 %, over 1 ohm-m 10 m thick on 200000 ohm-m
+//   at 8 nodes a spacing 0.79 % where it gives 0.30 %. On that line the chargeability read 5.6 %
+//   low by the trapezoids of type 1 (5.9 % at 8 nodes a spacing, 3.3 % over 200000 ohm-m), now
+//   1.7 % (2.2 %, 0.85 %).
 //
 // A pair of the other electrodes keeps its section-plane tables of sortfemcmplx.
 template <class T> void ComplexRun<T>::pair_tables(int f) {
     const ip::Outputs& out = freq_[f].out;
-    const Values& v = values_[std::size_t(f)];
     const int workers = std::max(1, std::min(sys::pool_threads(), np_ - 1));
     const bool at_offset = in_.array_type == offset_pole_dipole;
-    // The ground at the surface electrodes, towards which the pairs are continued beyond the
-    // wavenumbers the mesh resolves (the borehole electrodes' pairs hold their last ratio).
-    std::vector<std::complex<double>> ground(static_cast<std::size_t>(np_),
-                                             {fd::StrikeWeights::no_limit, 0.0});
-    for (int e = 0; e < std::min(np_, in_.nelec); ++e)
-        ground[std::size_t(e)] = fd::point_source_resistivity(
-            in_.nx, in_.nz, in_.margin_columns + e * in_.nodes_per_spacing,
-            in_.electrode_water[e] + 1, [&](int i, int j) {
-                return std::complex<double>(sigma_re(f, i, j), sigma_im(f, i, j));
-            });
-    std::vector<std::vector<double>> samples(static_cast<std::size_t>(workers),
-                                             std::vector<double>(static_cast<std::size_t>(nw_)));
-    // The samples of pair p of a part (at p + w pairs_) into x, negated when the first is
-    // negative (the significant samples are counted on a falling positive series, and the
-    // limit at large wavenumbers goes with them); returns the sign to put back.
-    auto load = [&](std::vector<double>& x, const float* part, long long p) {
-        for (int w = 0; w < nw_; ++w)
-            x[std::size_t(w)] = part[std::size_t(p + (long long)w * pairs_)];
-        const double sign = x[0] < 0.0 ? -1.0 : 1.0;
-        for (double& e : x)
-            e *= sign;
-        return sign;
+    const std::vector<std::complex<double>> ground = electrode_ground(f);
+    struct Work {
+        std::vector<double> re, im, x;
     };
-    auto at_strike = [&](const std::vector<double>& x, int last, int d, double limit) {
-        return at_offset ? strike_weights_.strike(x.data(), last, d, limit)
-                         : strike_weights_.difference(x.data(), last, d, limit);
+    const std::vector<double> row(static_cast<std::size_t>(nw_));
+    std::vector<Work> work(static_cast<std::size_t>(workers), Work{row, row, row});
+    // One part of the strike tables from its samples `part` (its own significant samples, its
+    // first sample's sign taken out and put back as in plane_part).
+    auto at_strike = [&](const double* part, int d, double limit, double* x) {
+        const double sign = part[0] < 0.0 ? -1.0 : 1.0;
+        for (int w = 0; w < nw_; ++w)
+            x[w] = sign * part[w];
+        const int last = count_significant_dbl(nw_, x);
+        return sign * (at_offset ? strike_weights_.strike(x, last, d, sign * limit)
+                                 : strike_weights_.difference(x, last, d, sign * limit));
     };
     sys::run_in_parallel(np_ - 1, workers, [&](int worker, int item) {
-        std::vector<double>& x = samples[std::size_t(worker)];
+        Work& w = work[std::size_t(worker)];
         const int i = item + 1;
         for (int j = i + 1; j <= np_; ++j) {
-            const long long p = fe::pair_position(np_, i, j);
             const int ij = index2d(i, j, in_.lead), ji = index2d(j, i, in_.lead), d = j - i;
-            const bool plane = ratio_rule(i, j);
+            load_pair(f, fe::pair_position(np_, i, j), w.re.data(), w.im.data());
             const std::complex<double> limit =
                 fd::pair_limit(ground[std::size_t(i - 1)], ground[std::size_t(j - 1)]);
-            double sign = load(x, v.pairs_re.get(), p);
-            const int counted = count_significant_dbl(nw_, x.data());
-            out.s_re[ij] = out.s_re[ji] = sign * at_strike(x, counted, d, sign * limit.real());
-            if (plane)
-                out.t_re[ij] = out.t_re[ji] =
-                    sign * plane_weights_.strike(x.data(), counted, d, sign * limit.real());
-            sign = load(x, v.pairs_im.get(), p);
-            out.s_im[ij] = out.s_im[ji] =
-                sign * at_strike(x, count_significant_dbl(nw_, x.data()), d, sign * limit.imag());
-            if (plane)
-                out.t_im[ij] = out.t_im[ji] =
-                    sign * plane_weights_.strike(x.data(), counted, d, sign * limit.imag());
+            out.s_re[ij] = out.s_re[ji] = at_strike(w.re.data(), d, limit.real(), w.x.data());
+            out.s_im[ij] = out.s_im[ji] = at_strike(w.im.data(), d, limit.imag(), w.x.data());
+            if (!ratio_rule(i, j)) continue;
+            const int counted = counted_samples(w.re.data(), nw_, w.x.data());
+            const double by_re = plane_part(w.re.data(), counted, d, limit.real(), w.x.data());
+            const double by_im = plane_part(w.im.data(), counted, d, limit.imag(), w.x.data());
+            if (!rules_.spline_real) {
+                out.t_re[ij] = out.t_re[ji] = by_re;
+                out.t_im[ij] = out.t_im[ji] = by_im;
+            } else if (by_re != 0.0) {
+                out.t_im[ij] = out.t_im[ji] = out.t_re[ij] * (by_im / by_re);
+            }
         }
     });
+}
+
+// The section-plane potential of a pair d unit spacings apart that the ratio rule takes, by the
+// run's rules (pair_tables), from its samples re and im continued towards `limit`, the first
+// `counted` of them (counted_samples) weighed and, for the spline's real part, integrated.
+// `work` holds nw values.
+template <class T>
+std::complex<double> ComplexRun<T>::plane_potential(const double* re, const double* im, int counted,
+                                                    int d, std::complex<double> limit,
+                                                    double* work) const {
+    const double by_re = plane_part(re, counted, d, limit.real(), work);
+    const double by_im = plane_part(im, counted, d, limit.imag(), work);
+    if (!rules_.spline_real) return {by_re, by_im};
+    const double sign = re[0] < 0.0 ? -1.0 : 1.0;
+    for (int w = 0; w < nw_; ++w)
+        work[w] = sign * re[w];
+    const double spline = sign * fd::potential_integral(k_double_.data(), work, counted, 4) / pi;
+    return {spline, by_re != 0.0 ? spline * by_im / by_re : 0.0};
+}
+
+// How the section-plane potential of the pair of electrodes i < j of the one frequency (by the
+// ratio rule, pair_tables, towards `limit`) changes with the pair's samples and that limit (the
+// parts of ip::PairGradient); false for a pair the rule does not take. The rule weighs the
+// samples linearly but below the first wavenumber and beyond the resolved ones, where it
+// continues them by curves fitted to two of them, and the spline of the real part follows ln V;
+// so each derivative is a central difference of the rules at the pair's own samples, one sample
+// moved by a millionth of itself (of a millionth of the largest sample where it is smaller), the
+// samples counted significant held.
+template <class T>
+bool ComplexRun<T>::plane_gradient(int i, int j, std::complex<double> limit,
+                                   ip::PairGradient& g) const {
+    if (!ratio_rule(i, j)) return false;
+    std::vector<double> part[2], x(static_cast<std::size_t>(nw_));
+    part[0] = part[1] = x;
+    load_pair(0, fe::pair_position(np_, i, j), part[0].data(), part[1].data());
+    const int counted = counted_samples(part[0].data(), nw_, x.data()), d = j - i;
+    double scale = 0.0;
+    for (int w = 0; w < nw_; ++w)
+        scale = std::max(
+            {scale, std::fabs(part[0][std::size_t(w)]), std::fabs(part[1][std::size_t(w)])});
+    auto potential = [&](std::complex<double> towards) {
+        return plane_potential(part[0].data(), part[1].data(), counted, d, towards, x.data());
+    };
+    auto assign = [](double* by, std::complex<double> change, double step) {
+        by[0] = change.real() / (2.0 * step);
+        by[1] = change.imag() / (2.0 * step);
+    };
+    for (int b = 0; b < 2; ++b) {
+        g.by[0][b].assign(std::size_t(nw_), 0.0);
+        g.by[1][b].assign(std::size_t(nw_), 0.0);
+        for (std::size_t w = 0; w < std::size_t(nw_); ++w) {
+            double& sample = part[b][w];
+            const double kept = sample, h = 1e-6 * std::max(std::fabs(kept), 1e-6 * scale);
+            if (!(h > 0.0)) continue;
+            sample = kept + h;
+            const std::complex<double> plus = potential(limit);
+            sample = kept - h;
+            const std::complex<double> minus = potential(limit);
+            sample = kept;
+            double by[2];
+            assign(by, plus - minus, h);
+            g.by[0][b][w] = by[0];
+            g.by[1][b][w] = by[1];
+        }
+    }
+    g.limit[0][0] = g.limit[0][1] = g.limit[1][0] = g.limit[1][1] = 0.0;
+    g.cells.clear();
+    if (!std::isfinite(limit.real()) || !std::isfinite(limit.imag())) return true;
+    const double h = 1e-6 * std::abs(limit);
+    for (int b = 0; b < 2; ++b) {
+        const std::complex<double> step =
+            b == 0 ? std::complex<double>(h, 0.0) : std::complex<double>(0.0, h);
+        double by[2];
+        assign(by, potential(limit + step) - potential(limit - step), h);
+        g.limit[0][b] = by[0];
+        g.limit[1][b] = by[1];
+    }
+    // The limit, by the resistivities rho_a and rho_b of the ground at the two electrodes (each 2
+    // over the sum of the conductivities of the cells that meet at its node), changes with a
+    // cell's conductivity by (2/pi) rho_other^2 / (rho_a + rho_b)^2 times -rho^2 / 2.
+    const std::vector<std::complex<double>> ground = electrode_ground(0);
+    const std::complex<double> rho[2] = {ground[std::size_t(i - 1)], ground[std::size_t(j - 1)]};
+    for (int side = 0; side < 2; ++side) {
+        const int e = side == 0 ? i : j,
+                  column = in_.margin_columns + (e - 1) * in_.nodes_per_spacing,
+                  row = in_.electrode_water[e - 1] + 1;
+        const std::complex<double> other = rho[1 - side], sum = rho[0] + rho[1];
+        const std::complex<double> change =
+            two_over_pi * other * other / (sum * sum) * (-0.5 * rho[side] * rho[side]);
+        for (int c = column - 1; c <= column; ++c)
+            for (int r = row - 1; r <= row; ++r)
+                if (c >= 1 && c < in_.nx && r >= 1 && r < in_.nz) g.cells.push_back({c, r, change});
+    }
+    return true;
+}
+
+// The Jacobian mode's reports: its sections of the pairs the ratio rule takes follow the rule's
+// derivatives (plane_gradient), so they are the derivatives of the potentials the runs give.
+template <class T> model::SolverResult ComplexRun<T>::finish_jacobian() {
+    const std::vector<std::complex<double>> ground = electrode_ground(0);
+    const ip::PairGradients gradients = [&](int i, int j, ip::PairGradient& g) {
+        return plane_gradient(
+            i, j, fd::pair_limit(ground[std::size_t(i - 1)], ground[std::size_t(j - 1)]), g);
+    };
+    return jacobian_->finish(freq_[0].out.t_re, freq_[0].out.t_im, in_.lead, in_.electrode_x,
+                             gradients);
 }
 
 // The progress of `done` steps of all the frequencies' wavenumbers.
@@ -903,8 +1069,7 @@ template <class T> model::SolverResult ComplexRun<T>::execute() {
         if (written_) *written_ = f + 1;
     }
     if (outcome.failed < 0) {
-        if (!jacobian_) return {};
-        return jacobian_->finish(freq_[0].out.t_re, freq_[0].out.t_im, in_.lead, in_.electrode_x);
+        return jacobian_ ? finish_jacobian() : model::SolverResult{};
     }
     const model::SolverResult failed = results_[std::size_t(outcome.failed)];
     if (failed.status != model::SolverStatus::pivot) return failed;
@@ -935,14 +1100,14 @@ ip::Frequency only_frequency(const ip::Inputs& in, const ip::Outputs& out) {
 
 model::SolverResult calresfemsipd(const ip::Inputs& in, const ip::Outputs& out) {
     const ip::Frequency f = only_frequency(in, out);
-    const model::SolverResult result = run<double>(in, &f, 1, Rules{1, 1, in.jacobian_mode, false});
+    const model::SolverResult result = run<double>(in, &f, 1, Rules{1, 1, in.jacobian_mode, true});
     model::trace("End calresfemsipd\n");
     return result;
 }
 
 model::SolverResult calresfem_cmplx_flt(const ip::Inputs& in, const ip::Outputs& out) {
     const ip::Frequency f = only_frequency(in, out);
-    return run<float>(in, &f, 1, Rules{0, 0, false, true});
+    return run<float>(in, &f, 1, Rules{0, 0, false, false});
 }
 
 model::SolverResult ip::solve_frequencies(const Inputs& in, const Frequency* frequencies, int count,
@@ -955,5 +1120,5 @@ model::SolverResult ip::solve_frequencies(const Inputs& in, const Frequency* fre
     // Cole-Cole half-space's phase read 0.58 % off at the widest Wenner array of 301 electrodes
     // (in double 0.01 %), and over 300 ohm-m (m 0.2) 1.5 spacings thick on 30 ohm-m (m 0.01) at
     // 16 nodes a spacing the widest dipole-dipoles' phase 3.5 % (1.1 %).
-    return run<double>(in, frequencies, count, Rules{0, 0, false, true}, written);
+    return run<double>(in, frequencies, count, Rules{0, 0, false, false}, written);
 }

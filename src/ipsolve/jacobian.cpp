@@ -9,12 +9,14 @@
 #include "model/services.h"
 #include "model/utilities.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
 
 namespace {
 
+constexpr double pi = 3.141592653589793;
 constexpr double inverse_pi = 0.3183098861837907;
 constexpr double two_pi = 6.283185307179586;
 
@@ -198,7 +200,7 @@ long long file_size(const std::string& path) {
 
 int accumulate_jacobian_files(const std::string& folder, const ip::JacobianTables& t, int nz,
                               int ncells, int neq, int np, int w, const float* k,
-                              const char* progress, int bar, std::string* failed) {
+                              const char* progress, int bar, std::string* failed, float* kept) {
     using namespace ip;
     auto fail = [failed](int code, const std::string& path) {
         if (failed) *failed = path;
@@ -230,6 +232,7 @@ int accumulate_jacobian_files(const std::string& folder, const ip::JacobianTable
             current[block_values + std::size_t(d) * t.nblocks + b] = float(s_im);
         }
     }
+    if (kept) std::copy(current.begin(), current.end(), kept);
     const std::string current_path = folder + file_names[current_file];
     if (!write_floats(current_path, current)) return fail(2, current_path);
     std::string rolled;
@@ -288,6 +291,11 @@ model::SolverResult JacobianMode::start() {
     t.nblocks = int(t.col0.size());
     t.block_rho.assign(t.nblocks, 25.0);
     t.block_m.assign(t.nblocks, 0.12);
+    // Every wavenumber's terms are kept for the sections of the pairs whose transform is no
+    // complex-linear map (finish): nw 2 ndata nblocks floats, about 200 MB for 301 electrodes
+    // and 12 wavenumbers.
+    if (!terms_of_wavenumbers_.allocate(std::size_t(nw_) * 2 * t.ndata * t.nblocks))
+        return fe::report_no_memory();
     const int cells = (in_.nx - 1) * (in_.nz - 1);
     bool re_varies = false, im_varies = false;
     for (int c = 0; c < cells; ++c) {
@@ -335,9 +343,10 @@ model::SolverResult JacobianMode::accumulate(int w, const char* progress, int ba
         return fe::report_error(model::SolverStatus::file, "Error in writing file\n%s",
                                 solutions_path.c_str());
     std::string failed;
-    const int code =
-        accumulate_jacobian_files(path(""), tables_, in_.nz, (in_.nx - 1) * (in_.nz - 1), neq_, np_,
-                                  w, k_, progress, bar, &failed);
+    const std::size_t terms = 2 * std::size_t(tables_.ndata) * tables_.nblocks;
+    const int code = accumulate_jacobian_files(
+        path(""), tables_, in_.nz, (in_.nx - 1) * (in_.nz - 1), neq_, np_, w, k_, progress, bar,
+        &failed, terms_of_wavenumbers_.get() + std::size_t(w) * terms);
     if (code == 1)
         return fe::report_error(model::SolverStatus::file, "Error in reading file\n%s",
                                 failed.c_str());
@@ -346,7 +355,7 @@ model::SolverResult JacobianMode::accumulate(int w, const char* progress, int ba
 }
 
 model::SolverResult JacobianMode::finish(const double* t_re, const double* t_im, int lead,
-                                         const float* electrode_x) {
+                                         const float* electrode_x, const PairGradients& gradients) {
     JacobianTables& t = tables_;
     const std::size_t block_values = std::size_t(t.ndata) * t.nblocks;
     std::vector<float> integral;
@@ -369,14 +378,44 @@ model::SolverResult JacobianMode::finish(const double* t_re, const double* t_im,
         auto d_ma = [&v](C dv) {
             return 1000.0 * (dv.imag() * v.real() - v.imag() * dv.real()) / (v.real() * v.real());
         };
+        PairGradient gradient;
+        const bool follows = gradients && gradients(t.c1[d], t.p1[d], gradient);
         for (int b = 0; b < t.nblocks; ++b) {
             const std::size_t i = std::size_t(d) * t.nblocks + b;
-            // The integral holds the transform of -dV/dsigma.
-            const C j(-double(integral[i]), -double(integral[block_values + i]));
+            // The change of the potential with a parameter that changes the block's conductivity
+            // by c: a term of wavenumber w is -dV/dsigma there over pi. With the gradient each
+            // part of the potential follows both parts of the samples' change and of its limit's
+            // (the transform need not be one complex-linear map); by the integral, the transform
+            // of -dV/dsigma, as a complex derivative.
+            auto derivative = [&](C c) {
+                if (!follows)
+                    return -c * C(double(integral[i]), double(integral[block_values + i]));
+                auto apply = [](const double(&by)[2][2], C x) {
+                    return C(by[0][0] * x.real() + by[0][1] * x.imag(),
+                             by[1][0] * x.real() + by[1][1] * x.imag());
+                };
+                C sum = 0.0;
+                for (int w = 0; w < nw_; ++w) {
+                    const float* terms =
+                        terms_of_wavenumbers_.get() + std::size_t(w) * 2 * block_values;
+                    const C dv = -pi * c * C(double(terms[i]), double(terms[block_values + i]));
+                    const std::size_t at = std::size_t(w);
+                    const double by[2][2] = {{gradient.by[0][0][at], gradient.by[0][1][at]},
+                                             {gradient.by[1][0][at], gradient.by[1][1][at]}};
+                    sum += apply(by, dv);
+                }
+                C limit = 0.0;
+                for (const PairGradient::Cell& cell : gradient.cells)
+                    if (cell.column >= t.col0[b] && cell.column <= t.col1[b] &&
+                        cell.row >= t.row0[b] && cell.row <= t.row1[b])
+                        limit += c * cell.change;
+                return sum + apply(gradient.limit, limit);
+            };
             const double rho = t.block_rho[b], m = t.block_m[b];
             const C sigma = 1.0 / (rho * C(1.0, m));
-            const C j_rho = j * (-sigma / rho);
-            const C j_m = j * (-C(0.0, 1.0) * sigma / C(1.0, m));
+            const C j = derivative(1.0);
+            const C j_rho = derivative(-sigma / rho);
+            const C j_m = derivative(-C(0.0, 1.0) * sigma / C(1.0, m));
             const double values[13] = {j.real(),         j.imag(),
                                        j_rho.real(),     j_rho.imag(),
                                        j_m.real(),       j_m.imag(),

@@ -5,8 +5,11 @@
 #pragma once
 
 #include "model/solver_io.h"
+#include "platform/sys/page_array.h"
 
+#include <complex>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,14 +94,36 @@ void config_node_range(const int* node, const int* last, int e, int* first_e, in
 /// the running integral gtempf.bin (roll_green_function_files with the wavenumbers k). Shows
 /// "%s J%d/%d" (progress, datum, data) every 16 data with the bar given. Returns 0; 1 when a
 /// file could not be read, 2 when one could not be written or renamed, with *failed its path.
+/// `kept`, when given, receives the wavenumber's terms as gtemp_curr.bin holds them (2 ndata
+/// nblocks floats).
 int accumulate_jacobian_files(const std::string& folder, const ip::JacobianTables& t, int nz,
                               int ncells, int neq, int np, int w, const float* k,
-                              const char* progress, int bar, std::string* failed);
+                              const char* progress, int bar, std::string* failed,
+                              float* kept = nullptr);
 
 namespace ip {
 
 struct Inputs;
 struct Outputs;
+
+/// How the section-plane potential of a pair changes with its wavenumber samples and with the
+/// ground at its electrodes, towards whose resistivity the transform continues the samples
+/// beyond the wavenumbers the mesh resolves (fd::pair_limit). Index 0 is the real part, 1 the
+/// imaginary part: by[a][b][w] is part a of the potential per unit change of part b of sample w,
+/// limit[a][b] part a per unit change of part b of that limit, and the limit changes by `change`
+/// per unit change of the conductivity of each cell of `cells`.
+struct PairGradient {
+    std::vector<double> by[2][2];
+    double limit[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
+    struct Cell {
+        int column = 0, row = 0; ///< the cell (1-based)
+        std::complex<double> change;
+    };
+    std::vector<Cell> cells;
+};
+/// The gradient of the pair of electrodes i < j (1-based) by the run's transform; false for a
+/// pair whose transform it does not give.
+using PairGradients = std::function<bool(int i, int j, PairGradient& g)>;
 
 /// One Jacobian-mode run of calresfemsipd. The work files live in in.jacobian_folder; each is
 /// opened with a check ("There has been an error in creating\nthe file %s." under "Error
@@ -122,9 +147,11 @@ class JacobianMode {
     /// Adds wavenumber w's terms of every datum and block to the running integral; the status
     /// shows "%s J%d/%d" (progress, datum, data) every 16 data with the bar given.
     model::SolverResult accumulate(int w, const char* progress, int bar);
-    /// The reports from the integral and the pair tables (lead, entry index2d(i, j, lead)).
+    /// The reports from the pair tables (lead, entry index2d(i, j, lead)) and the sections'
+    /// terms: a datum whose pair `gradients` gives takes the derivatives of its potential by
+    /// that gradient over the terms of every wavenumber, the others the running integral.
     model::SolverResult finish(const double* t_re, const double* t_im, int lead,
-                               const float* electrode_x);
+                               const float* electrode_x, const PairGradients& gradients = {});
 
   private:
     model::SolverResult create_error(const std::string& path) const;
@@ -139,6 +166,8 @@ class JacobianMode {
     std::FILE* solutions_ = nullptr;
     int solutions_written_ = 0;
     JacobianTables tables_;
+    // The terms of every wavenumber: w's at w 2 ndata nblocks, as gtemp_curr.bin holds them.
+    sys::PageArray<float> terms_of_wavenumbers_;
 };
 
 } // namespace ip

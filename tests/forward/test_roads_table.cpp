@@ -642,7 +642,10 @@ const BoundRow bounds[] = {
     {"LinearIpFe", "ResistiveOverConductive", {2.6, 2.6, 0.33, 0.33, 1.66}},
     {"LinearIpFe", "HalfSpaceDefaultMesh", {3.6, 1.2, 0.0005, 0.46, 0.71}},
     {"NonLinearIp", "HalfSpace", {2.0, 1.3, 0.0005, 0.42, 0.79}},
-    {"NonLinearIp", "ConductiveOverResistive", {2.7, 0.77, 0.21, 0.54, 0.6}},
+    // Its chargeability over the conductive layer 0.134 mV/V off at worst
+    // (pole-pole), where the section-plane trapezoids scaled by the real
+    // part's correction read 0.195.
+    {"NonLinearIp", "ConductiveOverResistive", {2.7, 0.77, 0.14, 0.54, 0.6}},
     // The equatorial dipole-dipole's chargeability over the resistive
     // layer: 0.33 mV/V off (0.30 with the held ratio).
     {"NonLinearIp", "ResistiveOverConductive", {2.6, 2.6, 0.345, 0.33, 1.66}},

@@ -202,7 +202,9 @@ TEST(WideLayers, EveryRoadTakesTheWidestMesh) {
         }
         const Worst w = worst_deviations(f.r.m, f.r.limits, road, earth, m);
         EXPECT_LT(w.rho, road.fd_type == 2 ? 0.0018 : 0.005);
-        EXPECT_LT(w.ip, 0.29);
+        // The non-linear chargeability 0.15 mV/V off (0.25 by the trapezoids scaled by the real
+        // part's correction), the linear 0.28.
+        EXPECT_LT(w.ip, road.nonlinear ? 0.16 : 0.29);
     }
 }
 
@@ -213,7 +215,9 @@ namespace {
 // cent). The worst is that of the resistive layer over the conductive base, where the
 // second-order roads' samples of the thin layer are what limits them (see README), but on the
 // nine-point road (0.19 % over the conductive layer); over the conductive layers every road but
-// the spectral one is within 0.50 %, the spectral one 0.71 % (its spectra 0.70 %).
+// the spectral one is within 0.50 %, the spectral one 0.71 % (its spectra 0.70 %). The
+// non-linear chargeability reads 0.11 mV/V off over the conductive layer on the very resistive
+// base; with its quadrature by the trapezoids scaled by the real part's correction, 0.35.
 struct Bounded {
     Road road;
     double rho, ip, spectrum;
@@ -222,7 +226,7 @@ const Bounded roads[] = {{five_point, 1.0, 0.0, 0.0},   {nine_point, 0.2, 0.0, 0
                          {dey_morrison, 1.5, 0.0, 0.0}, {band, 1.0, 0.0, 0.0},
                          {sparse, 1.0, 0.0, 0.0},       {quadrilateral, 2.2, 0.0, 0.0},
                          {linear_fd, 1.0, 0.12, 0.0},   {linear_fe, 1.0, 0.12, 0.0},
-                         {nonlinear, 1.0, 0.37, 0.0},   {spectral, 1.15, 0.0, 1.03}};
+                         {nonlinear, 1.0, 0.12, 0.0},   {spectral, 1.15, 0.0, 1.03}};
 
 } // namespace
 

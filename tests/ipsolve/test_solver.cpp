@@ -449,81 +449,148 @@ TEST_F(JacobianMode, OffWritesNothingOnWritesItsFilesAndRemovesThem) {
     EXPECT_EQ(t.block_m[3], 0.17);
 }
 
-// Every section against central differences of two normal runs with one block changed.
-TEST_F(JacobianMode, SectionsMatchCentralDifferences) {
-    BlockModel model(6);
-    const double rho = 25.0, m = 0.12;
-    const std::string folder = file("");
-    ip::Inputs in = inputs(model, rho, m);
-    // The sections integrate by log-mean segments above a rectangle below the first wavenumber,
-    // the potentials by splines above a logarithmic tail: with the default 12 wavenumbers they
-    // differ by up to 13 %, with 32 by 1.01 % at most (measured).
-    in.nky = 32;
-    ip::JacobianTables t;
-    in.jacobian_mode = true;
-    in.jacobian_folder = folder.c_str();
-    in.jacobian_out = &t;
-    ASSERT_TRUE(calresfemsipd(in, outputs()).ok());
-    in.jacobian_mode = false;
-    using C = std::complex<double>;
-    auto sigma = [](double r, double q) { return 1.0 / (r * C(1.0, q)); };
+// Every section against the differences of normal runs with one block changed, on a flat mesh
+// (no node tables: the program's runs without topography) and on a mesh of node tables (those
+// under topography).
+TEST_F(JacobianMode, SectionsMatchDifferencesOfNormalRuns) {
     struct Pick {
-        int datum, block;
+        int datum, block; // 0-based
     };
-    // Pole-pole 1-2 over its own near-surface block and a deeper one, 2-5 over a middle block.
-    for (Pick pick : {Pick{0, 0}, Pick{0, 10}, Pick{t.ndata - 4, 12}}) {
-        const int d = pick.datum, b = pick.block, c1 = t.c1[d], p1 = t.p1[d];
-        SCOPED_TRACE(testing::Message() << "datum " << c1 << "-" << p1 << " block " << b + 1);
-        const double g = t.g[d];
-        auto apparent = [g](C v) {
-            return std::make_pair(g * v.real(), 1000 * v.imag() / v.real());
-        };
-        const double ds = 0.01 * sigma(rho, m).real(), dr = 0.01 * rho, dm = 0.01;
-        set_block(model, t, b, sigma(rho, m) + ds);
-        const C s_plus = run(in, c1, p1);
-        set_block(model, t, b, sigma(rho, m) - ds);
-        const C s_minus = run(in, c1, p1);
-        set_block(model, t, b, sigma(rho + dr, m));
-        const C r_plus = run(in, c1, p1);
-        set_block(model, t, b, sigma(rho - dr, m));
-        const C r_minus = run(in, c1, p1);
-        set_block(model, t, b, sigma(rho, m + dm));
-        const C m_plus = run(in, c1, p1);
-        set_block(model, t, b, sigma(rho, m - dm));
-        const C m_minus = run(in, c1, p1);
-        set_block(model, t, b, sigma(rho, m));
-        const C js = (s_plus - s_minus) / (2 * ds), jr = (r_plus - r_minus) / (2 * dr),
-                jm = (m_plus - m_minus) / (2 * dm);
-        const auto rp = apparent(r_plus), rm = apparent(r_minus), mp = apparent(m_plus),
-                   mm = apparent(m_minus);
-        const double expected[13] = {
-            js.real(),
-            js.imag(),
-            jr.real(),
-            jr.imag(),
-            jm.real(),
-            jm.imag(),
-            (rp.first - rm.first) / (2 * dr),
-            (std::log(rp.first) - std::log(rm.first)) / (std::log(rho + dr) - std::log(rho - dr)),
-            (mp.first - mm.first) / (2 * dm),
-            (std::log(mp.first) - std::log(mm.first)) / (2 * dm),
-            (rp.second - rm.second) / (2 * dr),
-            (rp.second - rm.second) / (std::log(rho + dr) - std::log(rho - dr)),
-            (mp.second - mm.second) / (2 * dm)};
-        // A derivative that vanishes (the real part and the apparent chargeability of a model of
-        // one phase do not change with one block's chargeability or resistivity) is matched to
-        // 1e-3 of the size of its kind (the cells hold single-precision conductivities).
-        const double v = std::fabs(t_re(c1, p1)), ma = 1000 * m;
-        const double scale[13] = {
-            std::abs(js),         std::abs(js),           std::abs(jr),
-            std::abs(jr),         std::abs(jm),           std::abs(jm),
-            g * std::abs(jr),     rho * std::abs(jr) / v, g * std::abs(jm),
-            std::abs(jm) / v,     ma * std::abs(jr) / v,  rho * ma * std::abs(jr) / v,
-            ma * std::abs(jm) / v};
-        for (int s = 0; s < 13; ++s) {
-            const double value = t.section[s][std::size_t(d) * t.nblocks + b];
-            EXPECT_NEAR(value, expected[s], 0.011 * std::fabs(expected[s]) + 1e-3 * scale[s])
-                << "section " << s;
+    struct Case {
+        const char* name;
+        bool flat, fourth_block; // the fourth block at 30 ohm-m and 0.17, as the mode takes it
+        int nky;
+        double relative; // the sections' largest relative deviation allowed
+        std::vector<Pick> picks;
+    };
+    // Pole-pole 1-2 over the block between its electrodes and a deeper one, 2-5 over a middle
+    // block; with the fourth block apart, 4-5 over it and over its neighbour, and 3-4 over it.
+    const std::vector<Pick> one_ground{{0, 0}, {0, 10}, {10, 12}}, fourth{{3, 3}, {3, 4}, {2, 3}};
+    // On the flat mesh the surface pairs' potentials are the spline's real part and the ratio
+    // rule's Im / Re times it, and the sections the derivatives of those rules at the pair's own
+    // samples, at any number of wavenumbers: within 1.4e-4 of the differences where the block
+    // moves the potential much, within 7.5e-4 where a deep block moves it little (the runs' real
+    // part is rounded to single precision), the size of its kind's 1e-3 allowing for that; the
+    // log-mean integral of the terms read 5.5 % off, with 32 wavenumbers 3.3 %. Beside the
+    // fourth block the ratio rule continues the pairs' samples towards the ground at their
+    // electrodes, which the block moves: without that the sections of 4-5 read 6.3e-3 off. With
+    // node tables the pairs take the interval rules, and the sections the log-mean integral: with
+    // the default 12 wavenumbers they differ by up to 13 %, with 32 by 1.01 % at most on ground of
+    // one resistivity.
+    const Case cases[] = {{"flat", true, false, 12, 2e-4, one_ground},
+                          {"flat, fourth block apart", true, true, 12, 2e-4, fourth},
+                          {"node tables", false, false, 32, 0.011, one_ground}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BlockModel model(6);
+        const std::string folder = file("");
+        ip::Inputs in = inputs(model, 25.0, 0.12);
+        if (c.flat) in.node_x = in.node_z = nullptr;
+        in.nky = c.nky;
+        ip::JacobianTables t;
+        in.jacobian_mode = true;
+        in.jacobian_folder = folder.c_str();
+        in.jacobian_out = &t;
+        using C = std::complex<double>;
+        auto sigma = [](double r, double q) { return 1.0 / (r * C(1.0, q)); };
+        if (c.fourth_block) {
+            ASSERT_TRUE(calresfemsipd(in, outputs()).ok()); // the blocks
+            set_block(model, t, 3, sigma(30.0, 0.17));
+        }
+        ASSERT_TRUE(calresfemsipd(in, outputs()).ok());
+        ASSERT_EQ(t.block_rho[3], c.fourth_block ? 30.0 : 25.0);
+        in.jacobian_mode = false;
+        for (Pick pick : c.picks) {
+            const int d = pick.datum, b = pick.block, c1 = t.c1[d], p1 = t.p1[d];
+            SCOPED_TRACE(testing::Message() << "datum " << c1 << "-" << p1 << " block " << b + 1);
+            const double g = t.g[d];
+            auto apparent = [g](C v) {
+                return std::make_pair(g * v.real(), 1000 * v.imag() / v.real());
+            };
+            // The runs of the block's real conductivity, resistivity and chargeability each a
+            // step below and above the model's, and the model's own.
+            const double rho = t.block_rho[b], m = t.block_m[b];
+            const double ds = 0.01 * sigma(rho, m).real(), dr = 0.01 * rho, dm = 0.01;
+            struct Runs {
+                C below, at, above;
+                double step;
+            };
+            auto runs = [&](auto changed, double step) {
+                set_block(model, t, b, changed(-step));
+                const C below = run(in, c1, p1);
+                set_block(model, t, b, changed(step));
+                const C above = run(in, c1, p1);
+                set_block(model, t, b, sigma(rho, m));
+                return Runs{below, run(in, c1, p1), above, step};
+            };
+            const Runs s = runs([&](double h) { return sigma(rho, m) + h; }, ds);
+            const Runs r = runs([&](double h) { return sigma(rho + h, m); }, dr);
+            const Runs q = runs([&](double h) { return sigma(rho, m + h); }, dm);
+            // The thirteen sections by the differences from the runs `from` to `to` (-1 below,
+            // 0 the model, 1 above).
+            auto differences = [&](int from, int to) {
+                auto of = [](const Runs& x, int at) {
+                    return at < 0 ? x.below : at > 0 ? x.above : x.at;
+                };
+                const double span = to - from;
+                const C js = (of(s, to) - of(s, from)) / (span * s.step),
+                        jr = (of(r, to) - of(r, from)) / (span * r.step),
+                        jm = (of(q, to) - of(q, from)) / (span * q.step);
+                const auto r0 = apparent(of(r, from)), r1 = apparent(of(r, to)),
+                           m0 = apparent(of(q, from)), m1 = apparent(of(q, to));
+                const double log_rho = std::log(rho + to * r.step) - std::log(rho + from * r.step);
+                return std::vector<double>{js.real(),
+                                           js.imag(),
+                                           jr.real(),
+                                           jr.imag(),
+                                           jm.real(),
+                                           jm.imag(),
+                                           (r1.first - r0.first) / (span * r.step),
+                                           (std::log(r1.first) - std::log(r0.first)) / log_rho,
+                                           (m1.first - m0.first) / (span * q.step),
+                                           (std::log(m1.first) - std::log(m0.first)) /
+                                               (span * q.step),
+                                           (r1.second - r0.second) / (span * r.step),
+                                           (r1.second - r0.second) / log_rho,
+                                           (m1.second - m0.second) / (span * q.step)};
+            };
+            const std::vector<double> central = differences(-1, 1), lower = differences(-1, 0),
+                                      upper = differences(0, 1);
+            // A derivative that vanishes (the real part and the apparent chargeability of a
+            // model of one phase do not change with one block's chargeability or resistivity) is
+            // matched to 1e-3 of the size of its kind (the cells hold single-precision
+            // conductivities).
+            const C js = (s.above - s.below) / (2 * ds), jr = (r.above - r.below) / (2 * dr),
+                    jm = (q.above - q.below) / (2 * dm);
+            const double v = std::fabs(t_re(c1, p1)), ma = 1000 * m;
+            const double scale[13] = {
+                std::abs(js),         std::abs(js),           std::abs(jr),
+                std::abs(jr),         std::abs(jm),           std::abs(jm),
+                g * std::abs(jr),     rho * std::abs(jr) / v, g * std::abs(jm),
+                std::abs(jm) / v,     ma * std::abs(jr) / v,  rho * ma * std::abs(jr) / v,
+                ma * std::abs(jm) / v};
+            // A block at the pair's electrodes moves the ground there, towards which the ratio
+            // rule continues the pair's samples beyond the resolved wavenumbers; on ground of one
+            // resistivity and phase the pair's last ratio is that ground's, and a step either way
+            // decides whether the rule holds the ratio or continues it. The potential has a kink
+            // there (the derivatives of its imaginary part with the chargeability 5.9 % apart on
+            // the two sides), and the sections take the side of the model's own potentials: the
+            // difference to the side that stays on it, of the first order in the step (within
+            // 6.2e-4 there).
+            const bool kink = !c.fourth_block && b < t.blocks_per_layer &&
+                              (b + 1 == c1 || b + 2 == c1 || b + 1 == p1 || b + 2 == p1);
+            for (int k = 0; k < 13; ++k) {
+                const double value = t.section[k][std::size_t(d) * t.nblocks + std::size_t(b)];
+                auto within = [&](const std::vector<double>& x, double relative) {
+                    const double e = x[std::size_t(k)];
+                    return std::fabs(value - e) <= relative * std::fabs(e) + 1e-3 * scale[k];
+                };
+                const bool one_side = kink && (within(lower, 1.5e-3) || within(upper, 1.5e-3));
+                EXPECT_TRUE(within(central, c.relative) || one_side)
+                    << "section " << k << ": " << value << ", central difference "
+                    << central[std::size_t(k)] << ", one-sided " << lower[std::size_t(k)] << " and "
+                    << upper[std::size_t(k)];
+            }
         }
     }
 }
