@@ -17,9 +17,6 @@ namespace {
 bool skipped_before_line(unsigned char b) {
     return b <= 32 || b == 255;
 }
-bool starts_number(char b) {
-    return b == '-' || b == '+' || b == '.' || (b >= '0' && b <= '9');
-}
 bool continues_number(char b) {
     return starts_number(b) || b == 'e' || b == 'E' || b == 'd' || b == 'D';
 }
@@ -59,6 +56,10 @@ double convert_number_text(const char* token, std::size_t size) {
     return std::strtod(text, nullptr);
 }
 } // namespace
+
+bool starts_number(char b) {
+    return b == '-' || b == '+' || b == '.' || (b >= '0' && b <= '9');
+}
 
 NumberToken read_buffer_number(const char* buffer, std::int32_t& cursor, std::int32_t length) {
     while (cursor < length && !starts_number(buffer[cursor]))

@@ -31,6 +31,8 @@ struct NumberToken {
     /// Its value when whole; otherwise the value of its longest leading number ("1e" gives 1).
     double value = 0.0;
 };
+/// Whether byte b may start a number token: '-', '+', '.' or a digit.
+bool starts_number(char b);
 /// Passes over every byte that cannot start a number (letters, commas, blanks, line ends), then
 /// takes a token of '-', '+', digits, 'e', 'E', 'd', 'D' and '.' (of any length: a long token is
 /// one number). The cursor ends on the first byte not taken.

@@ -28,9 +28,6 @@ ModelReader::ModelReader(const ProgLim& limits_, ModelSettings& model_, gfx::Can
       length(length_), dc_(dc) {}
 
 namespace {
-bool starts_number(char c) {
-    return c == '-' || c == '+' || c == '.' || (c >= '0' && c <= '9');
-}
 bool separator(char c) {
     const unsigned char u = static_cast<unsigned char>(c);
     return u <= 32 || u == 255 || c == ',' || c == ';';

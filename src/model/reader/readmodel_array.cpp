@@ -3,6 +3,7 @@
 #include "model/array_type.h"
 #include "model/reader/readmodel_sections.h"
 #include "model/services.h"
+#include "model/utilities.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,10 +13,6 @@
 namespace model {
 
 namespace {
-
-bool starts_number(char b) {
-    return b == '-' || b == '+' || b == '.' || (b >= '0' && b <= '9');
-}
 
 bool continues_number(char b) {
     return starts_number(b) || b == 'e' || b == 'E' || b == 'd' || b == 'D';

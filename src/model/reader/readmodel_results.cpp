@@ -63,14 +63,10 @@ bool line_end(char c) {
     return c == '\n' || c == '\r';
 }
 
-bool digit_or_sign(char c) {
-    return c == '-' || c == '+' || c == '.' || (c >= '0' && c <= '9');
-}
-
 // True when a number stands after the cursor in its line.
 bool number_left_in_line(const ModelReader& r) {
     for (std::int32_t c = r.cursor; c < r.length && !line_end(r.text[c]); ++c)
-        if (digit_or_sign(r.text[c])) return true;
+        if (starts_number(r.text[c])) return true;
     return false;
 }
 
@@ -86,7 +82,7 @@ bool number_left_in_line(const ModelReader& r) {
     int numbers = 0;
     for (std::int32_t c = begin; c < end; ++c) {
         const char before = c == begin ? ' ' : r.text[c - 1];
-        if (digit_or_sign(r.text[c]) &&
+        if (starts_number(r.text[c]) &&
             (before == ' ' || before == '\t' || before == ',' || before == ';'))
             ++numbers;
     }
@@ -105,14 +101,7 @@ bool number_left_in_line(const ModelReader& r) {
 template <class Check> bool read_pair_table(ModelReader& r, double* table, Check check) {
     const int n = r.model.nelec;
     const int stride = r.limits.max_electrodes;
-    struct Required {
-        ModelReader& r;
-        const bool saved;
-        explicit Required(ModelReader& reader) : r(reader), saved(reader.numbers_required) {
-            r.numbers_required = true;
-        }
-        ~Required() { r.numbers_required = saved; }
-    } required(r);
+    const RequiredNumbers required(r);
     for (int i = 1; i <= n - 1; ++i) {
         std::int32_t row_at = 0;
         for (int j = i + 1; j <= n; ++j) {
@@ -124,7 +113,8 @@ template <class Check> bool read_pair_table(ModelReader& r, double* table, Check
         // A model file holds a row of a table a line: a row that ends in another line than it
         // began, or a line with numbers after its row, had a number deleted or added by hand,
         // which put every later value in another pair's place without a word.
-        if (r.line_number(r.last_number_at) != r.line_number(row_at) || number_left_in_line(r))
+        const char* const row_end = r.text + r.last_number_at;
+        if (std::find(r.text + row_at, row_end, '\n') != row_end || number_left_in_line(r))
             refuse_row(r, row_at, i, n - i);
     }
     for (int i = 1; i <= n - 1; ++i)
