@@ -82,6 +82,12 @@ struct RemotePoint {
     std::complex<double> limit{StrikeWeights::no_limit, StrikeWeights::no_limit};
 };
 
+/// The entry of a row of remote values of n electrodes (C2 at the n electrodes, P2 at them, P2
+/// at C2, then the sides) that holds side `side` (0, 1) of remote electrode `which` (0 C2, 1 P2).
+inline int remote_side_entry(int n, int which, int side) {
+    return 2 * n + 1 + 2 * which + side;
+}
+
 /// A remote electrode on the mesh, as its points at the surface electrodes need it.
 struct RemoteOnMesh {
     using Ground = std::complex<double>;

@@ -155,6 +155,7 @@ struct Remote {
     double weights[2] = {0.0, 0.0};
     RemoteSides sides; ///< the surface nodes that give its potentials near it
     int side_nodes[2] = {0, 0};
+    int side_rows[2] = {1, 1}; ///< their rows (1-based)
 };
 
 // One worker of the wavenumber loop: its workspace and its right-hand sides (4 n doubles).
@@ -341,7 +342,8 @@ void Run::place_remote_electrodes() {
             const int c = r->sides.column[side];
             const int e = std::clamp(int(std::lround(g_.x_nodes[c > 0 ? c - 1 : 0] - first)), 0,
                                      in_.nelec - 1);
-            r->side_nodes[side] = c > 0 ? f_.node(c, in_.electrode_water[e] + 1) : 0;
+            r->side_rows[side] = in_.electrode_water[e] + 1;
+            r->side_nodes[side] = c > 0 ? f_.node(c, r->side_rows[side]) : 0;
         }
     }
 }
@@ -485,9 +487,9 @@ int Run::transform() {
             m.sides = r.sides;
             for (int side = 0; side < 2; ++side)
                 if (r.side_nodes[side] > 0) {
-                    m.side_sample[side] = 2 * N + 1 + 2 * which + side;
-                    m.side_ground[side] =
-                        point_source_resistivity(g_.nx, g_.nz, r.sides.column[side], 1, sigma);
+                    m.side_sample[side] = remote_side_entry(N, which, side);
+                    m.side_ground[side] = point_source_resistivity(
+                        g_.nx, g_.nz, r.sides.column[side], r.side_rows[side], sigma);
                 }
             if (r.count > 0)
                 add_surface_points(m, N, which * N, which * N, at_electrode.data(), nearest,

@@ -368,12 +368,8 @@ model::SolverResult solve_sources(const fe::Inputs& in, const BandSetup& setup, 
 // into `row` (stride values).
 void solve_remote(const BandSetup& setup, BandWork& work, double* row) {
     double* const rhs[2] = {work.rhs[0].get(), work.rhs[1].get()};
-    fe::solve_remote_sources(
-        setup.remote_nodes, setup.n, setup.nodes, rhs, [](int node) { return node; },
-        [&](double* b, int first) {
-            band_cholesky_solve(work.band.get(), setup.nodes, b, setup.bw, first, 1);
-        },
-        [&](const double* b, int e) { return b[setup.node[e] - 1]; }, row);
+    fe::solve_remote_band(setup.remote_nodes, setup.n, work.band.get(), setup.nodes, setup.bw,
+                          setup.node.get(), rhs, row);
 }
 
 // Assembles, factors and solves wavenumber iky on worker w: its pair values into values.pairs
@@ -483,7 +479,6 @@ model::SolverResult set_up(const fe::Inputs& in, BandSetup& setup, BandWork& wor
     if (setup.remote)
         if (model::SolverResult r = fe::place_remote_electrodes(in, setup.remote_nodes); !r.ok())
             return r;
-    if (setup.remote) fe::set_remote_ground(in, setup.remote_nodes);
     if (setup.jacobian)
         if (model::SolverResult r = open_work_files(in, setup, files); !r.ok()) return r;
     fe::trace_wavenumbers(setup.nk, setup.k.get());

@@ -221,7 +221,7 @@ int solve_sources(const BlockSetup& setup, const BlockOrdering& o, BlockValues& 
             row[source * n + e] = rhs[o.row(setup.node[e])];
         for (int side = 0; side < 2; ++side)
             if (const int node = r.side_nodes(source)[side]; node > 0)
-                row[2 * n + 1 + 2 * source + side] = rhs[o.row(node)];
+                row[fd::remote_side_entry(n, source, side)] = rhs[o.row(node)];
         if (source == 1 && r.c2_count > 0)
             for (int q = 0; q < r.c2_count; ++q)
                 row[2 * n] += r.c2_weight[q] * rhs[o.row(r.c2_node[q])];
@@ -293,10 +293,7 @@ model::SolverResult set_up(const fe::Inputs& in, BlockSetup& setup, BlockOrderin
     setup.xs = in.node_x[(in.nx / 2 - 1) * in.nz];
     setup.zs = in.node_z[in.electrode_water[0]];
     if (!setup.remote) return {};
-    if (model::SolverResult r = fe::place_remote_electrodes(in, setup.remote_nodes); !r.ok())
-        return r;
-    fe::set_remote_ground(in, setup.remote_nodes);
-    return {};
+    return fe::place_remote_electrodes(in, setup.remote_nodes);
 }
 
 } // namespace

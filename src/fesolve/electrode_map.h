@@ -6,8 +6,8 @@ struct ElectrodeNode;
 
 /// Places the remote electrodes at x1 and x2 (relative to the first survey electrode, which
 /// stands in the 1-based node column a) on the surface nodes of an nx-column, ny-row mesh
-/// whose column x are positions[0..nx-1], with find_electrode_nodes (survey columns a - 1 +
-/// q s, q < m, avoided; last column index nx - 1). Writes list = {na, na node numbers, nb,
+/// whose column x are positions[0..nx-1], with find_electrode_nodes (where they stand, survey
+/// columns like any other; last column index nx - 1). Writes list = {na, na node numbers, nb,
 /// nb node numbers} (node of 0-based column c: c ny + 1), weights = {na weights, nb weights}
 /// and *na, *nb (0: the electrode is too near the mesh edge and is left out). list needs 6
 /// ints, weights 4 floats.

@@ -155,11 +155,9 @@ model::SolverResult set_up(const fe::Inputs& in, Q4Setup& w) {
         w.z[r] = w.z[r - 1] + double(in.node_row_dz[r - 1]);
     if (model::SolverResult r = place_electrodes(in, w); !r.ok()) return r;
     w.remote = in.remote_electrodes > 0 && in.remote_table != nullptr;
-    if (w.remote) {
+    if (w.remote)
         if (model::SolverResult r = fe::place_remote_electrodes(in, w.remote_nodes); !r.ok())
             return r;
-        fe::set_remote_ground(in, w.remote_nodes);
-    }
     // Wavenumbers from the first (0.01 unless lowered) to 12.0 at equal steps of ln k, in single
     // precision.
     float* k = w.k.get();
@@ -182,12 +180,8 @@ bool allocate_work(const Q4Setup& w, int nz, Q4Work& work) {
 // (fe::remote_stride values) from worker `mine`'s factor.
 void solve_remote(const Q4Setup& setup, int bw, Q4Work& mine, double* row) {
     double* const rhs[2] = {mine.rhs[0].get(), mine.rhs[1].get()};
-    fe::solve_remote_sources(
-        setup.remote_nodes, setup.n, setup.nodes, rhs, [](int node) { return node; },
-        [&](double* b, int first) {
-            band_cholesky_solve(mine.band.get(), setup.nodes, b, bw, first, 1);
-        },
-        [&](const double* b, int e) { return b[setup.node[e] - 1]; }, row);
+    fe::solve_remote_band(setup.remote_nodes, setup.n, mine.band.get(), setup.nodes, bw,
+                          setup.node.get(), rhs, row);
 }
 
 // Assembles, factors and solves wavenumber iky on worker w into its slice of `pairs`, the

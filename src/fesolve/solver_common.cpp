@@ -7,6 +7,7 @@
 #include "fdsolve/transform.h"
 #include "fesolve/electrode_map.h"
 #include "fesolve/fesolve.h"
+#include "matrix/band.h"
 #include "model/globals.h"
 #include "model/mesh_nodes.h"
 #include "model/services.h"
@@ -292,7 +293,7 @@ std::vector<fd::RemotePoint> remote_points(const RemoteElectrodes& remote,
         m.sides = source == 0 ? remote.c2_sides : remote.p2_sides;
         for (int side = 0; side < 2; ++side)
             if (remote.side_nodes(source)[side] > 0) {
-                m.side_sample[side] = 2 * n + 1 + 2 * source + side;
+                m.side_sample[side] = fd::remote_side_entry(n, source, side);
                 m.side_ground[side] =
                     source == 0 ? remote.c2_side_ground[side] : remote.p2_side_ground[side];
             }
@@ -360,6 +361,14 @@ bool transform_pair_values(const Inputs& in, int n, const double* values, int nk
                in.lead, in.array_type, 1.0 / in.nodes_per_spacing, ground.data()) == 0;
 }
 
+void solve_remote_band(const RemoteElectrodes& r, int n, const double* band, int nodes, int bw,
+                       const int* node, double* const rhs[2], double* row) {
+    solve_remote_sources(
+        r, n, nodes, rhs, [](int equation) { return equation; },
+        [&](double* b, int first) { band_cholesky_solve(band, nodes, b, bw, first, 1); },
+        [&](const double* b, int e) { return b[node[e] - 1]; }, row);
+}
+
 model::SolverResult place_remote_electrodes(const Inputs& in, RemoteElectrodes& r) {
     sys::PageArray<float> positions(in.nx);
     if (!positions.ok()) return report_no_memory();
@@ -371,6 +380,7 @@ model::SolverResult place_remote_electrodes(const Inputs& in, RemoteElectrodes& 
     r.p2_y = in.p2_y;
     place_remote_electrodes(*in.settings, in.nodes_per_spacing, in.nelec, in.margin_columns, in.nz,
                             in.nx, positions.get(), r, in.electrode_water);
+    set_remote_ground(in, r);
     return {};
 }
 

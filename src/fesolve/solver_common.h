@@ -83,8 +83,7 @@ inline long long pair_position(int n, int i, int j) {
 struct RemoteElectrodes {
     float c2_x = 0, c2_y = 0, p2_x = 0, p2_y = 0;
     /// Where the electrodes stand on the mesh, along the line from the first electrode: their
-    /// nodes' x by their weights (off the requested x when a survey electrode's node was
-    /// avoided).
+    /// nodes' x by their weights.
     double c2_at = 0, p2_at = 0;
     /// The widest node spacing next to their nodes.
     double c2_spacing = 0, p2_spacing = 0;
@@ -174,12 +173,17 @@ void solve_remote_sources(const RemoteElectrodes& r, int n, int size, double* co
             row[source * n + e] = at_electrode(b, e);
         for (int side = 0; side < 2; ++side)
             if (const int node = r.side_nodes(source)[side]; node > 0)
-                row[2 * n + 1 + 2 * source + side] = b[equation(node) - 1];
+                row[fd::remote_side_entry(n, source, side)] = b[equation(node) - 1];
     }
     if (r.c2_count > 0 && r.p2_count > 0)
         for (int q = 0; q < r.c2_count; ++q)
             row[2 * n] += r.c2_weight[q] * rhs[1][equation(r.c2_node[q]) - 1];
 }
+
+/// solve_remote_sources on a band matrix of `nodes` equations, the node numbers, factored in
+/// place (band_cholesky_solve, band width bw): electrode e's potential at node[e].
+void solve_remote_band(const RemoteElectrodes& r, int n, const double* band, int nodes, int bw,
+                       const int* node, double* const rhs[2], double* row);
 
 /// Places C2 and P2 on the surface nodes (get_electrode_node_numbers, columns at positions[]),
 /// and keeps the result also in the model record (fe_remote_a, fe_remote_b, fe_small_table_a,
@@ -192,7 +196,8 @@ void place_remote_electrodes(ModelSettings& settings, int nodes_per_spacing, int
                              const std::int32_t* electrode_water = nullptr);
 
 /// The same for a solver's inputs: the surface positions of the node columns and the remote
-/// electrodes of `in`, placed into `remote` (the memory message when the positions cannot be had).
+/// electrodes of `in`, placed into `remote` with their grounds (set_remote_ground; the memory
+/// message when the positions cannot be had).
 model::SolverResult place_remote_electrodes(const Inputs& in, RemoteElectrodes& remote);
 
 /// Horizontal position and depth, in unit spacings from the first electrode, of electrode e

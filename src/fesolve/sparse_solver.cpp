@@ -526,7 +526,7 @@ void electrode_potentials(const SparseSetup& setup, const SparseWork& m, double*
                 remote_row[which * N + e] = potential(remote[which], e);
             for (int side = 0; side < 2; ++side)
                 if (setup.side_group[which][side] >= 0)
-                    remote_row[2 * N + 1 + 2 * which + side] =
+                    remote_row[fd::remote_side_entry(N, which, side)] =
                         potential(remote[which], setup.side_group[which][side]);
         }
     if (remote[0] >= 0 && remote[1] >= 0) remote_row[2 * N] = potential(remote[1], remote[0]);
@@ -608,10 +608,11 @@ model::SolverResult set_up(const fe::Inputs& in, SparseSetup& setup, SparseWork&
     setup.remote_nodes.c2_y = in.c2_y;
     setup.remote_nodes.p2_x = in.p2_x;
     setup.remote_nodes.p2_y = in.p2_y;
-    if (setup.remote)
+    if (setup.remote) {
         fe::place_remote_electrodes(*in.settings, in.nodes_per_spacing, in.nelec, in.margin_columns,
                                     nz, nx, in.node_col_x, setup.remote_nodes, in.electrode_water);
-    if (setup.remote) fe::set_remote_ground(in, setup.remote_nodes);
+        fe::set_remote_ground(in, setup.remote_nodes);
+    }
     if (!group_electrode_rows(setup)) return fe::report_no_memory();
     auto take_first = [&] {
         return sys::take_counting(setup.worker_bytes, [&] { return allocate_work(setup, work); });

@@ -178,7 +178,8 @@ template <class T> class ComplexRun {
     void pair_tables(int f);
     std::complex<double> plane_potential(const double* re, const double* im, int counted, int d,
                                          std::complex<double> limit, double* work) const;
-    bool plane_gradient(int i, int j, std::complex<double> limit, ip::PairGradient& g) const;
+    bool plane_gradient(int i, int j, const std::vector<std::complex<double>>& ground,
+                        ip::PairGradient& g) const;
     model::SolverResult finish_jacobian();
     void progress(int done) const;
     void show_sources(int l, int solved) const;
@@ -511,8 +512,9 @@ void ComplexRun<T>::gather(const Worker<T>& w, const System& s, int lane, int f,
     const fe::RemoteElectrodes& r = remote_nodes_;
     for (int side = 0; side < 2; ++side)
         if (const int node = r.side_nodes(s.remote)[side]; node > 0) {
-            rre[2 * np_ + 1 + 2 * s.remote + side] = float(at(w.rhs_re, node));
-            rim[2 * np_ + 1 + 2 * s.remote + side] = float(at(w.rhs_im, node));
+            const int entry = fd::remote_side_entry(np_, s.remote, side);
+            rre[entry] = float(at(w.rhs_re, node));
+            rim[entry] = float(at(w.rhs_im, node));
         }
     if (s.remote == 1 && r.c2_count > 0)
         for (int q = 0; q < r.c2_count; ++q) {
@@ -684,12 +686,7 @@ template <class T> model::SolverResult ComplexRun<T>::remote_tables(int f) {
     };
     fe::RemoteElectrodes nodes = remote_nodes_;
     nodes.set_ground(in_.nx, in_.nz, sigma);
-    std::vector<std::complex<double>> ground(static_cast<std::size_t>(np_),
-                                             {fd::StrikeWeights::no_limit, 0.0});
-    for (int e = 0; e < std::min(np_, in_.nelec); ++e)
-        ground[std::size_t(e)] = fd::point_source_resistivity(
-            in_.nx, in_.nz, in_.margin_columns + e * in_.nodes_per_spacing,
-            in_.electrode_water[e] + 1, sigma);
+    const std::vector<std::complex<double>> ground = electrode_ground(f);
     const std::vector<fd::RemotePoint> points =
         fe::remote_points(nodes, in_.settings->electrode_table, np_, in_.nelec,
                           1.0 / in_.nodes_per_spacing, ground.data());
@@ -921,7 +918,8 @@ std::complex<double> ComplexRun<T>::plane_potential(const double* re, const doub
 }
 
 // How the section-plane potential of the pair of electrodes i < j of the one frequency (by the
-// ratio rule, pair_tables, towards `limit`) changes with the pair's samples and that limit (the
+// ratio rule, pair_tables, towards the limit of the ground at its electrodes, `ground` as
+// electrode_ground gives it) changes with the pair's samples and that limit (the
 // parts of ip::PairGradient); false for a pair the rule does not take. The rule weighs the
 // samples linearly but below the first wavenumber and beyond the resolved ones, where it
 // continues them by curves fitted to two of them, and the spline of the real part follows ln V;
@@ -929,9 +927,11 @@ std::complex<double> ComplexRun<T>::plane_potential(const double* re, const doub
 // moved by a millionth of itself (of a millionth of the largest sample where it is smaller), the
 // samples counted significant held.
 template <class T>
-bool ComplexRun<T>::plane_gradient(int i, int j, std::complex<double> limit,
+bool ComplexRun<T>::plane_gradient(int i, int j, const std::vector<std::complex<double>>& ground,
                                    ip::PairGradient& g) const {
     if (!ratio_rule(i, j)) return false;
+    const std::complex<double> rho[2] = {ground[std::size_t(i - 1)], ground[std::size_t(j - 1)]};
+    const std::complex<double> limit = fd::pair_limit(rho[0], rho[1]);
     std::vector<double> part[2], x(static_cast<std::size_t>(nw_));
     part[0] = part[1] = x;
     load_pair(0, fe::pair_position(np_, i, j), part[0].data(), part[1].data());
@@ -980,8 +980,6 @@ bool ComplexRun<T>::plane_gradient(int i, int j, std::complex<double> limit,
     // The limit, by the resistivities rho_a and rho_b of the ground at the two electrodes (each 2
     // over the sum of the conductivities of the cells that meet at its node), changes with a
     // cell's conductivity by (2/pi) rho_other^2 / (rho_a + rho_b)^2 times -rho^2 / 2.
-    const std::vector<std::complex<double>> ground = electrode_ground(0);
-    const std::complex<double> rho[2] = {ground[std::size_t(i - 1)], ground[std::size_t(j - 1)]};
     for (int side = 0; side < 2; ++side) {
         const int e = side == 0 ? i : j,
                   column = in_.margin_columns + (e - 1) * in_.nodes_per_spacing,
@@ -1001,8 +999,7 @@ bool ComplexRun<T>::plane_gradient(int i, int j, std::complex<double> limit,
 template <class T> model::SolverResult ComplexRun<T>::finish_jacobian() {
     const std::vector<std::complex<double>> ground = electrode_ground(0);
     const ip::PairGradients gradients = [&](int i, int j, ip::PairGradient& g) {
-        return plane_gradient(
-            i, j, fd::pair_limit(ground[std::size_t(i - 1)], ground[std::size_t(j - 1)]), g);
+        return plane_gradient(i, j, ground, g);
     };
     return jacobian_->finish(freq_[0].out.t_re, freq_[0].out.t_im, in_.lead, in_.electrode_x,
                              gradients);
