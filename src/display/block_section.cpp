@@ -26,12 +26,6 @@ std::string reciprocal_multiplier(float first, float last, float* factor) {
 
 namespace {
 
-std::string number_text(float value, int decimals) {
-    char text[64];
-    format_axis_number(text, sizeof text, value, decimals);
-    return text;
-}
-
 // A colour-scale level as shown: times the multiplier below 100 in reciprocal mode.
 float shown_level(float level, bool reciprocal, float factor) {
     return std::fabs(level) < 100.0f && reciprocal ? factor * level : level;

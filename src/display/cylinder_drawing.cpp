@@ -33,11 +33,7 @@ void cylinder_colour_boxes(int group, int nvalues, const float* values, const st
     const int nboxes = std::min(nvalues, o.boxes_per_group);
     const std::vector<std::string> labels =
         distinct_labels(std::vector<float>(values, values + std::max(0, nboxes)),
-                        cylinder_value_decimals, [](float v, int decimals) {
-                            char text[64];
-                            format_axis_number(text, sizeof text, v, decimals);
-                            return std::string(text);
-                        });
+                        cylinder_value_decimals, number_text);
     // A label starts at its box: the boxes stand apart by a character more than the widest.
     int pitch = nvalues <= 12 ? 48 : 32;
     for (const std::string& label : labels)

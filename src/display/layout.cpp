@@ -29,6 +29,12 @@ int format_axis_number(char* buffer, std::size_t size, float value, int ndec) {
     return size == 0 ? 0 : n < int(size) ? n : int(size) - 1;
 }
 
+std::string number_text(float value, int ndec) {
+    char text[64];
+    format_axis_number(text, sizeof text, value, ndec);
+    return text;
+}
+
 std::vector<std::string> distinct_labels(const std::vector<float>& values,
                                          const std::function<int(float)>& decimals_of,
                                          const std::function<std::string(float, int)>& text,

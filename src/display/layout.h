@@ -23,6 +23,8 @@ extern std::int32_t path_folder_length;
 /// from the float itself (1e30 gives all its digits, not an int's limit). Returns the length of
 /// the text.
 int format_axis_number(char* buffer, std::size_t size, float value, int ndec);
+/// The same as a string.
+std::string number_text(float value, int ndec);
 
 /// The labels of a colour bar's values (its levels, or a model's values), given in the bar's
 /// order: `text(value, decimals)` prints a value in the bar's format, whose usual number of

@@ -79,12 +79,6 @@ int metre_decimals(float metres, float unit_spacing) {
     return unit_spacing < 1.0f ? 1 : 0;
 }
 
-std::string number_text(float value, int decimals) {
-    char text[64];
-    format_axis_number(text, sizeof text, value, decimals);
-    return text;
-}
-
 // Every label candidate of the electrode axis: more electrodes, fewer labels.
 int electrode_label_step(int nelec) {
     if (nelec <= 20) return 2;

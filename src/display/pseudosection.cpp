@@ -121,12 +121,6 @@ SectionMesh section_mesh(const int* px, const std::int32_t* level_start, int lev
 
 namespace {
 
-std::string number_text(float value, int decimals) {
-    char text[64];
-    format_axis_number(text, sizeof text, value, decimals);
-    return text;
-}
-
 // Decimals of a colour-bar value below 100 (scaled by 1000 in reciprocal mode).
 int bar_decimals(float v) {
     v = std::fabs(v);

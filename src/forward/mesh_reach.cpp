@@ -495,9 +495,7 @@ void grade_around_buried(const ModelSettings& s, int first, int last, float node
     const int mx = s.nx_nodes, mz = s.nz_nodes;
     const std::vector<float> x = line_positions(s.node_col_dx, mx - 1);
     const std::vector<float> depth = line_positions(s.node_row_dz, mz - 1);
-    int surface_rows = 0;
-    for (int e = 0; e < s.nelec; ++e)
-        surface_rows = std::max(surface_rows, s.electrode_water[e]);
+    const int surface_rows = floor_row(s);
     const std::vector<Electrode> at = electrode_places(s);
     const float margin = 0.1f * node_spacing, surface = depth[std::size_t(surface_rows)];
     const float near_rise = (s.fem_variant != 0 ? graded_growth : near_growth) - 1.0f;
@@ -561,9 +559,7 @@ void grade_from_line(const ModelSettings& s, int first, int last, float spacing,
                      MeshGrading grading, Widest& w) {
     const int mx = s.nx_nodes, mz = s.nz_nodes;
     const float down = grading.rows - 1.0f, out = grading.columns - 1.0f;
-    int top = 0; // the deepest surface electrode's row
-    for (int e = 0; e < s.nelec; ++e)
-        top = std::max(top, int(s.electrode_water[e]));
+    const int top = floor_row(s); // the deepest surface electrode's row
     float x = 0.0f;
     for (int j = top; j < mz - 1; x += s.node_row_dz[j++])
         w.rows.narrow(j, spacing + down * x);

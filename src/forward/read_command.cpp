@@ -93,7 +93,8 @@ void set_borehole_surface_electrodes(ModelSettings& s) {
 // and lo .. hi (measured on blocks of two chargeabilities from -0.9 to 0.9, under water and
 // with boreholes: every pair's ratio within them). The median of the pairs' ratios decides
 // when it lies within one range alone; the two ranges meet only when the chargeabilities reach
-// down to 1 - 1 / hi (-0.25 for hi = 0.8, -1 for hi = 0.5).
+// down to 1 - 1 / hi (-0.25 for hi = 0.8, -1 for hi = 0.5). The linear model's IP potentials,
+// those of positive conductivities, are all above 0: a table with others is not its own.
 int file_ip_type(const ModelSettings& s, const ProgLim& limits) {
     float lo = 0.0f, hi = 0.0f;
     bool any = false;
@@ -106,11 +107,14 @@ int file_ip_type(const ModelSettings& s, const ProgLim& limits) {
             any = true;
         }
     std::vector<double> ratios;
+    bool ip_positive = true;
     const int n = limits.max_electrodes;
     for (int i = 1; i < s.nelec; ++i)
         for (int j = i + 1; j <= s.nelec; ++j) {
-            const double v = s.potential_table_a[index2d(i, j, n)];
-            if (v > 0.0) ratios.push_back(s.potential_table_a_ip[index2d(i, j, n)] / v);
+            const double v = s.potential_table_a[index2d(i, j, n)],
+                         ip = s.potential_table_a_ip[index2d(i, j, n)];
+            ip_positive = ip_positive && ip > 0.0;
+            if (v > 0.0) ratios.push_back(ip / v);
         }
     if (!any || ratios.empty()) return -1;
     const auto middle = ratios.begin() + std::ptrdiff_t(ratios.size() / 2);
@@ -121,17 +125,8 @@ int file_ip_type(const ModelSettings& s, const ProgLim& limits) {
     const auto within = [r](double a, double b) { return r >= a - room && r <= b + room; };
     const bool linear = within(1.0 / (1.0 - double(lo)), 1.0 / (1.0 - double(hi)));
     const bool nonlinear = within(lo, hi);
-    if (linear == nonlinear) return -1;
+    if (linear == nonlinear || (linear && !ip_positive)) return -1;
     return linear ? 0 : 1;
-}
-
-// True when every pair's IP potential of the model file is above 0.
-bool ip_potentials_positive(const ModelSettings& s, const ProgLim& limits) {
-    const int n = limits.max_electrodes;
-    for (int i = 1; i < s.nelec; ++i)
-        for (int j = i + 1; j <= s.nelec; ++j)
-            if (!(s.potential_table_a_ip[index2d(i, j, n)] > 0.0)) return false;
-    return true;
 }
 
 // Apparent values from the potentials the model file holds. A model with remote electrodes
@@ -150,10 +145,7 @@ void apparent_values_from_file(ModelSettings& s) {
         return;
     }
     if (s.nip > 0) {
-        int type = file_ip_type(s, Proglim);
-        // The linear model's IP potentials, those of positive conductivities, are all above 0:
-        // a table with others is not its own.
-        if (type == 0 && !ip_potentials_positive(s, Proglim)) type = -1;
+        const int type = file_ip_type(s, Proglim);
         if (type < 0) {
             // IP values of the wrong formula would be absurd (1000 times too large, or of the
             // other sign): the results are left for a calculation to make.
@@ -167,7 +159,6 @@ void apparent_values_from_file(ModelSettings& s) {
         }
         s.potentials_ip_type = type;
     }
-    Progdisplay.vh_factor = 1.0f;
     if (s.array_type != s.datum_array_type) s.ndata = calc_datum_points(s, Proglim);
     calappres_arrays(s, Proglim);
     // The potentials of a model file were calculated for its own datum list.

@@ -228,13 +228,7 @@ template <class L> auto resistivity_transform(const std::vector<L>& earth, doubl
 }
 
 template <class L> auto hankel_potential(const std::vector<L>& earth, double r) {
-    // Nodes and weights of 16-point Gauss-Legendre on [-1, 1] (the positive half).
-    static const double x[8] = {0.0950125098376374, 0.2816035507792589, 0.4580167776572274,
-                                0.6178762444026438, 0.7554044083550030, 0.8656312023878318,
-                                0.9445750230732326, 0.9894009349916499};
-    static const double w[8] = {0.1894506104550685, 0.1826034150449236, 0.1691565193950025,
-                                0.1495959888165767, 0.1246289712621555, 0.0951585116824928,
-                                0.0622535239386479, 0.0271524594117541};
+    const GaussRule& rule = gauss_legendre_16();
     const auto rho1 = earth.front().rho;
     if (earth.size() < 2) return rho1 / (2 * pi * r);
     double thinnest = INFINITY;
@@ -245,13 +239,12 @@ template <class L> auto hankel_potential(const std::vector<L>& earth, double r) 
     double a = 1e-16 / r;
     auto integral = (resistivity_transform(earth, 0.5 * a) - rho1) * a;
     while (a < end) {
-        const double b = a + std::min(widest, a), half = 0.5 * (b - a), mid = 0.5 * (a + b);
-        for (int i = 0; i < 8; ++i)
-            for (double sign : {-1.0, 1.0}) {
-                const double l = mid + sign * half * x[i];
-                integral += half * w[i] * (resistivity_transform(earth, l) - rho1) *
-                            std::cyl_bessel_j(0.0, l * r);
-            }
+        const double b = a + std::min(widest, a), half = 0.5 * (b - a);
+        for (std::size_t i = 0; i < rule.x.size(); ++i) {
+            const double l = a + half * (1.0 + rule.x[i]);
+            integral += half * rule.w[i] * (resistivity_transform(earth, l) - rho1) *
+                        std::cyl_bessel_j(0.0, l * r);
+        }
         a = b;
     }
     return (rho1 / r + integral) / (2 * pi);
