@@ -64,10 +64,9 @@ void potential_differences(int code, const forward::DatumElectrodes& e, const Pa
 // puts them, over the standard geometric factor ("Approximate Geometric factor used").
 double remote_correction(const ModelSettings& s, int code, const forward::DatumElectrodes& e,
                          const double* r, int m) {
-    if (!r) return 0.0;
-    if (code == 4 && s.remote_electrodes == 1) return -r[e.p1 - 1] - r[m + e.c1 - 1] + r[2 * m];
-    if (code == 6 && s.remote_electrodes > 0) return -r[e.p1 - 1] + r[e.p2 - 1];
-    return 0.0;
+    if (!r || !forward::uses_remote_electrodes(s, code)) return 0.0;
+    if (code == 4) return -r[e.p1 - 1] - r[m + e.c1 - 1] + r[2 * m];
+    return -r[e.p1 - 1] + r[e.p2 - 1];
 }
 
 // The remote tables of a calculation (Potentials fe_vector_a and fe_vector_b) with the
@@ -357,6 +356,10 @@ namespace forward {
 
 int remote_table_electrodes(const ModelSettings& s) {
     return std::max(s.nelec_total, s.nelec);
+}
+
+bool uses_remote_electrodes(const ModelSettings& s, int code) {
+    return (code == 4 && s.remote_electrodes == 1) || (code == 6 && s.remote_electrodes > 0);
 }
 
 double remote_difference(const ModelSettings& s, int code, const DatumElectrodes& e,

@@ -80,6 +80,12 @@ bool spectral_array_supported(const ModelSettings& settings);
 /// from electrode j, 2 m + 1 that at P2 from C2.
 int remote_table_electrodes(const ModelSettings& settings);
 
+/// True when the data of array `code` are formed with the model's remote electrodes where it
+/// puts them: pole-pole (code 4) with remote_electrodes 1, pole-dipole (code 6) with
+/// remote_electrodes > 0, their additional rows and measured lists too. Every other array
+/// leaves them out of its data.
+bool uses_remote_electrodes(const ModelSettings& settings, int code);
+
 /// Electrodes of one datum: 1-based electrode numbers, 0 where the array has none.
 struct DatumElectrodes {
     int c1 = 0, c2 = 0, p1 = 0, p2 = 0;

@@ -22,6 +22,16 @@ bool offset_table_serves(int solved_for, int array) {
     return (solved_for == 10) == (array == 10);
 }
 
+} // namespace
+
+bool forward::potentials_serve_array(const ModelSettings& s) {
+    return forward::potentials_reach(s, s.potentials_span) &&
+           offset_table_serves(s.potentials_array_type, s.array_type) &&
+           (s.remote_potentials_present == 1 || !forward::uses_remote_electrodes(s, s.array_type));
+}
+
+namespace {
+
 void advise_recalculation() {
     model::ask_message("To see the effects of the changes you have made,\nyou should choose the "
                        "Forward Modelling option to\nrecalculate the potential values.",
@@ -47,12 +57,11 @@ void calappmod(ModelSettings& s, const ProgLim& limits, Potentials& p, int show_
         s.ndata = calc_datum_points(s, limits);
         model::trace("calappmod data %d\n", s.ndata);
     }
-    // Potentials whose mesh does not reach the widest datum of the new list, or whose offset
-    // table holds the other quantity, would give wrong values for it: the list then waits for a
-    // new calculation.
-    if (s.pot_values_present == 1 &&
-        (!forward::potentials_reach(s, s.potentials_span) ||
-         !offset_table_serves(s.potentials_array_type, s.array_type))) {
+    // Potentials whose mesh does not reach the widest datum of the new list, whose offset
+    // table holds the other quantity, or that came from a model file without the remote
+    // electrodes' potentials the new array's data take, would give wrong values for it: the
+    // list then waits for a new calculation.
+    if (s.pot_values_present == 1 && !forward::potentials_serve_array(s)) {
         s.data_ready = 0;
         if (show_message == 1) advise_recalculation();
     } else if (s.pot_values_present == 1) {
@@ -63,6 +72,9 @@ void calappmod(ModelSettings& s, const ProgLim& limits, Potentials& p, int show_
         } else {
             calappres_arrays(s, limits, &p);
         }
+        // Formed from the potentials, as after a calculation: also where an earlier array
+        // change left the list waiting for one.
+        s.data_ready = 1;
         model::trace("calappmod final data %d\n", s.ndata);
         if (show_message == 1) {
             std::snprintf(text, sizeof text,

@@ -551,6 +551,7 @@ void form_apparent_values(ModelSettings& s, const ProgLim& limits, Potentials& p
     // What the potentials' mesh reached for: an array-type change may not go wider.
     s.potentials_span = span;
     s.potentials_array_type = s.array_type;
+    s.remote_potentials_present = 1;
     if (s.ntau > 0) {
         s.ndata = calappres_ip(s, limits, p, &ui::window_canvas());
         s.pot_values_present = 1;

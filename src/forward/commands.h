@@ -63,7 +63,8 @@ model::SolverResult normalise_potentials(ModelSettings& settings, const ProgLim&
 
 /// Apparent values of the current array type from the potentials already calculated, after the
 /// array type or the datum set changed: rebuilds the datum list (calc_datum_points) and forms
-/// the values when pot_values_present is 1 (with show_message 1: "The new apparent resistivity
+/// the values (data_ready 1) when pot_values_present is 1 and the potentials serve the array
+/// (forward::potentials_serve_array; with show_message 1: "The new apparent resistivity
 /// values with %d data points ..."); otherwise only rebuilds the list, sets data_ready 0 and,
 /// with show_message 1, advises recalculation. Cylinder models take forward::
 /// cylinder_calappmod (no message; array_type_copy unchanged); otherwise array_type_copy
@@ -101,6 +102,14 @@ void command_frame(ProgDisplay& display);
 /// current folder) with the default `pattern` and the caption `title`. True when a file was
 /// chosen; its path is then in SystemSettings::file_name.
 bool ask_output_file(const char* pattern, const char* title);
+
+/// Whether the potentials held (pot_values_present 1) form the data of the current array and
+/// datum list: their mesh reaches its widest datum (potentials_reach with potentials_span),
+/// their offset table holds what the array reads (potentials_array_type), and the data that
+/// take the remote electrodes' potentials (uses_remote_electrodes) have them
+/// (remote_potentials_present; potentials read from a model file come without them).
+/// calappmod and the geometric-factor command form no values from potentials that do not.
+bool potentials_serve_array(const ModelSettings& settings);
 
 /// What the last save_results_command did (for the batch run).
 enum class SaveOutcome { none, refused, cancelled, failed, written };

@@ -150,7 +150,8 @@ std::string DataFileText::build() {
     if (code_ == 5 || code_ == 6 || code_ == 7 || code_ == 10) additional_measurements();
     if (!has_water()) out_ += "0\n";
     if (code_ == 5 || code_ == 6 || code_ == 7) out_ += "0\n0\n0\n0\n\n";
-    if (s_.remote_electrodes > 0) remote_section();
+    // Potentials read from a model file come without those of the remote electrodes.
+    if (s_.remote_electrodes > 0 && s_.remote_potentials_present == 1) remote_section();
     // The general-array layout places electrodes on the line alone: it cannot hold the
     // electrodes of the second line of the equatorial dipole-dipole and the offset
     // pole-dipole, whose data it would give another array's electrodes.

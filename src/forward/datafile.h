@@ -43,7 +43,10 @@ enum SaveResult : int {
 /// the first frequency's amplitude and the pair of every frequency with spectral IP (the voltage
 /// noise adds the amplitude times the datum's geometric factor to each in-phase and quadrature
 /// value), each value followed by its error estimate when the header says they are present.
-/// Every file ends with an empty line and the version text.
+/// Every file ends with an empty line and the version text. The potentials of a model's remote
+/// electrodes at the line's electrodes close the data (before the general-array copy) when the
+/// calculation gave them (remote_potentials_present); potentials read from a model file come
+/// without them, and so does the file.
 ///
 /// A cylinder model is written in its own layout (forward::cylinder_data_file_text).
 ///

@@ -25,6 +25,7 @@ void forget_model(ModelSettings& s) {
     s.pot_values_present = 0;
     s.potentials_span = 0.0f;
     s.potentials_array_type = 0;
+    s.remote_potentials_present = 0;
     s.potentials_ip_type = 0;
     s.results_stale = 0;
     s.model_unsaved = 0;

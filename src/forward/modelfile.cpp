@@ -364,10 +364,10 @@ void ModelFileText::potential_table(const double* table) {
 
 // A model with remote electrodes forms its pole-pole and pole-dipole data with their
 // potentials as well, which the file has no place for: its potentials are left out, as a
-// reader could form no data from them.
+// reader could form no data from them. Its other arrays' data need none of them.
 void ModelFileText::potentials() {
     if (s_.pot_values_present != 1 || s_.ntau != 0 || s_.cylinder_model || split_ != 1 ||
-        s_.remote_electrodes > 0 || !potentials_readable()) {
+        uses_remote_electrodes(s_, s_.array_type) || !potentials_readable()) {
         out_ += "0\n";
         return;
     }

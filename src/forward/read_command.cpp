@@ -131,11 +131,12 @@ int file_ip_type(const ModelSettings& s, const ProgLim& limits) {
 
 // Apparent values from the potentials the model file holds. A model with remote electrodes
 // forms its pole-pole and pole-dipole data with their potentials too, which a model file does
-// not hold (the program writes none for such a model): those of a file written before give no
-// data, and the model is calculated anew for them.
+// not hold (the program writes no potentials for such a model): those of a file written before
+// give no data, and the model is calculated anew for them. Its other arrays never use them:
+// their potentials give their data as a calculation does.
 void apparent_values_from_file(ModelSettings& s) {
     if (s.pot_values_present != 1) return;
-    if (s.remote_electrodes > 0) {
+    if (forward::uses_remote_electrodes(s, s.array_type)) {
         s.pot_values_present = s.calc_values_present = 0;
         model::show_message("The potentials of this file do not hold those of its remote "
                             "electrodes,\nwith which its data are formed: its results are not "

@@ -123,6 +123,14 @@ int save_results_command(ProgDisplay& display, ModelSettings& s, int mode) {
             model::show_message("Multiple gradient data are written without noise:\nthe noise "
                                 "level chosen is not added to them.",
                                 "Message");
+        // Potentials read from a model file come without those of the remote electrodes: the
+        // data file leaves out its section of them, and the user is told.
+        if (mode == 1 && s.remote_electrodes > 0 && s.remote_potentials_present != 1)
+            model::show_message("The potentials of the remote electrodes are not in the model "
+                                "file\nthese results were read from: the data file is written "
+                                "without them.\nPlease use the 'Calculate potential values' "
+                                "option for them.",
+                                "Message");
         const WriterRecords records{s, Proglim, Potentialtables, system, display};
         const int result = save_inv_datafile(records, system.file_name, mode);
         last_outcome = result == save_written     ? SaveOutcome::written

@@ -480,6 +480,11 @@ class ModelSettings : sys::NoCopy {
     /// potential at the strike offset for the offset pole-dipole array, 10, and the
     /// section-plane potential less it for the others); 0 when unknown.
     std::int32_t potentials_array_type = 0;
+    /// 1 when the remote-electrode tables of Potentials (fe_vector_a and _b) are those of the
+    /// potential tables: a calculation fills both, while a model file has no place for them, so
+    /// potentials read from one come without them (forward::uses_remote_electrodes names the
+    /// data that need them).
+    std::int32_t remote_potentials_present = 0;
     /// Type of IP model the IP potential tables hold: 0 linear (the potentials of the model
     /// with the IP conductivities, apparent IP 1000 (Vip - V) / Vip), 1 non-linear (the
     /// imaginary part of the complex potentials, apparent IP 1000 Vip / V). Set by the

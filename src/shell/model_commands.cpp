@@ -93,10 +93,12 @@ int model_depth_command(ModelSettings& s) {
 int geom_factor_command(ProgDisplay& display, ModelSettings& s) {
     forward::command_frame(display);
     // Cancel puts the factor back: the values stay as they were. Without potentials of this
-    // model there is nothing to form the values from; a cylinder model's values come from its
-    // own path.
+    // model there is nothing to form the values from, and potentials an array change found
+    // unable to form its data wait for a calculation too; a cylinder model's values come from
+    // its own path.
     if (ui::run_dialog(GeomDiaBox, GeomDiaBoxProc) != 1) return 123;
-    if (s.pot_values_present != 1 || s.cylinder_model) return 123;
+    if (s.pot_values_present != 1 || s.cylinder_model || !forward::potentials_serve_array(s))
+        return 123;
     if (s.ntau > 0)
         s.ndata = calappres_ip(s, Proglim, Potentialtables, &ui::window_canvas());
     else

@@ -34,8 +34,10 @@ int model_depth_command(ModelSettings& settings);
 /// "&Geometric factor for underwater surveys" (123): GeomDiaBox, then, after OK (Cancel changes
 /// nothing) and only when the potentials belong to the model (pot_values_present 1) of a model
 /// that is no
-/// cylinder, the apparent values of the datum list anew (calappres_arrays; calappres_ip for a
-/// spectral IP model) and data_ready 1. Edit mode off, canvas hidden. Returns 123.
+/// cylinder and form the data of its array (forward::potentials_serve_array: not those an array
+/// change left waiting for a calculation), the apparent values of the datum list anew
+/// (calappres_arrays; calappres_ip for a spectral IP model) and data_ready 1. Edit mode off,
+/// canvas hidden. Returns 123.
 int geom_factor_command(ProgDisplay& display, ModelSettings& settings);
 
 /// Command 120 (no menu item): asks in a Yes/No box ("Normalisation") whether the potentials

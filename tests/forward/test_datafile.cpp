@@ -211,6 +211,7 @@ TEST(DataFileGolden, RemoteElectrodes) {
     m.p2_remote_y = 20.0f;
     for (int e = 0; e < 2 * 8 + 1; ++e)
         r.p.fe_vector_a[e] = 0.001 * (e + 1);
+    m.remote_potentials_present = 1; // the remote table of the calculation
     survey(r, 4, 8, 1.0f, {{1, 1, 1}, {2, 1, 1}, {3, 2, 1}});
     check_golden(r, "remote_pole_pole.dat");
 }

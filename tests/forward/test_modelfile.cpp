@@ -132,7 +132,7 @@ struct RoundTrip {
         // A model with remote electrodes forms its pole-pole and pole-dipole data with their
         // potentials, which the file has no place for: it is written and read without its
         // potentials, and calculated anew.
-        if (r.m.remote_electrodes > 0) {
+        if (forward::uses_remote_electrodes(r.m, r.m.array_type)) {
             EXPECT_EQ(r.m.pot_values_present, 0);
             EXPECT_EQ(r.m.data_ready, 0);
             const Snapshot after(r.m, r.limits);

@@ -509,6 +509,114 @@ TEST(RemoteElectrodes, AModelFileWithPotentialsAsksForACalculation) {
     EXPECT_LT(worst_pole_dipole(f, {-5, 0}), 0.02);
 }
 
+namespace {
+
+// A data file without its closing list of the remote electrodes' potentials at the `nelec`
+// electrodes of the line (C2's, then P2's), which only a calculation gives.
+std::string without_remote_potentials(const std::string& data, int nelec) {
+    const std::size_t at = data.find("\n\nC2 remote electrode X, Y and Z location\n");
+    std::size_t end = data.find("\nP2 remote electrode X, Y and Z location\n", at);
+    EXPECT_NE(end, std::string::npos) << data;
+    if (end == std::string::npos) return data;
+    for (int k = 0; k < 3 + nelec; ++k)
+        end = data.find('\n', end) + 1;
+    return data.substr(0, at) + data.substr(end);
+}
+
+const char* const remote_potentials_left_out =
+    "The potentials of the remote electrodes are not in the model file\\nthese results were read "
+    "from: the data file is written without them.";
+
+} // namespace
+
+// The arrays that do not use a model's remote electrodes (every one but pole-pole and
+// pole-dipole) keep their results in the model file, as the program always saved them: read
+// back, they give the data file of the calculation before the save, but for the remote
+// electrodes' own potentials, which the model file has no place for (the program says so),
+// and the file saved again is the same. They were left out of the file, and a file written
+// before with them read without its results.
+TEST(RemoteElectrodes, ArraysThatDoNotUseThemKeepTheirResultsInTheModelFile) {
+    // The array line of the model file: Wenner alpha, beta and gamma, dipole-dipole,
+    // Wenner-Schlumberger, equatorial dipole-dipole, gradient, offset pole-dipole, multiple
+    // gradient.
+    const char* const arrays[] = {
+        "1\n",
+        "4\n",
+        "5\n",
+        "3\n",
+        "7\n",
+        "8\n1.0\n",
+        "9\n",
+        "10\n1.0\n",
+        "11\nMultiple gradient array, number of current electrode segments\n2\n"};
+    for (const char* array : arrays) {
+        SCOPED_TRACE(array);
+        CommandFixture f(64, 4000);
+        ModelSettings& m = f.r.m;
+        std::string model = remote_model(21, 4, -5, 0, 25, 0);
+        model.replace(model.size() - 2, 2, array);
+        f.read(f.home.write("remote.mod", model));
+        ASSERT_EQ(m.remote_electrodes, 1) << f.h.output();
+        f.calculate();
+        ASSERT_EQ(m.data_ready, 1) << f.h.output();
+        std::string calculated, read_back;
+        ASSERT_NO_FATAL_FAILURE(f.save_data_file(f.home.file("calculated.dat"), &calculated));
+        EXPECT_NE(calculated.find("C2 remote electrode"), std::string::npos);
+        f.h.answer("file " + f.home.file("saved.mod"));
+        save_results_command(Progdisplay, m, 0);
+        const std::string saved = test_support::read_file(f.home.file("saved.mod"));
+        f.h.take_output();
+        f.read(f.home.file("saved.mod"));
+        EXPECT_EQ(f.h.output().find("[Message]"), std::string::npos) << f.h.output();
+        EXPECT_EQ(m.pot_values_present, 1);
+        EXPECT_EQ(m.data_ready, 1);
+        ASSERT_NO_FATAL_FAILURE(f.save_data_file(f.home.file("read_back.dat"), &read_back));
+        EXPECT_NE(f.h.output().find(remote_potentials_left_out), std::string::npos) << f.h.output();
+        EXPECT_EQ(read_back, without_remote_potentials(calculated, 21));
+        f.h.answer("file " + f.home.file("again.mod"));
+        save_results_command(Progdisplay, m, 0);
+        EXPECT_EQ(test_support::read_file(f.home.file("again.mod")), saved);
+    }
+}
+
+// A model file of a dipole-dipole line with remote electrodes in its model, with its results,
+// as the program wrote it before it left out the potentials of every model with remote
+// electrodes, and the data file it wrote with it: it reads with its results, gives that data
+// file but for the remote electrodes' potentials, and is saved again byte for byte. An array
+// change to the pole-dipole array, whose data take those potentials, waits for a calculation
+// (the geometric-factor command forms none of its data either), and the change back forms the
+// file's data again.
+TEST(RemoteElectrodes, AnOlderModelFileOfAnArrayThatDoesNotUseThemReadsWithItsResults) {
+    const std::string fixtures = std::string(VELDARIN_TEST_DATA) + "/fixtures/";
+    const std::string older = test_support::read_file(fixtures + "remote_dipole_dipole_older.mod");
+    CommandFixture f;
+    ModelSettings& m = f.r.m;
+    f.read(fixtures + "remote_dipole_dipole_older.mod");
+    ASSERT_EQ(m.remote_electrodes, 1);
+    EXPECT_EQ(f.h.output().find("[Message]"), std::string::npos) << f.h.output();
+    ASSERT_EQ(m.pot_values_present, 1);
+    ASSERT_EQ(m.data_ready, 1);
+    std::string data;
+    ASSERT_NO_FATAL_FAILURE(f.save_data_file(f.home.file("older.dat"), &data));
+    EXPECT_EQ(data, without_remote_potentials(
+                        test_support::read_file(fixtures + "remote_dipole_dipole_older.dat"), 10));
+    f.h.answer("file " + f.home.file("again.mod"));
+    save_results_command(Progdisplay, m, 0);
+    EXPECT_EQ(test_support::read_file(f.home.file("again.mod")), older);
+
+    const std::vector<float> file_data(m.app_resistivity, m.app_resistivity + m.ndata);
+    int previous = m.array_type;
+    m.array_type = 6;
+    calappmod(m, f.r.limits, f.r.p, 0, &previous);
+    EXPECT_EQ(m.data_ready, 0);
+    EXPECT_FALSE(forward::potentials_serve_array(m));
+    previous = m.array_type;
+    m.array_type = 5;
+    calappmod(m, f.r.limits, f.r.p, 0, &previous);
+    EXPECT_EQ(m.data_ready, 1);
+    EXPECT_EQ(std::vector<float>(m.app_resistivity, m.app_resistivity + m.ndata), file_data);
+}
+
 // Electrodes on the floor of water, C2 on the water surface a spacing beside electrode 13 of
 // 25 (2 m of 20 ohm-m over 100 ohm-m, a spacing of 2 m): its potential at the electrodes near it
 // along the line is taken at the nodes of their row a spacing either side (those of the water

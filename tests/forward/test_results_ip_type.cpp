@@ -3,6 +3,7 @@
 // say the type, and the read tells it from the potentials.
 #include "fixture.h"
 
+#include "forward/apparent.h"
 #include "forward/commands.h"
 #include "model/utilities.h"
 
@@ -71,9 +72,10 @@ TEST(ResultsIpType, ReadBackWithTheIpModelThatMadeThem) {
             // A new program, the other type chosen.
             m.complex_ip_model = 1 - type;
             f.read(saved);
-            // A model with remote electrodes is saved without its potentials, which cannot form
-            // its data: it waits for a calculation, and no IP of either type is formed.
-            if (m.remote_electrodes > 0) {
+            // A pole-dipole model with remote electrodes is saved without its potentials, which
+            // cannot form its data: it waits for a calculation, and no IP of either type is
+            // formed.
+            if (forward::uses_remote_electrodes(m, m.array_type)) {
                 EXPECT_EQ(m.pot_values_present, 0);
                 EXPECT_EQ(m.data_ready, 0);
                 continue;

@@ -575,6 +575,22 @@ TEST_F(Commands, GeometricFactorRecomputesOnlyWithPotentials) {
     EXPECT_EQ(m.app_resistivity[0], first);
     EXPECT_EQ(m.data_ready, 1);
 
+    // Potentials an array change found unable to give the new array's data form none of them:
+    // here a model file's of a dipole-dipole line, without the potentials of the model's remote
+    // electrodes, which the pole-dipole data take.
+    read(fixture("remote_dipole_dipole_older.mod"));
+    ASSERT_EQ(m.data_ready, 1);
+    answer("dialog ArrayTypeDiaBox2 click 206 ok");
+    command(112);
+    ASSERT_EQ(m.array_type, 6);
+    EXPECT_EQ(m.pot_values_present, 1);
+    EXPECT_EQ(m.data_ready, 0);
+    m.app_resistivity[0] = -1.0f;
+    answer("dialog GeomDiaBox ok");
+    shell::geom_factor_command(Progdisplay, m);
+    EXPECT_EQ(m.app_resistivity[0], -1.0f);
+    EXPECT_EQ(m.data_ready, 0);
+
     // A cylinder model keeps the values of its own path.
     read(example("cylinder_wenner.mod"));
     calculate();
