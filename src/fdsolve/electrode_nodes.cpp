@@ -10,6 +10,15 @@
 
 namespace {
 
+// How far a node column may stand from a position it is meant to stand at: the positions (unit
+// spacings from the mesh's left edge, up to a few thousand) are sums of single-precision
+// spacings, rounded once, so within a few roundings of their magnitude. Far less than any node
+// spacing: a position between two columns is never taken for one of them (1e-4 of the
+// magnitude, as it was, took C2 0.03 spacings off a column at 16 nodes for the column).
+double rounding_reach(double x) {
+    return 1e-6 * std::max(1.0, std::fabs(x));
+}
+
 // One body for the float and double twins; T is the type of the positions and weights.
 // A remote electrode stands where the model puts it: on the column at its x (within a
 // rounding's reach of it) or shared by the two columns either side with linear weights, survey
@@ -29,8 +38,7 @@ void place_electrode(int last_column, double p, const T* positions, int* list, T
             d = p - positions[i];
         }
     const int toward = d >= 0.0 ? 1 : -1;
-    const double within = 1e-4 * std::max(1.0, std::fabs(p));
-    const int a = nearest, b = std::fabs(d) <= within ? nearest : nearest + toward;
+    const int a = nearest, b = std::fabs(d) <= rounding_reach(p) ? nearest : nearest + toward;
     list[0] = 0;
     if (a < 3 || b < 3 || a > last_column - 2 || b > last_column - 2) return;
     if (a == b) {
@@ -143,7 +151,7 @@ template <class T> fd::RemoteSides sides_of(const T* positions, int n, double at
             const double along = std::fabs(double(positions[i]) - at);
             const bool beside = side == 0 ? double(positions[i]) < at : double(positions[i]) > at;
             // No farther than a unit spacing: never beyond the electrodes it stands for.
-            if (!beside || along > fd::near_along_line * (1.0 + 1e-6)) continue;
+            if (!beside || along > fd::near_along_line + rounding_reach(at)) continue;
             if (std::fabs(double(positions[i]) - target) < best) {
                 best = std::fabs(double(positions[i]) - target);
                 sides.column[side] = i + 1;

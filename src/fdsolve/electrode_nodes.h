@@ -12,7 +12,8 @@
 /// coordinates are positions[0..last_column], where it stands (survey electrodes' columns are
 /// columns like any other; the first three arguments are not read). Writes list[0] = count and
 /// list[1..count] = 0-based columns, weights[0..count-1]:
-///   count 1: within 1e-4 max(1, |p|) of the nearest column, weight 1;
+///   count 1: within 1e-6 max(1, |p|) of the nearest column (a few roundings of the
+///            positions), weight 1;
 ///   count 2: the nearest column and its neighbour toward p with linear weights (summing to 1);
 ///   count 0: a chosen column lies below 3 or above last_column - 2 (too near the mesh edge).
 /// Of two columns at the same distance the lower index is the nearest.

@@ -307,11 +307,11 @@ struct Widest {
     Cuts rows, columns;
 };
 
-// Positions of the n + 1 ends of n intervals of `widths`, the first at 0.
+// Positions of the n + 1 ends of n intervals of `widths`, the first at 0 (summed as the node
+// tables' columns are).
 std::vector<float> line_positions(const float* widths, int n) {
     std::vector<float> p(std::size_t(n) + 1, 0.0f);
-    for (int i = 0; i < n; ++i)
-        p[std::size_t(i) + 1] = p[std::size_t(i)] + widths[i];
+    model::column_positions(widths, n + 1, 0, p.data());
     return p;
 }
 
@@ -913,14 +913,10 @@ SolverMesh::SolverMesh(const ModelSettings& s, const Reach& reach, int max_paddi
     // The model's first column stays at x = 0, the padding to its left at negative x: a mesh
     // widened for a conductive layer over a resistive base may reach a million spacings beyond
     // the line, where single precision counted from its left edge would put the electrodes'
-    // columns (a sixteenth of a spacing apart) on one value. Summed in double outward.
+    // columns (a sixteenth of a spacing apart) on one value. The model's columns stand where
+    // its node tables put them.
     col_x.assign(std::size_t(nx), 0.0f);
-    double x = 0.0;
-    for (int i = left; i + 1 < nx; ++i)
-        col_x[std::size_t(i + 1)] = float(x += double(col_dx[std::size_t(i)]));
-    x = 0.0;
-    for (int i = left; i > 0; --i)
-        col_x[std::size_t(i - 1)] = float(x -= double(col_dx[std::size_t(i - 1)]));
+    model::column_positions(col_dx.data(), nx, left, col_x.data());
     row_dz = std::move(rows.width);
     row_dz.insert(row_dz.end(), pad_below.begin(), pad_below.end());
     place_nodes(s);

@@ -14,6 +14,24 @@
 
 namespace model {
 
+// Summed in single precision from the mesh's left edge, hundreds of spacings from the line, a
+// position took a rounding of its magnitude at every column: at 6 and 12 nodes a spacing, whose
+// spacings no float holds, the line's columns strayed from their places by 1e-3 spacings on 25
+// electrodes and by 0.04 (half a node spacing at 12) on 161, where every solver takes the
+// electrodes at whole spacings from one another; remote electrodes between them were placed on the
+// wrong columns, data about them up to 28 % off. Summed in double each is within a rounding of its
+// place.
+void column_positions(const float* spacing, int n, int origin, float* positions) {
+    if (n < 1 || origin < 0 || origin >= n) return;
+    positions[origin] = 0.0f;
+    double x = 0.0;
+    for (int i = origin; i + 1 < n; ++i)
+        positions[i + 1] = float(x += double(spacing[i]));
+    x = 0.0;
+    for (int i = origin; i > 0; --i)
+        positions[i - 1] = float(x -= double(spacing[i - 1]));
+}
+
 void flat_column_layout(int m, float* spacing, int k, int n, float* positions) {
     if (n < 2 || k < 1) return;
     for (int i = 0; i <= n - 2; ++i)
@@ -22,9 +40,7 @@ void flat_column_layout(int m, float* spacing, int k, int n, float* positions) {
         spacing[i - 1] = spacing[i] * 1.25f;
     for (int i = 1; i <= m - 1 && n - 1 - i >= 0; ++i)
         spacing[n - 1 - i] = spacing[i - 1];
-    positions[0] = 0.0f;
-    for (int i = 1; i <= n - 1; ++i)
-        positions[i] = positions[i - 1] + spacing[i - 1];
+    column_positions(spacing, n, 0, positions);
 }
 
 namespace {
@@ -216,9 +232,7 @@ void Set_Topo_Grid_Nodes(float* topo_bottom_shift, int nelec, int nx, int nz, in
         model::trace("%3d %8.4f\n", i, d);
     }
 
-    node_col_x[0] = 0.0f;
-    for (int col = 1; col < nx; ++col)
-        node_col_x[col] = node_col_x[col - 1] + node_col_dx[col - 1];
+    model::column_positions(node_col_dx, nx, 0, node_col_x);
     for (int col = 0; col < nx; ++col)
         for (int r = 0; r < nz; ++r)
             node_x[std::size_t(col) * std::size_t(nz) + r] = node_col_x[col];

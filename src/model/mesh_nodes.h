@@ -8,12 +8,12 @@ class ModelSettings;
 
 /// Flat layout of n node columns with m - 1 columns outside each end of the electrode line and
 /// k columns per unit spacing: spacing[i] = 1/k, growing by 1.25 a column outward from column
-/// m - 4 in both margins (mirrored), positions[0] = 0 and each next position the previous plus
-/// its spacing. For a tank model (settings.tank_model 1) the columns nearest to the walls at
-/// tank_x_left and tank_x_right from the first electrode (column m - 1) are moved onto them
-/// (ties keep the earlier column): tank_left_column = the left one, tank_right_column = the
-/// right one + 1, and the spacings are recomputed from the positions. Writes spacing[0..n-2]
-/// and positions[0..n-1]; does nothing for n < 2.
+/// m - 4 in both margins (mirrored), positions[0] = 0 and each next position the sum of the
+/// spacings before it (column_positions). For a tank model (settings.tank_model 1) the columns
+/// nearest to the walls at tank_x_left and tank_x_right from the first electrode (column m - 1) are
+/// moved onto them (ties keep the earlier column): tank_left_column = the left one,
+/// tank_right_column = the right one + 1, and the spacings are recomputed from the positions.
+/// Writes spacing[0..n-2] and positions[0..n-1]; does nothing for n < 2.
 void set_fe_node_spacing(ModelSettings& settings, int m, float* spacing, int k, int n,
                          float* positions);
 
@@ -47,6 +47,11 @@ namespace model {
 /// the line's nearer end and along strike together. The solvers' mesh holds it on its nodes
 /// and reaches twice as far within the padding it takes.
 constexpr float max_remote_distance = 100000.0f;
+
+/// Positions of n node columns from their n - 1 spacings: column `origin` at 0, the others at
+/// the sums of the spacings between, each summed in double outward from it and rounded once.
+/// The model's node tables and the solver mesh take their column positions from it.
+void column_positions(const float* spacing, int n, int origin, float* positions);
 
 /// The flat column layout of set_fe_node_spacing without the tank walls.
 void flat_column_layout(int m, float* spacing, int k, int n, float* positions);

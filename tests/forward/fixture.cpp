@@ -52,6 +52,15 @@ void set_line(ModelSettings& m, const ProgLim& limits, int nelec, int code, floa
     m.ndata = calc_datum_points(m, limits);
 }
 
+void choose_road(ModelSettings& m, int fem, int fd_type, int sparse, int quadrilateral,
+                 int nonlinear) {
+    m.fem = fem;
+    m.fd_type = fd_type;
+    m.sparsefem = sparse;
+    m.fem_variant = quadrilateral;
+    m.complex_ip_model = nonlinear;
+}
+
 std::string example(const std::string& name) {
     return std::string(VELDARIN_SOURCE_DIR) + "/examples/" + name;
 }

@@ -39,6 +39,12 @@ void fill_tables(ModelSettings& m, const ProgLim& limits, const PairPotential& p
 /// `code` from calc_datum_points, as the read command leaves them.
 void set_line(ModelSettings& m, const ProgLim& limits, int nelec, int code, float a = 1.0f);
 
+/// Chooses the road of the calculation as the dialogs do: finite elements (fem 1) or
+/// differences of formulation fd_type, the sparse or quadrilateral element solver, and the
+/// non-linear IP model.
+void choose_road(ModelSettings& m, int fem, int fd_type, int sparse, int quadrilateral,
+                 int nonlinear);
+
 /// Full path of a bundled example model.
 std::string example(const std::string& name);
 

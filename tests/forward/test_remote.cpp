@@ -646,3 +646,119 @@ TEST(RemoteElectrodes, BesideTheLineOnWater) {
         EXPECT_NEAR(f.r.p.fe_vector_a[e] / v, 1.0, 0.0085) << "electrode " << e + 1;
     }
 }
+
+namespace {
+
+// 25 electrodes 1 m apart, pole-dipole, at `nodes` nodes a spacing over 200 ohm-m 1 m thick on
+// 20 ohm-m (a chargeability of 0.01 throughout with `ip`), C2 and P2 where given (metres).
+std::string beside_model(int nodes, Remote c2, Remote p2, bool ip) {
+    std::ostringstream f;
+    f << "Remote electrodes beside the line\n25\n8\n0\n1.0\nFar electrodes\nC2 electrode "
+         "location\n"
+      << c2.x << " " << c2.y << "\nP2 electrode location\n"
+      << p2.x << " " << p2.y << "\n2\n0 1\n2\n"
+      << nodes << "\n200 20\n13\n0.25 0.5 0.75 1.0 1.5 2 2.5 3 4 5 6 8 10\n";
+    for (int row = 0; row < 13; ++row)
+        f << (row < 4 ? "0\n" : "1\n");
+    if (ip) {
+        f << "IP present\n1\n0.01\n";
+        for (int row = 0; row < 13; ++row)
+            f << "0\n";
+    }
+    f << "6\n";
+    return f.str();
+}
+
+} // namespace
+
+// The line's node columns were summed in single precision from the mesh's left edge, a few
+// hundred spacings off: at 6 and 12 nodes a spacing, whose spacings no float holds, the columns
+// strayed from their places by up to 1e-3 spacings on 25 electrodes (0.04 on 161), and the
+// element roads took the remote electrodes where those columns stood, the electrodes where
+// they belong. C2 a spacing beside the line half-way between two electrodes gave them
+// potentials 1e-3 apart, and the data whose dipole stands about it read 7 % low at 6 nodes, 28 %
+// at 12 (58 % near the line's end). A column was taken for the remote electrode when it stood
+// within 1e-4 of the position from that edge: 0.04 spacings at 16 nodes, where C2 at 11.53 was
+// put on the column at 11.5 on every road but the complex run's (data 92 % off). Now each road
+// places them alike at every node count: the potentials either side of C2 (and of P2, a spacing
+// beside an electrode) agree within 1.6e-5, and the remote potentials and every datum read as
+// the line's own nearest data, the bounds the worst measured over the roads.
+TEST(RemoteElectrodes, BesideTheLineAtEveryNodeCount) {
+    CommandFixture f(120, 4000); // node columns for 16 nodes a spacing
+    ModelSettings& m = f.r.m;
+    struct Road {
+        const char* name;
+        int fem, fd_type, sparse, quadrilateral, complex;
+    };
+    const Road roads[] = {{"Dey & Morrison", 0, 0, 0, 0, 0},  {"five-point", 0, 1, 0, 0, 0},
+                          {"nine-point", 0, 2, 0, 0, 0},      {"band elements", 1, 1, 0, 0, 0},
+                          {"sparse elements", 1, 1, 1, 0, 0}, {"quadrilateral", 1, 1, 0, 1, 0},
+                          {"non-linear IP", 1, 1, 0, 0, 1}};
+    struct Place {
+        const char* name;
+        Remote c2, p2;
+        // Whether the electrodes either side of C2, and of P2, stand alike about it (the mesh
+        // beyond the line's end is not that before it).
+        bool c2_symmetric, p2_symmetric;
+    };
+    const Place places[] = {{"C2 half-way between electrodes", {11.5, 1}, {12, -1}, true, true},
+                            {"C2 by the line's end", {23.5, 1}, {23, -1}, true, false},
+                            {"C2 between node columns", {11.53, 1}, {12, -1}, false, false}};
+    // Per cent: the remote potentials and the data, then the same of the quadrilateral road,
+    // whose bilinear cells read coarser.
+    struct Bounds {
+        int nodes;
+        double remote, datum, quadrilateral_remote, quadrilateral_datum;
+    };
+    const Bounds bounds[] = {{2, 2.5, 13.5, 0.0, 0.0},    {4, 3.0, 5.2, 2.9, 7.8},
+                             {6, 0.75, 3.75, 1.9, 5.6},   {8, 0.7, 3.75, 1.05, 3.5},
+                             {12, 0.55, 3.75, 0.55, 2.2}, {16, 0.56, 3.75, 0.36, 2.2}};
+    const reference::Earth earth{200.0, 20.0, 1.0};
+    auto v = [&](double r) { return reference::potential(earth, r).real(); };
+    const int n = 25;
+    for (const Place& p : places)
+        for (const Bounds& b : bounds)
+            for (const Road& road : roads) {
+                // The quadrilateral cells' data of this earth at 2 nodes a spacing are off for
+                // a reason of their own (their pairs' samples of the largest wavenumbers).
+                if (road.quadrilateral && b.nodes == 2) continue;
+                SCOPED_TRACE(std::string(p.name) + ", " + std::to_string(b.nodes) +
+                             " nodes a spacing, " + road.name);
+                f.read(f.home.write("beside.mod", beside_model(b.nodes, p.c2, p.p2, road.complex)));
+                ASSERT_EQ(m.nodes_per_spacing, b.nodes) << f.h.output();
+                choose_road(m, road.fem, road.fd_type, road.sparse, road.quadrilateral,
+                            road.complex);
+                f.calculate();
+                ASSERT_EQ(m.data_ready, 1) << f.h.output();
+                const double* table = f.r.p.fe_vector_a;
+                if (p.c2_symmetric) {
+                    const int e = int(p.c2.x); // the electrode before it, from 0
+                    EXPECT_NEAR(table[e] / table[e + 1], 1.0, 2e-5) << "C2";
+                }
+                if (p.p2_symmetric) {
+                    const int e = int(p.p2.x); // the electrode beside it
+                    EXPECT_NEAR(table[n + e - 1] / table[n + e + 1], 1.0, 2e-5) << "P2";
+                }
+                const double remote_bound = road.quadrilateral ? b.quadrilateral_remote : b.remote;
+                for (int e = 0; e < n; ++e) {
+                    EXPECT_NEAR(table[e] / v(std::hypot(p.c2.x - e, p.c2.y)), 1.0,
+                                0.01 * remote_bound)
+                        << "C2 at electrode " << e + 1;
+                    EXPECT_NEAR(table[n + e] / v(std::hypot(p.p2.x - e, p.p2.y)), 1.0,
+                                0.01 * remote_bound)
+                        << "P2 at electrode " << e + 1;
+                }
+                // The data with C2 where the model puts it, each to its own value.
+                const double datum_bound = road.quadrilateral ? b.quadrilateral_datum : b.datum;
+                for (int d = 0; d < m.ndata; ++d) {
+                    const double c1 = m.datum_c1[d] - 1, p1 = m.datum_p1[d] - 1,
+                                 p2 = m.datum_p2[d] - 1;
+                    const double exact =
+                        m.datum_gfactor[d] *
+                        (v(std::fabs(p1 - c1)) - v(std::fabs(p2 - c1)) -
+                         v(std::hypot(p.c2.x - p1, p.c2.y)) + v(std::hypot(p.c2.x - p2, p.c2.y)));
+                    EXPECT_NEAR(m.app_resistivity[d] / exact, 1.0, 0.01 * datum_bound)
+                        << "datum " << d + 1;
+                }
+            }
+}

@@ -107,11 +107,7 @@ bool calculate(CommandFixture& f, const std::string& text, const Road& road) {
     ModelSettings& m = f.r.m;
     f.read(f.home.write("layers.mod", text));
     if (m.model_read != 1) return false;
-    m.fem = road.fem;
-    m.fd_type = road.fd_type;
-    m.sparsefem = road.sparse;
-    m.fem_variant = road.variant;
-    m.complex_ip_model = road.nonlinear;
+    choose_road(m, road.fem, road.fd_type, road.sparse, road.variant, road.nonlinear);
     f.calculate();
     return m.data_ready == 1;
 }

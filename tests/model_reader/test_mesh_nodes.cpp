@@ -4,7 +4,9 @@
 
 #include "model/mesh_nodes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -134,6 +136,34 @@ TEST(MeshNodes, SurfaceDistancesDoNotCompoundAlongAHillside) {
         EXPECT_NEAR(mesh.col_x[mesh.electrode_column(i)] - mesh.col_x[mesh.electrode_column(i - 1)],
                     step, 1e-5f)
             << "interval " << i;
+}
+
+// Every node column of the line stands at its own fraction of a spacing from the first
+// electrode's, at every node count, on lines as long and margins as wide as the reader makes
+// them (remote electrodes far off widen them to 1500 spacings at 16 nodes): within the
+// rounding of a single-precision position (2.5e-7 of it). Summed in single precision from the
+// mesh's edge, the columns at 6 and 12 nodes a spacing strayed by up to 0.005 and 0.04 spacings.
+TEST(MeshNodes, LineColumnsAtTheirFractionsOfASpacing) {
+    for (int k : {2, 4, 6, 8, 12, 16})
+        for (int margin : {20, 24, 30})
+            for (int nelec : {25, 161}) {
+                Mesh mesh(nelec, margin + std::max(k - 4, 0), k, 3);
+                for (bool placed : {false, true}) {
+                    if (placed) {
+                        std::vector<float> x, z(std::size_t(nelec), 0.0f);
+                        for (int i = 0; i < nelec; ++i)
+                            x.push_back(float(i));
+                        mesh.place(x, z);
+                    }
+                    const int first = mesh.electrode_column(0);
+                    for (int j = 0; j <= (nelec - 1) * k; ++j) {
+                        const double x = mesh.col_x[std::size_t(first + j)];
+                        ASSERT_NEAR(x - mesh.col_x[std::size_t(first)], double(j) / k, 2.5e-7 * x)
+                            << k << " nodes a spacing, margin " << margin << ", " << nelec
+                            << " electrodes, column " << j << (placed ? " (placed)" : "");
+                    }
+                }
+            }
 }
 
 TEST(MeshNodes, InterpTableRow) {
