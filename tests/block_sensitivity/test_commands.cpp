@@ -11,12 +11,18 @@
 #include "support/files.h"
 #include "support/session.h"
 
+#include "block_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,6 +48,14 @@ class SensitivityCommands : public test_support::ProgramTest {
         e.x = x, e.y = y;
         send(e);
     }
+    // Reads the model file `path` and calculates it with the sensitivity option.
+    void calculate_with_the_option(const std::string& path) {
+        answer("file " + path);
+        command(101);
+        answer("dialog JacobCalDiaBox click 5282 ok");
+        command(5280);
+        command(130);
+    }
     // The block sensitivities of the array in force, without the table or the plot.
     void block_sensitivities() {
         answer("dialog ArrayTypeDiaBox2 ok");
@@ -56,6 +70,18 @@ class SensitivityCommands : public test_support::ProgramTest {
         return n;
     }
 };
+
+// A homogeneous line of n electrodes 1 m apart over 100 ohm-m, Wenner, 8 levels: the model
+// file's text.
+std::string half_space(int n) {
+    const char* depths = "0.25 0.5 0.75 1.0 1.35 1.75 2.2 2.75 3.4 4.2 5.2 6.5 8.0 10.0 12.5 "
+                         "15.5 19.5 24.0 30.0 37.0";
+    std::string text = "Homogeneous line\n" + std::to_string(n) +
+                       "\n8\n0\n1.0\n2\n0 1\n1\n4\n100\n20\n" + depths + "\n";
+    for (int r = 0; r < 20; ++r)
+        text += "0\n";
+    return text + "1\n";
+}
 
 TEST_F(SensitivityCommands, DampingIsBoundedAndCancelKeepsIt) {
     for (const char* typed : {"0.1", "0.000001", "0.02"}) {
@@ -209,6 +235,50 @@ TEST_F(SensitivityCommands, CancelEndsTheCommand) {
     EXPECT_TRUE(answered()) << output();
 }
 
+// The example of electrodes on the floor of 2 m of water, whose water rows about the floor the
+// calculation cuts: its sensitivity table is laid out as the program wrote it before it cut
+// them, 456 blocks (24 a row) and 92 data, each block where it was with its resistivity and area,
+// each datum with its electrodes. The electrode-position Jacobian, which moves the model's own
+// nodes, says why it is not calculated.
+TEST_F(SensitivityCommands, TheWaterExampleHasItsSensitivityTable) {
+    calculate_with_the_option(std::string(VELDARIN_SOURCE_DIR) + "/examples/water_layer.mod");
+    ASSERT_EQ(Modelsettings.sens_potentials_ready, 1) << output();
+    EXPECT_EQ(Modelsettings.sens_work_nz, Modelsettings.nz_nodes + 2);
+    take_output();
+    answer("dialog ArrayTypeDiaBox2 ok");
+    answer("box yes");
+    answer("file " + home + "water.xyz");
+    answer("box no");
+    command(5270);
+    take_output();
+    const std::string table = test_support::read_file(home + "water.xyz");
+    EXPECT_EQ(lines(table, "  "), 456 + 92);
+    const struct {
+        const char *start, *end;
+    } kept[] = {
+        {"\n       1       1.000      0.250   ", "        20.000         1.000\n"},
+        {"\n      97       1.000      2.250   ", "       100.000         1.000\n"},
+        {"\n     456      47.000     19.978   ", "       100.000         7.812\n"},
+        {"\n       1       0.000,     0.000        6.000,     0.000       2.000,     0.000       "
+         "4.000,     0.000   ",
+         "\n"},
+    };
+    for (const auto& k : kept) {
+        const std::size_t at = table.find(k.start);
+        ASSERT_NE(at, std::string::npos) << k.start << table;
+        const std::size_t end = table.find('\n', at + 1) + 1;
+        EXPECT_EQ(table.compare(end - std::strlen(k.end), std::strlen(k.end), k.end), 0)
+            << table.substr(at, end - at);
+    }
+    command(5288);
+    EXPECT_EQ(take_output(), "BEEP\nBOX [Message] The electrode-position Jacobian cannot be "
+                             "calculated on this model's rows:\\nthe calculation cuts its rows "
+                             "near the surface (under water,\\nabout the water floor) for "
+                             "accurate potentials, and the\\nJacobian is calculated on the "
+                             "model's own rows.\n");
+    EXPECT_TRUE(answered()) << output();
+}
+
 // A model whose calculation never keeps the potentials at all the nodes says why, rather than
 // asking for the calculation again that it has just had.
 TEST_F(SensitivityCommands, ModelsWhoseCalculationKeepsNoNodePotentialsSaySo) {
@@ -281,18 +351,6 @@ TEST_F(SensitivityCommands, ElectrodeJacobianAfterACalculation) {
               "include the sensitivity values. You need to\\ncalculate the potentials again "
               "first.\n");
     EXPECT_TRUE(answered()) << output();
-}
-
-// A homogeneous line of n electrodes 1 m apart over 100 ohm-m, Wenner, 8 levels: the model
-// file's text.
-std::string half_space(int n) {
-    const char* depths = "0.25 0.5 0.75 1.0 1.35 1.75 2.2 2.75 3.4 4.2 5.2 6.5 8.0 10.0 12.5 "
-                         "15.5 19.5 24.0 30.0 37.0";
-    std::string text = "Homogeneous line\n" + std::to_string(n) +
-                       "\n8\n0\n1.0\n2\n0 1\n1\n4\n100\n20\n" + depths + "\n";
-    for (int r = 0; r < 20; ++r)
-        text += "0\n";
-    return text + "1\n";
 }
 
 // Every result of a calculation with the sensitivity option belongs to the model as it was:
