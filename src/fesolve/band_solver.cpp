@@ -243,10 +243,14 @@ model::SolverResult open_work_files(const fe::Inputs& in, const BandSetup& setup
     if (!files.terms) return open_error(s.jacob_file);
     files.potentials = std::fopen(s.grfinite_file, "wb");
     if (!files.potentials) return open_error(s.grfinite_file);
-    if (setup.positions) {
-        files.positions = std::fopen(s.jacob_elec_positions_file, "wb");
-        if (!files.positions) return open_error(s.jacob_elec_positions_file);
+    // Without the electrode-position terms of this run no file of an earlier one is left to
+    // be taken for them.
+    if (!setup.positions) {
+        std::remove(s.jacob_elec_positions_file);
+        return {};
     }
+    files.positions = std::fopen(s.jacob_elec_positions_file, "wb");
+    if (!files.positions) return open_error(s.jacob_elec_positions_file);
     return {};
 }
 
@@ -427,6 +431,8 @@ model::SolverResult write_outputs(const fe::Inputs& in, const BandSetup& setup,
                             fe::electrode_grounds(in, n).data(), in.remote_table))
         return fe::report_no_memory();
     if (setup.jacobian) {
+        s.sens_work_nx = setup.work_nx;
+        s.sens_work_nz = setup.work_nz;
         s.npot_electrodes = n;
         for (int e = 1; e <= n && s.jacob_electrode; ++e)
             s.jacob_electrode[e - 1] = std::int64_t(e - 1) * setup.work_nodes();
@@ -441,7 +447,6 @@ model::SolverResult set_up(const fe::Inputs& in, BandSetup& setup, BandWork& wor
     const ModelSettings& s = *in.settings;
     setup.line_electrodes = s.electrode_type == 1;
     setup.jacobian = in.jacobian == 1;
-    setup.positions = setup.jacobian;
     setup.remote = in.remote_electrodes > 0;
     if (model::SolverResult r = check_inputs(in, setup.line_electrodes); !r.ok()) return r;
     if (setup.jacobian && !setup.line_electrodes && in.nky > fd::max_sensitivity_wavenumbers)
@@ -466,6 +471,9 @@ model::SolverResult set_up(const fe::Inputs& in, BandSetup& setup, BandWork& wor
                                 "The model's mesh (%d x %d nodes from column %d) is not within "
                                 "the solver's (%d x %d).",
                                 setup.work_nx, setup.work_nz, setup.work_left + 1, nx, ny);
+    // The electrode-position terms are formed on the record's mesh: only files of that mesh
+    // take them.
+    setup.positions = setup.jacobian && setup.work_nx == s.nx_nodes && setup.work_nz == s.nz_nodes;
     setup.L = ny + 2;
     setup.bw = ny + 1;
     setup.nk = setup.line_electrodes ? 1 : in.nky;

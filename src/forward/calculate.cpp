@@ -95,9 +95,8 @@ bool asks_work_files(const ModelSettings& s) {
     return s.jacob == 1 && forward::chain_solver(s) == Solver::fe_band && !nonlinear_ip_chain(s);
 }
 
-// Whether the mesh of the datum span `span` cuts rows of the model near the surface
-// (thickest_row) for accurate potentials: the work files, which hold the model's own
-// cells and nodes, cannot be written on it.
+// Whether the mesh of the datum span `span` cuts rows of the model near the surface or about
+// the water floor for accurate potentials.
 bool cuts_rows(const ModelSettings& s, float span) {
     return SolverMesh(s, reach_for_model(s, span)).split > 0;
 }
@@ -106,8 +105,10 @@ bool cuts_rows(const ModelSettings& s, float span) {
 
 // The mesh every pass of a calculation solves on: the model's, reaching the widest datum of
 // the list (span unit spacings), the remote electrodes and the layering (reach_for_model).
-// When the band solver writes the Jacobian work files its lines are the model's, padded only:
-// the files hold the model's own cells and nodes, which are then cells and nodes of the mesh.
+// When the band solver writes the Jacobian work files its lines are the model's, padded only,
+// unless the mesh cuts the model's rows (cuts_rows): the files hold the cells and nodes of the
+// model's part of the mesh (sens_work_column and _row name its lines), and a sensitivity block
+// adds up the parts of its cells. The data with the files are then those without them.
 // The nine-point formulation is fourth order: its samples carry so little error of their own
 // that a mesh growing by 1.5 a line beneath them, and the boundary condition's homogeneous ground
 // beyond it, would show. Its mesh is graded from the electrodes outward (rows growing by 1.5 a
@@ -203,56 +204,13 @@ model::SolverResult refuse_far_layers(ModelSettings& s, double first, bool work_
     return model::SolverResult::failure(model::SolverStatus::bad_input);
 }
 
-// The sensitivity option on a model whose rows near the surface the calculation cuts
-// (thickest_row): the work files hold the model's own cells and nodes, on which the
-// Wenner data of rows half a spacing thick at 4 nodes a spacing read 11 % off (0.8 % on the cut
-// rows), of rows a spacing thick 24 % (the dipole-dipole 16 and 29 %), and whose block Jacobian
-// stands up to 26 % of a datum's largest value off the derivative of the cut rows' data; a
-// solution on the cut rows taken at the model's nodes with the model's cell terms gives
-// sensitivities of the top blocks up to twice that largest value off (the potential within a
-// cell at an electrode is not what its corners make of it). The potentials are calculated on
-// the cut rows without the files, and the box says why there are no sensitivity values; `split`
-// is the mesh that cuts them. Under water the rows cut are those about the water floor, and a
-// water row follows from the water's depth, not from the model's rows.
-void tell_thick_rows(ModelSettings& s, const SolverMesh& split) {
-    int row = 1;
-    while (row < s.nz_nodes - 1 && split.row(row + 1) - split.row(row) == 1)
-        ++row;
-    s.sens_potentials_ready = 0;
-    const RowLimit limit = thickest_row(s, row);
-    const double thick = s.node_row_dz[row - 1] * s.unit_spacing;
-    const double thickest = limit.thickest * s.unit_spacing;
-    if (limit.water)
-        model::report_error(model::Shown::box, "Message",
-                            "The sensitivity values cannot be calculated on this model's rows:\n"
-                            "water row %d is %.3g m thick, and a water row within half a unit\n"
-                            "spacing of the water floor may be %.3g m thick at most (0.7 node\n"
-                            "spacings). The calculation cuts thicker rows for its potentials,\n"
-                            "but the sensitivity values are calculated on the model's own rows.\n"
-                            "The apparent values are calculated without the sensitivity values.\n"
-                            "The water rows follow from the water's depth and the nodes per\n"
-                            "unit spacing: with fewer nodes they may be thicker.",
-                            row, thick, thickest);
-    else if (limit.under_water)
-        model::report_error(model::Shown::box, "Message",
-                            "The sensitivity values cannot be calculated on this model's rows:\n"
-                            "row %d is %.3g m thick, and a row within one unit spacing below the\n"
-                            "water floor may be %.3g m thick at most (1.2 node spacings). The\n"
-                            "calculation cuts thicker rows for its potentials, but the\n"
-                            "sensitivity values are calculated on the model's own rows. The\n"
-                            "apparent values are calculated without the sensitivity values;\n"
-                            "for them, give the model thinner rows below the water floor.",
-                            row, thick, thickest);
-    else
-        model::report_error(model::Shown::box, "Message",
-                            "The sensitivity values cannot be calculated on this model's rows:\n"
-                            "row %d is %.3g m thick, and a row within one unit spacing of the\n"
-                            "surface may be %.3g m thick at most (1.2 node spacings). The\n"
-                            "calculation cuts thicker rows for its potentials, but the\n"
-                            "sensitivity values are calculated on the model's own rows. The\n"
-                            "apparent values are calculated without the sensitivity values;\n"
-                            "for them, give the model thinner rows near the surface.",
-                            row, thick, thickest);
+// The lines of the mesh the band solver's work files hold, the model's part of `mesh`: which of
+// its node columns and rows each of the model's is, for the files' readers.
+void keep_work_lines(ModelSettings& s, const SolverMesh& mesh) {
+    for (int c = 1; c <= s.nx_nodes; ++c)
+        s.sens_work_column[c - 1] = mesh.column(c) - mesh.left;
+    for (int r = 1; r <= s.nz_nodes; ++r)
+        s.sens_work_row[r - 1] = mesh.row(r);
 }
 
 // Runs `solver` with inputs `in` on `mesh` (the model's own mesh when it has not changed).
@@ -268,8 +226,8 @@ model::SolverResult run_element_solver(const ModelSettings& s, Solver solver, fe
         in.node_z = node_z.data();
         in.node_col_x = mesh.col_x.data();
         in.model_left = mesh.left;
-        in.model_nx = s.nx_nodes;
-        in.model_nz = s.nz_nodes;
+        in.model_nx = s.nx_nodes + mesh.split_columns;
+        in.model_nz = s.nz_nodes + mesh.split;
         in.model_cells = s.driver_cells_2x;
     }
     if (solver == Solver::fe_q4) return calresfemq4(in);
@@ -312,14 +270,8 @@ model::SolverResult run_solver(ModelSettings& s, const ProgLim& limits, Solver s
     if (cells != s.cell_conductivity) in.jacobian = 0;
     // The wavenumbers reach as low as the pairs with remote and buried electrodes need, in the
     // Jacobian work files too, which hold no more of them than their readers take.
-    // The mesh the calculation cuts, against which a run with the work files is weighed.
-    std::optional<SolverMesh> cut;
-    if (in.jacobian == 1 && solver == Solver::fe_band) cut.emplace(s, reach_for_model(s, span));
-    if (cut && cut->split > 0) {
-        tell_thick_rows(s, *cut);
-        in.jacobian = 0;
-    }
     const bool work_files = in.jacobian == 1 && solver == Solver::fe_band;
+    if (work_files) keep_work_lines(s, mesh);
     const int most = work_files ? fd::max_sensitivity_wavenumbers : fd::max_wavenumbers;
     if (solver != Solver::fe_q4) {
         const bool reached = reach_wavenumbers(s, in.ky_min, in, true, most);
@@ -344,13 +296,17 @@ model::SolverResult run_solver(ModelSettings& s, const ProgLim& limits, Solver s
         in.q4_first_wavenumber = own.ky_min;
     }
     model::SolverResult r = run_element_solver(s, solver, in, mesh);
-    // The work files are written on the model's own columns, on which the potentials of a
-    // remote electrode in the model's margin read up to 6.4 % off those on the columns cut
-    // around it over 200 ohm-m on 10 (7.9 % over 1000 on 20), and the line's data 0.06 to 0.1 %:
-    // the tables come from a second run on those columns, without the files.
-    if (r.ok() && work_files && cut->split_columns > 0) {
-        in.jacobian = 0;
-        r = run_element_solver(s, solver, in, *cut);
+    // Work files written on the model's own lines, where the calculation cuts only the columns
+    // about remote electrodes: on the model's columns the potentials of a remote electrode in
+    // the model's margin read up to 6.4 % off those on the columns cut around it over 200 ohm-m
+    // on 10 (7.9 % over 1000 on 20), and the line's data 0.06 to 0.1 %: the tables come from a
+    // second run on those columns, without the files.
+    if (r.ok() && work_files && mesh.split == 0) {
+        const SolverMesh cut(s, reach_for_model(s, span));
+        if (cut.split_columns > 0) {
+            in.jacobian = 0;
+            r = run_element_solver(s, solver, in, cut);
+        }
     }
     return r;
 }

@@ -787,15 +787,6 @@ bool reach_wavenumbers(const ModelSettings& s, double first, model::SurveyInputs
     return more >= needed;
 }
 
-RowLimit thickest_row(const ModelSettings& s, int row) {
-    const std::vector<float> thickest = surface_row_limits(s);
-    RowLimit l;
-    if (row >= 1 && row <= int(thickest.size())) l.thickest = thickest[std::size_t(row - 1)];
-    l.under_water = cuts_under_water(s);
-    l.water = l.under_water && row - 1 < floor_row(s);
-    return l;
-}
-
 float widest_datum_span(const ModelSettings& s) {
     const float line = float(std::max(s.nelec - 1, 1));
     if (s.ndata <= 0 || !standard_array(s.array_type)) return line;

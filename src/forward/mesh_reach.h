@@ -103,18 +103,6 @@ struct MeshGrading {
 /// on 500000 ohm-m 3.8 %; 120 lines reach as far as 60 of the others' (0.18 and 0.05 %).
 constexpr int graded_padding_lines = 120;
 
-/// The thickest (unit spacings) the solver mesh keeps model row `row` (from 1) whole, infinity
-/// for a row it does not cut for the surface electrodes: on a dry surface 1.2 node spacings at
-/// the electrodes for a row whose top lies within one unit spacing of it; under water
-/// (under_water), whose electrodes stand on the water floor, 1.2 for a row whose top lies within
-/// one unit spacing below the floor and 0.7 for a water row (water) whose bottom lies within
-/// half a unit spacing above it.
-struct RowLimit {
-    float thickest = INFINITY;
-    bool under_water = false, water = false;
-};
-RowLimit thickest_row(const ModelSettings& settings, int row);
-
 /// The solver mesh: the model's nx x nz nodes with `left` padding columns before its first
 /// column, `right` after its last and `below` padding rows under its last row. Padding spacings
 /// grow outward and downward by a fixed factor from the model's outermost column spacing and
@@ -151,7 +139,7 @@ class SolverMesh {
     /// the padding growing by them too. `split_lines` false pads
     /// without splitting: every model cell is then one
     /// cell of the mesh, model node column c its column c + left (the sensitivity work files
-    /// are written on the model's cells).
+    /// are written on the model's cells where the rows need no cut).
     SolverMesh(const ModelSettings& settings, const Reach& reach, int max_padding = 60,
                bool split_lines = true, MeshGrading grading = MeshGrading());
 

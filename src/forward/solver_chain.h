@@ -31,15 +31,16 @@ SolverMesh chain_mesh(const ModelSettings& settings, float span);
 /// electrodes and the layering need (reach_wavenumbers); a layering whose reach the most
 /// wavenumbers the run takes cannot follow is refused (bad_input, after a box that names both
 /// reaches and, with the sensitivity option, that the run without it follows the layering when
-/// it does; sens_potentials_ready 0, nothing calculated). With the sensitivity option (jacob 1) the
-/// mesh is padded but its lines are not split, and only the band solver's pass of the resistivity
-/// model (cells = cell_conductivity) writes the Jacobian work files, on the model's own cells, with
-/// at most fd::max_sensitivity_wavenumbers wavenumbers: a model whose remote pairs need more is
-/// refused (bad_input, after a box that names their distance; sens_potentials_ready 0, nothing
-/// written). A model with a row the mesh splits otherwise (thickest_row) is calculated on
-/// the split rows without the files, after a box that names the row, its thickness and the thickest
-/// it may be (sens_potentials_ready 0); with columns cut around remote electrodes, the tables come
-/// from a second run on them without the files. Returns the solver's result.
+/// it does; sens_potentials_ready 0, nothing calculated). With the sensitivity option (jacob 1)
+/// only the band solver's pass of the resistivity model (cells = cell_conductivity) writes the
+/// Jacobian work files, with at most fd::max_sensitivity_wavenumbers wavenumbers: a model whose
+/// remote pairs need more is refused (bad_input, after a box that names their distance;
+/// sens_potentials_ready 0, nothing written). The files hold the model's part of the mesh, whose
+/// lines sens_work_column and sens_work_row name: the model's own, padded but not split, or,
+/// where the mesh cuts the model's rows near the surface or about the water floor, the cut rows
+/// (and columns), as without the option. On the model's own lines with columns cut around remote
+/// electrodes otherwise, the tables come from a second run on them without the files. Returns
+/// the solver's result.
 model::SolverResult run_solver(ModelSettings& settings, const ProgLim& limits, Solver solver,
                                float span, const float* cells, double* table_a, double* table_b,
                                double* remote);

@@ -844,7 +844,8 @@ class ModelSettings : sys::NoCopy {
 
     // ---- Fields of the display and the sensitivity commands -------------------------------------
     // Written by the model section (display/model_section.cpp), the band solver
-    // (fesolve/band_solver.cpp: npot_electrodes, sens_potentials_ready) and the block
+    // (fesolve/band_solver.cpp: npot_electrodes, sens_work_nx and _nz, sens_potentials_ready),
+    // the calculation (forward/calculate.cpp: sens_work_column and _row) and the block
     // sensitivities (sensitivity/block_sensitivity.cpp). Read by the sensitivity commands, the
     // band solver and the display.
     std::int32_t borehole_display_off = 0; ///< 1: boreholes are not drawn on the model section
@@ -852,6 +853,16 @@ class ModelSettings : sys::NoCopy {
     std::int32_t first_shown_row = 0;
     float first_shown_depth = 0.0f;
     std::int32_t npot_electrodes = 0;
+    /// Node columns and rows of the mesh the band solver's work files hold (set with them): the
+    /// model's, or the model's lines with the rows the calculation cuts near the surface or about
+    /// the water floor cut (and the columns it cuts about remote electrodes then too).
+    std::int32_t sens_work_nx = 0;
+    std::int32_t sens_work_nz = 0; ///< as sens_work_nx
+    /// [X+1] The node column (from 1) of the work files' mesh of each model node column (from
+    /// 1), and [Z+1] the node row of each model node row: read only when that mesh is not the
+    /// model's (sens_work_nx, sens_work_nz not nx_nodes, nz_nodes), set by the calculation then.
+    std::int32_t* sens_work_column = nullptr;
+    std::int32_t* sens_work_row = nullptr; ///< [Z+1] as sens_work_column
     std::int32_t sens_potentials_ready = 0;
     std::int32_t sens_values_ready = 0;
     std::int32_t sens_thick_top_rows = 0;

@@ -145,6 +145,8 @@ void visit_settings_arrays(ModelSettings& m, const ModelCapacities& c, Visit&& v
     MS(sens_col_right, C);
     MS(sens_block_resistivity, C);
     MS(jacob_electrode, N + 1);
+    MS(sens_work_column, X + 1);
+    MS(sens_work_row, Z + 1);
     MS(jacob_elec_a, N + 1);
     MS(jacob_elec_b, N + 1);
     MS(sens_block_x, C);

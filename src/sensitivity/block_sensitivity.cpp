@@ -62,15 +62,36 @@ void block_rows(int i, bool thick_top, int& top, int& bottom) {
     }
 }
 
+// The mesh of the work files: the model's own, or its lines with the rows the calculation cut
+// (and the columns then), on which model node column c and row r are column(c) and row(r).
+struct WorkMesh {
+    int nx = 0, nz = 0;
+    const std::int32_t* columns = nullptr; // null on the model's own mesh
+    const std::int32_t* rows = nullptr;
+
+    explicit WorkMesh(const ModelSettings& m) : nx(m.sens_work_nx), nz(m.sens_work_nz) {
+        if (!work_files_on_model_lines(m)) columns = m.sens_work_column, rows = m.sens_work_row;
+    }
+    int column(int model_column) const {
+        return columns ? columns[model_column - 1] : model_column;
+    }
+    int row(int model_row) const { return rows ? rows[model_row - 1] : model_row; }
+    long long cells() const { return (long long)(nx - 1) * (nz - 1); }
+    long long nodes() const { return (long long)nx * nz; }
+};
+
 // Node (0-based, down the columns) of surface electrode e (1-based) in a potential table, as the
-// band solver places its sources: column margin_columns + (e - 1) nodes_per_spacing, row
-// electrode_water[e - 1] + 1. -1 for an electrode off the surface line or off the mesh.
-long long surface_electrode_node(const ModelSettings& m, int e) {
+// band solver places its sources: model column margin_columns + (e - 1) nodes_per_spacing, model
+// row electrode_water[e - 1] + 1. -1 for an electrode off the surface line or off the mesh.
+long long surface_electrode_node(const ModelSettings& m, const WorkMesh& mesh, int e) {
     if (e < 1 || e > m.nelec) return -1;
-    const long long column = m.margin_columns + (long long)(e - 1) * m.nodes_per_spacing;
-    const long long row = m.electrode_water[e - 1] + 1;
-    if (column < 1 || column > m.nx_nodes || row < 1 || row > m.nz_nodes) return -1;
-    return (column - 1) * m.nz_nodes + (row - 1);
+    const int model_column = m.margin_columns + (e - 1) * m.nodes_per_spacing;
+    const int model_row = m.electrode_water[e - 1] + 1;
+    if (model_column < 1 || model_column > m.nx_nodes || model_row < 1 || model_row > m.nz_nodes)
+        return -1;
+    const long long column = mesh.column(model_column), row = mesh.row(model_row);
+    if (column < 1 || column > mesh.nx || row < 1 || row > mesh.nz) return -1;
+    return (column - 1) * mesh.nz + (row - 1);
 }
 
 // The electrode pairs of a datum, (source, receiver), whose wavenumber-domain potentials make
@@ -84,6 +105,7 @@ constexpr int data_per_step = 32;
 // The work files and arrays of one run of the wavenumber loop.
 struct JacobianRun {
     ModelSettings& m;
+    const WorkMesh mesh;
     int nk = 0;
     float k[fd::max_sensitivity_wavenumbers] = {};
     File terms_file, potential_file;
@@ -95,9 +117,9 @@ struct JacobianRun {
     PageArray<double> weights; // nk per pair (datum_pairs per datum)
 
     explicit JacobianRun(ModelSettings& model)
-        : m(model), workers(std::max(1, sys::pool_threads())) {}
-    long long cells() const { return (long long)(m.nx_nodes - 1) * (m.nz_nodes - 1); }
-    long long nodes() const { return (long long)m.nx_nodes * m.nz_nodes; }
+        : m(model), mesh(model), workers(std::max(1, sys::pool_threads())) {}
+    long long cells() const { return mesh.cells(); }
+    long long nodes() const { return mesh.nodes(); }
     const float* table(int electrode) const {
         return electrode_potential_table(electrode, potentials.get(), m.jacob_electrode,
                                          m.npot_electrodes, nodes());
@@ -176,7 +198,7 @@ int JacobianRun::compute_pair_weights() {
                 {e.first, e.second}, {e.first, e.third}, {e.fourth, e.second}, {e.fourth, e.third}};
             for (int q = 0; q < datum_pairs; ++q) {
                 const float* t = table(pairs[q][0]);
-                const long long node = surface_electrode_node(m, pairs[q][1]);
+                const long long node = surface_electrode_node(m, mesh, pairs[q][1]);
                 samples[(std::size_t(d) * datum_pairs + q) * nk + i] =
                     t && node >= 0 ? double(t[node]) : std::nan("");
             }
@@ -193,8 +215,10 @@ int JacobianRun::compute_pair_weights() {
 // wavenumber i, with every pair's weight, to each block: with P(e) the potential table of
 // electrode e and s(B, A) = -(B, K A) over the block's cells (K the cell terms),
 //   s(P(P1), w11 P(C1) - w21 P(C2)) - s(P(P2), w12 P(C1) - w22 P(C2)),
-// wXY the weight of pair (CX, PY) at i; the terms of missing electrodes left out. Writes only
-// the datum's row of the Jacobian and the worker's source fields.
+// wXY the weight of pair (CX, PY) at i; the terms of missing electrodes left out. A model cell
+// the calculation cut is the cells it was cut into, which take its resistivity: the derivative
+// with respect to it is the sum over them. Writes only the datum's row of the Jacobian and the
+// worker's source fields.
 void JacobianRun::add_datum(int d, int i, double factor, int worker) {
     const ModelSettings& s = m;
     const DatumElectrodes e = pick_datum_electrodes(d, electrodes.get(), s.datum_nelec);
@@ -211,12 +235,13 @@ void JacobianRun::add_datum(int d, int i, double factor, int worker) {
         source_p1[n] = w11 * c1[n] - (c2 ? w21 * c2[n] : 0.0);
         source_p2[n] = p2 ? w12 * c1[n] - (c2 ? w22 * c2[n] : 0.0) : 0.0;
     }
-    const int nz = s.nz_nodes;
+    const int nz = mesh.nz;
     float* row = jacobian.get() + std::size_t(d) * s.sens_nblocks;
     for (int b = 0; b < s.sens_nblocks; ++b) {
         double sum = 0.0;
-        for (int c = s.sens_col_left[b]; c < s.sens_col_right[b]; ++c)
-            for (int r = s.sens_row_top[b]; r < s.sens_row_bottom[b]; ++r) {
+        const int right = mesh.column(s.sens_col_right[b]), bottom = mesh.row(s.sens_row_bottom[b]);
+        for (int c = mesh.column(s.sens_col_left[b]); c < right; ++c)
+            for (int r = mesh.row(s.sens_row_top[b]); r < bottom; ++r) {
                 const long long node = (long long)(c - 1) * nz + (r - 1); // 0-based top-left
                 const long long corner[4] = {node, node + nz, node + 1, node + nz + 1};
                 const float* t = terms.get() + ((long long)(c - 1) * (nz - 1) + (r - 1)) * 10;
@@ -351,6 +376,10 @@ int compute_resolution(ModelSettings& m) {
 }
 
 } // namespace
+
+bool work_files_on_model_lines(const ModelSettings& m) {
+    return m.sens_work_nx == m.nx_nodes && m.sens_work_nz == m.nz_nodes;
+}
 
 int set_sensitivity_block_counts(ModelSettings& m) {
     m.sens_nrows = std::min(m.ngrid_rows, m.nz_nodes - 5);

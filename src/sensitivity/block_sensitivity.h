@@ -5,15 +5,23 @@
 // when sens_thick_top_rows > 0), sens_ncols = nelec - 1 per row, numbered row by row from the
 // top left (block = row x sens_ncols + column, 0-based).
 //
-// Work files read (paths in ModelSettings): fourier_values_file (int32 nk, nk float32
-// wavenumbers), jacob_file (per wavenumber, for every cell down each node column, 10 float32
-// unit-conductivity element terms), grfinite_file (per wavenumber, npot_electrodes tables of
-// nx_nodes x nz_nodes float32 node potentials, nodes down each column; electrode e's table
-// starts at jacob_electrode[e - 1]). Written: grfile_file (the Jacobian, float32, block order
-// after the resort), hessmatrix_file and hessmatrix_row_file (with the resolution).
+// Work files read (paths in ModelSettings), on the mesh of sens_work_nx x sens_work_nz nodes:
+// fourier_values_file (int32 nk, nk float32 wavenumbers), jacob_file (per wavenumber, for every
+// cell down each node column, 10 float32 unit-conductivity element terms), grfinite_file (per
+// wavenumber, npot_electrodes tables of sens_work_nx x sens_work_nz float32 node potentials,
+// nodes down each column; electrode e's table starts at jacob_electrode[e - 1]). That mesh is
+// the model's (nx_nodes x nz_nodes), or its lines with rows cut near the surface or about the
+// water floor (and columns then), model node column c and row r its sens_work_column[c - 1] and
+// sens_work_row[r - 1]: a block's cells are then the cells its own were cut into. Written:
+// grfile_file (the Jacobian, float32, block order after the resort), hessmatrix_file and
+// hessmatrix_row_file (with the resolution).
 #pragma once
 
 #include "model/model_settings.h"
+
+/// Whether the band solver's work files hold the model's own mesh (sens_work_nx x sens_work_nz
+/// nodes are nx_nodes x nz_nodes), not its lines with rows cut.
+bool work_files_on_model_lines(const ModelSettings& model);
 
 /// Sets sens_nrows = min(ngrid_rows, nz_nodes - 5), less 3 with sens_thick_top_rows > 0,
 /// sens_ncols = nelec - 1 and sens_nblocks. Returns 0, or 1 (sens_nblocks 0) after the box

@@ -276,6 +276,15 @@ int gradfemd2d_trap_elecs(ModelSettings& s, const float* potentials, const float
 void Calculate_Jacobian_Elec_Position(int& view_result, ModelSettings& s) {
     view_result = 5270;
     if (!sensitivity_potentials_ready(s) || !sensitivity_data_ready(s)) return;
+    // The shifts of the electrodes move the record's own nodes.
+    if (!work_files_on_model_lines(s)) {
+        model::show_message("The electrode-position Jacobian cannot be calculated on this "
+                            "model's rows:\nthe calculation cuts its rows near the surface "
+                            "(under water,\nabout the water floor) for accurate potentials, "
+                            "and the\nJacobian is calculated on the model's own rows.",
+                            "Message");
+        return;
+    }
     const int n = s.ndata, positions = s.n_elec_positions;
     model::trace("Calculate_Jacobian_Elec_Position for %d data points and %d electrode positions\n",
                  n, positions);

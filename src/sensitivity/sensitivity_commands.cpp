@@ -193,13 +193,14 @@ void run_jacobcal_dialog(int& view_code) {
 void sensitivity_command(int& view_code, ModelSettings& m, const SensitivityHooks& hooks) {
     view_code = 5270;
     if (!sensitivity_potentials_ready(m)) return;
-    // A changed array type must bring its own data: the sensitivities and a later save would
-    // otherwise belong to the old array. Data the potentials' mesh does not reach are not formed
-    // (data_ready 0): they need a calculation of their own, as after the array command.
-    // Cancel ends the command: on a long line the calculation and its files take minutes.
+    // The dialog's answer does not end the command: Cancel leaves the array in force, and the
+    // sensitivities are those of its data (a measured data set's too); the questions after the
+    // calculation, and Esc during it, let the user stop. After OK a changed array type must
+    // bring its own data: the sensitivities and a later save would otherwise belong to the old
+    // array. Data the potentials' mesh does not reach are not formed (data_ready 0): they need
+    // a calculation of their own, as after the array command.
     const int previous_array_type = m.array_type;
-    if (ui::run_dialog(ArrayTypeDiaBox2, ArrayTypeDiaBox2Proc) != 1) return;
-    if (hooks.rebuild_data) {
+    if (ui::run_dialog(ArrayTypeDiaBox2, ArrayTypeDiaBox2Proc) == 1 && hooks.rebuild_data) {
         hooks.rebuild_data(previous_array_type);
         if (!sensitivity_potentials_ready(m)) return;
     }

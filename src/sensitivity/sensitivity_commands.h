@@ -42,13 +42,14 @@ bool sensitivity_data_ready(const ModelSettings& model);
 struct SensitivityHooks {
     /// Rebuilds the datum list, geometric factors and apparent values of the current array type
     /// after ArrayTypeDiaBox2 accepted it (without messages); the argument is the array type the
-    /// dialog opened with.
+    /// dialog opened with. A model file's measured data set keeps its list and its array.
     std::function<void(int)> rebuild_data;
 };
 
 /// Command 5270: view code 5270; sensitivity_potentials_ready; ArrayTypeDiaBox2, and on OK the
-/// data rebuilt for the new array; sensitivity_data_ready (data the potentials do not reach end
-/// the command); calculate_sensitivity_resolution with the status window shown;
+/// data rebuilt for the new array (rebuild_data), after Cancel the array and the data in force;
+/// sensitivity_data_ready (data the potentials do not reach end the command);
+/// calculate_sensitivity_resolution with the status window shown;
 /// then the offers to save the table (file dialog "*.xyz") and to display the plot
 /// (SensTypeDiaBox, then sensitivity_plot whatever it returned).
 void sensitivity_command(int& view_code, ModelSettings& model, const SensitivityHooks& hooks);

@@ -66,10 +66,11 @@ int edit_model() {
 }
 
 // The block-sensitivity commands rebuild the data of a changed array type with the forward
-// run's routine.
+// run's routine; a measured data set keeps its own.
 SensitivityHooks sensitivity_hooks() {
     SensitivityHooks hooks;
     hooks.rebuild_data = [](int previous) {
+        if (keeps_field_data(Modelsettings, previous)) return;
         calappmod(Modelsettings, Proglim, Potentialtables, 0, &previous);
     };
     return hooks;

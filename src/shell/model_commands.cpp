@@ -32,16 +32,29 @@ bool needs_new_potentials(int file_type, int new_type) {
     return (file_type == 10 && new_type == 8) || (file_type == 8 && new_type == 10);
 }
 
+void tell_field_data() {
+    tell("Sorry, your data set contains field data.\nYou cannot change the array type.\nIf you "
+         "want to see what the pseudosection\nlooks like with other arrays, create a new\nmodel "
+         "file without the measured apparent\nresistivity values.");
+}
+
 } // namespace
+
+bool keeps_field_data(ModelSettings& s, int previous) {
+    if (s.datum_array_type == 0) return false;
+    if (s.array_type != previous) {
+        tell_field_data();
+        s.array_type = previous;
+    }
+    return true;
+}
 
 int change_array_type(ProgDisplay& display, ModelSettings& s) {
     erase_window();
     ui::set_cursor(ui::Cursor::arrow);
     display.model_displayed = 0;
     if (s.datum_array_type != 0) {
-        tell("Sorry, your data set contains field data.\nYou cannot change the array type.\nIf "
-             "you want to see what the pseudosection\nlooks like with other arrays, create a "
-             "new\nmodel file without the measured apparent\nresistivity values.");
+        tell_field_data();
         return 112;
     }
     display.editmode = 0;

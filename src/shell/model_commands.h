@@ -19,6 +19,11 @@ namespace shell {
 /// hidden (model_displayed 0) and edit mode off. Returns 112.
 int change_array_type(ProgDisplay& display, ModelSettings& settings);
 
+/// Whether the model's data are a model file's measured data set (datum_array_type not 0), which
+/// keeps its list and its array: an array type other than `previous` that a dialog stored is
+/// put back after the box of change_array_type.
+bool keeps_field_data(ModelSettings& settings, int previous);
+
 /// "Add &new model resistivity" (300): AddNewModResDiaBox while 0 < nresis <
 /// ProgLim::max_resistivity_values; "Sorry, you already have\n%d model resistivity values."
 /// at the limit; "Sorry, you must first read in a model file." without values ("Message").

@@ -1,6 +1,9 @@
 // The synthetic finite-element run of the block-sensitivity tests.
 #include "block_fixture.h"
 
+#include "forward/apparent.h"
+#include "forward/mesh_reach.h"
+#include "forward/solver_chain.h"
 #include "model/utilities.h"
 #include "platform/ui/ui.h"
 
@@ -75,6 +78,7 @@ void SyntheticRun::lay_out(int nelec, int nz) {
         m.app_resistivity[d] = rho[d];
         m.c1_z[d] = 9.0f; // the run sets every depth to 0
     }
+    m.sens_work_nx = m.nx_nodes, m.sens_work_nz = m.nz_nodes;
     m.npot_electrodes = nelec;
     for (int e = 1; e <= nelec; ++e)
         m.jacob_electrode[e - 1] = std::int64_t(e - 1) * m.nx_nodes * m.nz_nodes;
@@ -102,6 +106,40 @@ std::vector<float> SyntheticRun::jacobian_file() const {
     std::vector<float> v(bytes.size() / 4);
     if (!v.empty()) std::memcpy(v.data(), bytes.data(), v.size() * 4);
     return v;
+}
+
+std::vector<double> ln_apparent(ModelSettings& m) {
+    const int jacob = m.jacob;
+    m.jacob = 0;
+    forward::run_solver(m, Proglim, forward::Solver::fe_band, forward::widest_datum_span(m),
+                        m.cell_conductivity, m.potential_table_a, m.potential_table_b,
+                        Potentialtables.fe_vector_a);
+    m.jacob = jacob;
+    calappres_arrays(m, Proglim);
+    std::vector<double> ln;
+    for (int d = 0; d < m.ndata; ++d)
+        ln.push_back(std::log(double(m.app_resistivity[d])));
+    return ln;
+}
+
+std::vector<double> ln_apparent_derivative(ModelSettings& m, int b) {
+    const std::vector<float> cells(m.cell_conductivity,
+                                   m.cell_conductivity + m.nx_cells * m.nz_cells);
+    std::vector<double> ln[2];
+    const double factors[2] = {1.02, 0.98};
+    for (int side = 0; side < 2; ++side) {
+        for (int c = m.sens_col_left[b]; c < m.sens_col_right[b]; ++c)
+            for (int r = m.sens_row_top[b]; r < m.sens_row_bottom[b]; ++r) {
+                const int cell = index2d(c, r, m.nx_cells);
+                m.cell_conductivity[cell] = float(cells[std::size_t(cell)] / factors[side]);
+            }
+        ln[side] = ln_apparent(m);
+        std::copy(cells.begin(), cells.end(), m.cell_conductivity);
+    }
+    std::vector<double> j;
+    for (int d = 0; d < m.ndata; ++d)
+        j.push_back((ln[0][d] - ln[1][d]) / std::log(1.02 / 0.98));
+    return j;
 }
 
 } // namespace block_test

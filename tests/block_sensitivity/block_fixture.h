@@ -39,4 +39,15 @@ class SyntheticRun : public testing::Test {
     ModelSettings& m = Modelsettings;
 };
 
+/// ln rho_a of every datum of the record's list as the calculation without the work files
+/// forms it (the band solver on the mesh of its widest datum) for the conductivities as they
+/// stand.
+std::vector<double> ln_apparent(ModelSettings& m);
+
+/// d ln(rho_a) / d ln(rho_b) of every datum of the list by central differences of that
+/// calculation: the resistivity of block b's cells (sens_row_top .. and sens_col_left ..) times
+/// 1 +- 2 %. Leaves the conductivities as they were and the record's data those of the last
+/// perturbed run.
+std::vector<double> ln_apparent_derivative(ModelSettings& m, int b);
+
 } // namespace block_test

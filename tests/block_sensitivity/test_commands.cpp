@@ -11,12 +11,18 @@
 #include "support/files.h"
 #include "support/session.h"
 
+#include "block_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,6 +48,14 @@ class SensitivityCommands : public test_support::ProgramTest {
         e.x = x, e.y = y;
         send(e);
     }
+    // Reads the model file `path` and calculates it with the sensitivity option.
+    void calculate_with_the_option(const std::string& path) {
+        answer("file " + path);
+        command(101);
+        answer("dialog JacobCalDiaBox click 5282 ok");
+        command(5280);
+        command(130);
+    }
     // The block sensitivities of the array in force, without the table or the plot.
     void block_sensitivities() {
         answer("dialog ArrayTypeDiaBox2 ok");
@@ -56,6 +70,18 @@ class SensitivityCommands : public test_support::ProgramTest {
         return n;
     }
 };
+
+// A homogeneous line of n electrodes 1 m apart over 100 ohm-m, Wenner, 8 levels: the model
+// file's text.
+std::string half_space(int n) {
+    const char* depths = "0.25 0.5 0.75 1.0 1.35 1.75 2.2 2.75 3.4 4.2 5.2 6.5 8.0 10.0 12.5 "
+                         "15.5 19.5 24.0 30.0 37.0";
+    std::string text = "Homogeneous line\n" + std::to_string(n) +
+                       "\n8\n0\n1.0\n2\n0 1\n1\n4\n100\n20\n" + depths + "\n";
+    for (int r = 0; r < 20; ++r)
+        text += "0\n";
+    return text + "1\n";
+}
 
 TEST_F(SensitivityCommands, DampingIsBoundedAndCancelKeepsIt) {
     for (const char* typed : {"0.1", "0.000001", "0.02"}) {
@@ -174,14 +200,12 @@ TEST_F(SensitivityCommands, WholeRunWithAChangedArray) {
     EXPECT_TRUE(answered()) << output();
 }
 
-// Cancel ends a command: in the array dialog nothing is calculated, asked or written, and in the
-// choice of the values to plot nothing is drawn.
-TEST_F(SensitivityCommands, CancelEndsTheCommand) {
-    answer("file " + std::string(VELDARIN_SOURCE_DIR) + "/examples/homogeneous_wenner.mod");
-    command(101);
-    answer("dialog JacobCalDiaBox click 5282 ok");
-    command(5280);
-    command(130);
+// Cancel in the array dialog leaves the array in force and the command goes on with it: the
+// values are calculated, the questions after them asked. Cancel in the choice of the values to
+// plot draws nothing.
+TEST_F(SensitivityCommands, CancelInTheArrayDialogGoesOnWithTheArrayInForce) {
+    calculate_with_the_option(std::string(VELDARIN_SOURCE_DIR) +
+                              "/examples/homogeneous_wenner.mod");
     ASSERT_EQ(Modelsettings.sens_potentials_ready, 1);
     const int array_type = Modelsettings.array_type;
     const int ndata = Modelsettings.ndata;
@@ -189,23 +213,127 @@ TEST_F(SensitivityCommands, CancelEndsTheCommand) {
     take_texts();
 
     answer("dialog ArrayTypeDiaBox2 click 203 cancel");
-    command(5270);
-    EXPECT_EQ(take_output(), "");
-    EXPECT_EQ(Modelsettings.array_type, array_type);
-    EXPECT_EQ(Modelsettings.ndata, ndata);
-    EXPECT_EQ(Modelsettings.sens_values_ready, 0);
-
-    // Values calculated and saved, then the plot's choice cancelled, here and in 5290.
-    answer("dialog ArrayTypeDiaBox2 ok");
     answer("box no");
     answer("box yes");
     answer("dialog SensTypeDiaBox click 5293 cancel");
     command(5270);
+    EXPECT_EQ(take_output(), "BOX [Save sensitivity values] Do you want to save the "
+                             "sensitivity\\nvalues to a XYZ file?\nBOX [Save sensitivity values] "
+                             "Do you want to display the sensitivity?\n");
+    EXPECT_EQ(Modelsettings.array_type, array_type);
+    EXPECT_EQ(Modelsettings.ndata, ndata);
     ASSERT_EQ(Modelsettings.sens_values_ready, 1);
+    EXPECT_EQ(take_texts().find("Sensitivity Plot"), std::string::npos);
     answer("dialog SensTypeDiaBox click 5293 cancel");
     command(5290);
     EXPECT_EQ(take_texts().find("Sensitivity Plot"), std::string::npos);
     EXPECT_EQ(Modelsettings.sens_type, 1);
+    EXPECT_TRUE(answered()) << output();
+}
+
+// A model file's own data, four Wenner data of a = 3 m on a line of 21 electrodes 1 m apart over
+// 100 ohm-m: Cancel in the array dialog, OK on the array as it stands, and OK on another array,
+// which a measured data set does not take (the array command's box says so), each give the
+// sensitivities of those four data, the derivative of their apparent resistivities (a block
+// perturbed by 2 %), on the 320 blocks of the model. OK rebuilt the standard list of the array
+// in place of the data, and Cancel calculated nothing.
+TEST_F(SensitivityCommands, TheArrayDialogKeepsAMeasuredDataSet) {
+    calculate_with_the_option(
+        home_dir.write("own.mod", half_space(21) + "0\n0\n2\n4\n1\n0\n4.5, 3.0, 101\n7.5, 3.0, "
+                                                   "102\n10.5, 3.0, 103\n13.5, 3.0, 104\n0\n0\n"));
+    ModelSettings& m = Modelsettings;
+    ASSERT_EQ(m.sens_potentials_ready, 1);
+    ASSERT_EQ(m.ndata, 4);
+    take_output();
+    const std::string field_data =
+        "BOX [Message] Sorry, your data set contains field data.\\nYou cannot change the array "
+        "type.\\nIf you want to see what the pseudosection\\nlooks like with other arrays, "
+        "create a new\\nmodel file without the measured apparent\\nresistivity values.\n";
+    const struct {
+        const char* dialog;
+        bool field_data_box;
+    } answers[] = {{"dialog ArrayTypeDiaBox2 click 203 cancel", false},
+                   {"dialog ArrayTypeDiaBox2 ok", false},
+                   {"dialog ArrayTypeDiaBox2 click 203 ok", true}};
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.dialog);
+        answer(a.dialog);
+        answer("box yes");
+        answer("file " + home + "own.xyz");
+        answer("box no");
+        command(5270);
+        const std::string boxes = take_output();
+        EXPECT_EQ(boxes.find(field_data) != std::string::npos, a.field_data_box) << boxes;
+        ASSERT_EQ(m.sens_values_ready, 1);
+        EXPECT_EQ(m.array_type, 1);
+        ASSERT_EQ(m.ndata, 4);
+        for (int d = 0; d < 4; ++d) {
+            EXPECT_EQ(m.datum_c1[d], 1 + 3 * d);
+            EXPECT_EQ(m.datum_c2[d], 10 + 3 * d);
+        }
+        const std::string table = test_support::read_file(home + "own.xyz");
+        EXPECT_EQ(lines(table, "  "), 320 + 4);
+        sys::delete_file(home + "own.xyz");
+    }
+    // The Jacobian file in block order: the four data of every block.
+    const std::string bytes = test_support::read_file(m.grfile_file);
+    ASSERT_EQ(bytes.size(), std::size_t(4) * 320 * 4);
+    std::vector<float> j(320 * 4);
+    std::memcpy(j.data(), bytes.data(), bytes.size());
+    for (const int b : {2, 23, 68, 110}) {
+        const std::vector<double> fd = block_test::ln_apparent_derivative(m, b);
+        double scale = 0.0;
+        for (const double v : fd)
+            scale = std::max(scale, std::fabs(v));
+        // Measured within 1.5e-4 of the block's largest value.
+        for (int d = 0; d < 4; ++d)
+            EXPECT_NEAR(j[std::size_t(b) * 4 + d], fd[std::size_t(d)], 3e-4 * scale)
+                << "block " << b << " datum " << d;
+    }
+    EXPECT_TRUE(answered()) << output();
+}
+
+// The example of electrodes on the floor of 2 m of water, whose water rows about the floor the
+// calculation cuts: its sensitivity table is laid out as the program wrote it before it cut
+// them, 456 blocks (24 a row) and 92 data, each block where it was with its resistivity and area,
+// each datum with its electrodes. The electrode-position Jacobian, which moves the model's own
+// nodes, says why it is not calculated.
+TEST_F(SensitivityCommands, TheWaterExampleHasItsSensitivityTable) {
+    calculate_with_the_option(std::string(VELDARIN_SOURCE_DIR) + "/examples/water_layer.mod");
+    ASSERT_EQ(Modelsettings.sens_potentials_ready, 1) << output();
+    EXPECT_EQ(Modelsettings.sens_work_nz, Modelsettings.nz_nodes + 2);
+    take_output();
+    answer("dialog ArrayTypeDiaBox2 ok");
+    answer("box yes");
+    answer("file " + home + "water.xyz");
+    answer("box no");
+    command(5270);
+    take_output();
+    const std::string table = test_support::read_file(home + "water.xyz");
+    EXPECT_EQ(lines(table, "  "), 456 + 92);
+    const struct {
+        const char *start, *end;
+    } kept[] = {
+        {"\n       1       1.000      0.250   ", "        20.000         1.000\n"},
+        {"\n      97       1.000      2.250   ", "       100.000         1.000\n"},
+        {"\n     456      47.000     19.978   ", "       100.000         7.812\n"},
+        {"\n       1       0.000,     0.000        6.000,     0.000       2.000,     0.000       "
+         "4.000,     0.000   ",
+         "\n"},
+    };
+    for (const auto& k : kept) {
+        const std::size_t at = table.find(k.start);
+        ASSERT_NE(at, std::string::npos) << k.start << table;
+        const std::size_t end = table.find('\n', at + 1) + 1;
+        EXPECT_EQ(table.compare(end - std::strlen(k.end), std::strlen(k.end), k.end), 0)
+            << table.substr(at, end - at);
+    }
+    command(5288);
+    EXPECT_EQ(take_output(), "BEEP\nBOX [Message] The electrode-position Jacobian cannot be "
+                             "calculated on this model's rows:\\nthe calculation cuts its rows "
+                             "near the surface (under water,\\nabout the water floor) for "
+                             "accurate potentials, and the\\nJacobian is calculated on the "
+                             "model's own rows.\n");
     EXPECT_TRUE(answered()) << output();
 }
 
@@ -281,18 +409,6 @@ TEST_F(SensitivityCommands, ElectrodeJacobianAfterACalculation) {
               "include the sensitivity values. You need to\\ncalculate the potentials again "
               "first.\n");
     EXPECT_TRUE(answered()) << output();
-}
-
-// A homogeneous line of n electrodes 1 m apart over 100 ohm-m, Wenner, 8 levels: the model
-// file's text.
-std::string half_space(int n) {
-    const char* depths = "0.25 0.5 0.75 1.0 1.35 1.75 2.2 2.75 3.4 4.2 5.2 6.5 8.0 10.0 12.5 "
-                         "15.5 19.5 24.0 30.0 37.0";
-    std::string text = "Homogeneous line\n" + std::to_string(n) +
-                       "\n8\n0\n1.0\n2\n0 1\n1\n4\n100\n20\n" + depths + "\n";
-    for (int r = 0; r < 20; ++r)
-        text += "0\n";
-    return text + "1\n";
 }
 
 // Every result of a calculation with the sensitivity option belongs to the model as it was:

@@ -1,6 +1,8 @@
 // The block Jacobian of a finite-element run over a homogeneous half-space: against the change of
 // the calculated apparent resistivities when one block's resistivity is perturbed, and against
 // the closed-form 2-D sensitivity of the arrays integrated over the blocks.
+#include "block_fixture.h"
+
 #include "fdsolve/spline.h"
 #include "fesolve/fesolve.h"
 #include "forward/apparent.h"
@@ -32,6 +34,10 @@ namespace {
 
 constexpr int nelec = 12, margin = 20, max_rows = 40;
 constexpr double rho = 10.0;
+// The block Jacobian against the derivative of the data it is of (a block perturbed by 2 %), in
+// parts of a block's largest value over the data: measured up to 4.2e-4 on the model's rows and
+// on rows the calculation cuts, near the surface and under water.
+constexpr double jacobian_tolerance = 6e-4;
 
 // The block Jacobian of the record's work files in datum order: ndata rows of sens_nblocks
 // values.
@@ -493,8 +499,10 @@ namespace {
 
 // A Wenner line of 21 electrodes 1 m apart at `nodes` nodes a spacing over 100 ohm-m, its rows
 // `top` metres thick down to 1 m (two at least) and growing by 1.2 below, to 10 m (nine rows at
-// least).
-std::string rows_model(int nodes, double top) {
+// least); with `remote` electrodes C2 2.5 m before the first electrode and P2 25 m along the
+// line 3 m beside it, which the Wenner data do not use but about which the calculation cuts
+// columns.
+std::string rows_model(int nodes, double top, bool remote = false) {
     std::vector<double> depths;
     double z = 0.0, step = top;
     while (z < 1.0 - 1e-6 || depths.size() < 2)
@@ -502,9 +510,9 @@ std::string rows_model(int nodes, double top) {
     while (z < 10.0 || depths.size() < 9)
         depths.push_back(z += step *= 1.2);
     std::ostringstream f;
-    f << "Rows near the surface\n21\n6\n0\n1.0\n2\n0 1\n1\n"
-      << nodes << "\n100\n"
-      << depths.size() << "\n";
+    f << "Rows near the surface\n21\n6\n0\n1.0\n";
+    if (remote) f << "Far electrodes\nC2 electrode location\n-2.5 0\nP2 electrode location\n25 3\n";
+    f << "2\n0 1\n1\n" << nodes << "\n100\n" << depths.size() << "\n";
     for (double d : depths)
         f << d << " ";
     f << "\n";
@@ -537,125 +545,101 @@ struct CalculatedModel {
     std::vector<float> apparent() const {
         return std::vector<float>(m.app_resistivity, m.app_resistivity + m.ndata);
     }
-    // ln rho_a of every datum as the calculation without the work files forms it for the model's
-    // conductivities as they stand.
-    std::vector<double> ln_apparent() {
-        m.jacob = 0;
-        forward::run_solver(m, Proglim, forward::Solver::fe_band, forward::widest_datum_span(m),
-                            m.cell_conductivity, m.potential_table_a, m.potential_table_b,
-                            Potentialtables.fe_vector_a);
-        calappres_arrays(m, Proglim);
-        std::vector<double> ln;
-        for (int d = 0; d < m.ndata; ++d)
-            ln.push_back(std::log(double(m.app_resistivity[d])));
-        return ln;
-    }
-    // d ln(rho_a) / d ln(rho_b) of every datum by central differences of that calculation: block
-    // b's cells at 100 ohm-m (1 +- 2 %).
-    std::vector<double> perturbed(int b) {
-        const std::vector<float> cells(m.cell_conductivity,
-                                       m.cell_conductivity + m.nx_cells * m.nz_cells);
-        std::vector<double> ln[2];
-        const double factors[2] = {1.02, 0.98};
-        for (int side = 0; side < 2; ++side) {
-            for (int c = m.sens_col_left[b]; c < m.sens_col_right[b]; ++c)
-                for (int r = m.sens_row_top[b]; r < m.sens_row_bottom[b]; ++r)
-                    m.cell_conductivity[index2d(c, r, m.nx_cells)] = float(0.01 / factors[side]);
-            ln[side] = ln_apparent();
-            std::copy(cells.begin(), cells.end(), m.cell_conductivity);
-        }
-        std::vector<double> j;
-        for (int d = 0; d < m.ndata; ++d)
-            j.push_back((ln[0][d] - ln[1][d]) / std::log(1.02 / 0.98));
-        return j;
-    }
 };
 
 } // namespace
 
-// The calculation cuts rows near the surface thicker than 1.2 node spacings; the one with the
-// sensitivity work files kept them, as the files hold the model's own cells: the data of rows
+namespace {
+
+// The worst difference of the block Jacobian of the record's work files from the derivative of
+// the data of the calculation without them (a block perturbed by 2 %), over `blocks`, in parts
+// of each block's largest value over the data.
+double worst_jacobian_error(ModelSettings& m, const std::vector<int>& blocks) {
+    const std::vector<float> j = block_jacobian(m);
+    EXPECT_EQ(j.size(), std::size_t(m.ndata) * m.sens_nblocks);
+    double worst = 0.0;
+    for (const int b : blocks) {
+        const std::vector<double> fd = block_test::ln_apparent_derivative(m, b);
+        double scale = 0.0;
+        for (const double v : fd)
+            scale = std::max(scale, std::fabs(v));
+        for (int d = 0; d < m.ndata; ++d) {
+            const double error = std::fabs(j[std::size_t(d) * m.sens_nblocks + b] - fd[d]) / scale;
+            EXPECT_LT(error, jacobian_tolerance) << "block " << b << " datum " << d;
+            worst = std::max(worst, error);
+        }
+    }
+    return worst;
+}
+
+// The model `text` calculated without and with the sensitivity work files: the data are the same,
+// the files are written (on the model's rows with `cut` rows more), and the block Jacobian of
+// `blocks` is the derivative of the data.
+void expect_the_derivative_of_the_data(const std::string& text, int cut,
+                                       const std::vector<int>& blocks) {
+    CalculatedModel f(text);
+    ModelSettings& m = f.m;
+    ASSERT_EQ(m.model_read, 1) << f.h.output();
+    f.calculate(0);
+    ASSERT_EQ(m.data_ready, 1) << f.h.output();
+    const std::vector<float> without = f.apparent();
+    f.h.take_output();
+    f.calculate(1);
+    ASSERT_EQ(m.data_ready, 1) << f.h.output();
+    const std::vector<float> with = f.apparent();
+    double worst_data = 0.0;
+    for (int d = 0; d < m.ndata; ++d)
+        worst_data = std::max(worst_data, std::fabs(double(with[d]) / without[d] - 1.0));
+    EXPECT_LT(worst_data, 1e-6);
+    const std::string boxes = f.h.take_output();
+    EXPECT_EQ(boxes.find("sensitivity"), std::string::npos) << boxes;
+    ASSERT_EQ(m.sens_potentials_ready, 1);
+    EXPECT_EQ(m.sens_work_nz, m.nz_nodes + cut);
+    const double worst = worst_jacobian_error(m, blocks);
+    std::printf("%d rows cut: data %.2e off, Jacobian %.2e of the largest\n", cut, worst_data,
+                worst);
+}
+
+} // namespace
+
+// The calculation cuts rows near the surface thicker than 1.2 node spacings. The one with the
+// sensitivity work files kept them, as the files held the model's own cells: the data of rows
 // half a spacing thick at 4 nodes a spacing read 11.3 % off instead of 0.83 % (a spacing thick
-// at 2 nodes 20.3 % instead of 7.6 %, rows of a quarter at 8 nodes 2.5 % instead of 0.26 %), and
-// the block Jacobian, the derivative of those data, stood up to 15 % of a datum's largest value
-// off that of the data of the calculation without the files. Such a model is calculated on the
-// cut rows without the files now, and a box names the row and the thickest it may be; on a model
-// whose rows the calculation keeps the data are those of the calculation without the files, and
-// the Jacobian is their derivative (a block perturbed by 2 %).
+// at 2 nodes 20.3 % instead of 7.6 %, rows of a quarter at 8 nodes 2.5 % instead of 0.26 %);
+// then such a model was calculated without the files, and had no sensitivity values. The files
+// hold the cut rows now, as the calculation without them solves on (and the columns it cuts
+// about remote electrodes then), and a block's cells are the cells its own were cut into: the
+// data are those without the files, and the Jacobian of the top blocks (on the cut rows), of
+// the end blocks and of deeper ones is their derivative.
 TEST(SensitivityOptionRows, TheDataAndTheJacobianAreThoseOfTheCalculationWithoutTheFiles) {
     struct Case {
         double top;
         int nodes;
-        const char* refusal; ///< the row, its thickness and the thickest; null with the files
+        bool remote;
+        int cut; ///< rows the calculation adds
     };
-    const Case cases[] = {
-        {0.25, 4, nullptr},
-        {0.5, 2, nullptr},
-        {0.5, 4,
-         "row 1 is 0.5 m thick, and a row within one unit spacing of the\\nsurface may be "
-         "0.3 m thick"},
-        {1.0, 2,
-         "row 1 is 1 m thick, and a row within one unit spacing of the\\nsurface may be "
-         "0.6 m thick"},
-        {0.25, 8,
-         "row 1 is 0.25 m thick, and a row within one unit spacing of the\\nsurface may "
-         "be 0.15 m thick"},
-    };
+    const Case cases[] = {{0.25, 4, false, 0}, {0.5, 2, false, 0},  {0.5, 4, false, 2},
+                          {1.0, 2, false, 1},  {0.25, 8, false, 4}, {0.5, 4, true, 2}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "rows of " << c.top << " m at " << c.nodes << " nodes");
-        CalculatedModel f(rows_model(c.nodes, c.top));
-        ModelSettings& m = f.m;
-        ASSERT_EQ(m.model_read, 1) << f.h.output();
-        f.calculate(0);
-        ASSERT_EQ(m.data_ready, 1) << f.h.output();
-        const std::vector<float> without = f.apparent();
-        f.h.take_output();
-        f.calculate(1);
-        ASSERT_EQ(m.data_ready, 1) << f.h.output();
-        const std::vector<float> with = f.apparent();
-        double worst_data = 0.0;
-        for (int d = 0; d < m.ndata; ++d)
-            worst_data = std::max(worst_data, std::fabs(double(with[d]) / without[d] - 1.0));
-        EXPECT_LT(worst_data, 1e-6);
-        if (c.refusal) {
-            const std::string box = f.h.take_output();
-            EXPECT_NE(box.find("BOX [Message] The sensitivity values cannot be calculated "
-                               "on this model's rows:\\n" +
-                               std::string(c.refusal) + " at most (1.2 node spacings)."),
-                      std::string::npos)
-                << box;
-            EXPECT_EQ(m.sens_potentials_ready, 0);
-            for (const char* path : {m.fourier_values_file, m.jacob_file, m.grfinite_file})
-                EXPECT_TRUE(test_support::read_file(path).empty()) << path;
-            continue;
+        SCOPED_TRACE(testing::Message() << "rows of " << c.top << " m at " << c.nodes << " nodes"
+                                        << (c.remote ? " with remote electrodes" : ""));
+        const int cols = 20;
+        expect_the_derivative_of_the_data(rows_model(c.nodes, c.top, c.remote), c.cut,
+                                          {0, 5, cols - 1, cols + 5, 3 * cols + 2});
+        if (c.remote) {
+            EXPECT_GT(Modelsettings.sens_work_nx, Modelsettings.nx_nodes);
         }
-        ASSERT_EQ(m.sens_potentials_ready, 1);
-        const std::vector<float> j = block_jacobian(m);
-        ASSERT_EQ(j.size(), std::size_t(m.ndata) * m.sens_nblocks);
-        const int cols = m.sens_ncols;
-        double worst = 0.0;
-        for (const int b : {5, cols + 5, 3 * cols + 2}) {
-            const std::vector<double> fd = f.perturbed(b);
-            double scale = 0.0;
-            for (int d = 0; d < m.ndata; ++d)
-                scale = std::max(scale, std::fabs(fd[d]));
-            for (int d = 0; d < m.ndata; ++d) {
-                const double value = j[std::size_t(d) * m.sens_nblocks + b];
-                worst = std::max(worst, std::fabs(value - fd[d]) / scale);
-                EXPECT_NEAR(value, fd[d], 1e-3 * scale) << "block " << b << " datum " << d;
-            }
-        }
-        std::printf("rows of %.2f m at %d nodes: data %.2e off, Jacobian %.2e of the largest\n",
-                    c.top, c.nodes, worst_data, worst);
     }
 }
 
 // Under water the calculation cuts the water rows within half a unit spacing of the floor to 0.7
-// node spacings and the ground rows within a unit spacing below it to 1.2: the sensitivity option
-// on such a model calculates the data on the cut rows and names the row, whether a water row
-// (which follows from the water's depth, not from the model's rows) or a ground row. Water 1.5
-// spacings deep over rows of a quarter keeps its rows, and the work files are written.
-TEST(SensitivityOptionRows, UnderWaterTheBoxNamesTheWaterRowOrTheGroundRow) {
+// node spacings and the ground rows within a unit spacing below it to 1.2; the water rows follow
+// from the water's depth, so that the user could not make them thin enough for the sensitivity
+// values. With the work files on the cut rows, water a spacing deep (its lowest water rows cut),
+// 1.5 spacings over ground rows of half a spacing (the ground rows cut), over rows of a quarter
+// (none cut), and the example of 2 m of water on a line 2 m apart, have sensitivity values that
+// are the derivative of their data, in the water, at its floor and below.
+TEST(SensitivityOptionRows, UnderWaterTheJacobianIsTheDerivativeOfTheData) {
     const auto water_model = [](double depth, const char* rows) {
         std::ostringstream f;
         f << "Water rows\n21\n6\n1\n20.0 0.0 20.0 " << depth << "\n1.0\n2\n0 1\n1\n4\n100\n9\n"
@@ -666,44 +650,23 @@ TEST(SensitivityOptionRows, UnderWaterTheBoxNamesTheWaterRowOrTheGroundRow) {
         return f.str();
     };
     struct Case {
-        double depth;
-        const char* rows;
-        const char* refusal; ///< null with the files
+        std::string text;
+        int cut;
+        int water_rows; ///< block rows in the water
     };
     const Case cases[] = {
-        {1.0, "0.25 0.5 0.75 1 1.5 2 3 4 6",
-         "water row 3 is 0.25 m thick, and a water row within half a unit\\nspacing of the water "
-         "floor may be 0.175 m thick at most (0.7 node\\nspacings)."},
-        {1.5, "0.5 1 1.5 2 2.5 3 4 5 6",
-         "row 8 is 0.5 m thick, and a row within one unit spacing below the\\nwater floor may be "
-         "0.3 m thick at most (1.2 node spacings)."},
-        {1.5, "0.25 0.5 0.75 1 1.5 2 3 4 6", nullptr},
+        {water_model(1.0, "0.25 0.5 0.75 1 1.5 2 3 4 6"), 2, 4},
+        {water_model(1.5, "0.5 1 1.5 2 2.5 3 4 5 6"), 2, 6},
+        {water_model(1.5, "0.25 0.5 0.75 1 1.5 2 3 4 6"), 0, 6},
+        {test_support::read_file(std::string(VELDARIN_SOURCE_DIR) + "/examples/water_layer.mod"), 2,
+         4},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "water " << c.depth << " deep over " << c.rows);
-        CalculatedModel f(water_model(c.depth, c.rows));
-        ModelSettings& m = f.m;
-        ASSERT_EQ(m.model_read, 1) << f.h.output();
-        f.calculate(0);
-        ASSERT_EQ(m.data_ready, 1) << f.h.output();
-        const std::vector<float> without = f.apparent();
-        f.h.take_output();
-        f.calculate(1);
-        ASSERT_EQ(m.data_ready, 1) << f.h.output();
-        const std::vector<float> with = f.apparent();
-        for (int d = 0; d < m.ndata; ++d)
-            EXPECT_NEAR(with[d] / without[d], 1.0, 1e-6) << "datum " << d;
-        const std::string box = f.h.take_output();
-        if (c.refusal) {
-            EXPECT_NE(box.find("BOX [Message] The sensitivity values cannot be calculated "
-                               "on this model's rows:\\n" +
-                               std::string(c.refusal)),
-                      std::string::npos)
-                << box;
-            EXPECT_EQ(m.sens_potentials_ready, 0);
-        } else {
-            EXPECT_EQ(box.find("cannot be calculated"), std::string::npos) << box;
-            EXPECT_EQ(m.sens_potentials_ready, 1);
-        }
+        SCOPED_TRACE(c.text.substr(0, c.text.find('\n')) + ", " + std::to_string(c.cut) +
+                     " rows cut");
+        const int cols = c.text.rfind("Water rows", 0) == 0 ? 20 : 24;
+        const int floor = c.water_rows * cols;
+        expect_the_derivative_of_the_data(c.text, c.cut,
+                                          {5, floor - cols + 7, floor + 9, floor + 2 * cols + 3});
     }
 }
