@@ -31,11 +31,13 @@
 // (no message). On a failure no output is written. Every work array is freed on every way out.
 //
 // Threads: the wavenumbers (of every frequency) are solved on the solver threads, as many as
-// sys::pool_threads() whose work arrays (a band and a block of right-hand sides each) the memory
-// holds, while the calling thread shows the progress ("Finite-Element Calculations - %5.1f%%
-// completed") and watches the abort keys; an abort is seen within one block of solves. The
-// sources of a wavenumber are solved many at once; every result is the one of the one-source
-// solve, so the tables do not depend on the number of threads.
+// sys::pool_threads() whose work arrays (a block of right-hand sides each, and a band matrix for
+// every second one) the memory holds, while the calling thread shows the progress
+// ("Finite-Element Calculations - %5.1f%% completed") and watches the abort keys; an abort is
+// seen within one block of solves. A wavenumber takes a free band for its matrix, and a worker
+// that waits for one helps with the solves of those running. The sources of a wavenumber are
+// solved many at once; every result is the one of the one-source solve, so the tables do not
+// depend on the number of threads.
 #pragma once
 
 #include "fesolve/fesolve.h"
