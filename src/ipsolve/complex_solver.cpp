@@ -113,10 +113,13 @@ struct System {
     float weight[2] = {0.0f, 0.0f};
 };
 
-// The matrix of a step, assembled and factored in place: n rows of the run's row length.
+// The matrix of a step, assembled and factored in place: n rows of the run's row length, or of a
+// real frequency's step (real) the real part alone in rows of bw + 1.
 template <class T> struct Band {
     PageArray<T> re, im;
     PageArray<double> cell_terms; // 10 per kind of cell (when the cells are of few kinds)
+    bool real = false;
+    int row = 0;
 };
 
 // The right-hand sides of a worker's block of solves: n rows of `lanes` systems.
@@ -213,9 +216,16 @@ template <class T> class ComplexRun {
     T sigma_re(int f, int i, int j) const { return freq_[f].sigma_re[index2d(i, j, in_.nx - 1)]; }
     T sigma_im(int f, int i, int j) const { return freq_[f].sigma_im[index2d(i, j, in_.nx - 1)]; }
     void add(Band<T>& w, int a, int b, double term, T sre, T sim) const {
-        const std::size_t p = std::size_t(sym_band_index(a, b, row_));
+        const std::size_t p = std::size_t(sym_band_index(a, b, w.row));
         w.re[p] += T(term * sre);
-        w.im[p] += T(term * sim);
+        if (!w.real) w.im[p] += T(term * sim);
+    }
+    bool real_frequency(int f) const;
+    // Factors the band of a step in place; 0, or the row whose pivot failed.
+    int factor(Band<T>& w) const {
+        if constexpr (std::is_same<T, double>::value)
+            if (w.real) return band_cholesky_quiet(n_, w.re.get(), bw_);
+        return mx::band_factor_cmplx_quiet(n_, w.re.get(), w.im.get(), bw_, row_);
     }
 
     const ip::Inputs& in_;
@@ -239,6 +249,7 @@ template <class T> class ComplexRun {
     // The bands the steps take in turn, fewer than the workers (band_count), and which are free.
     std::vector<Band<T>> bands_;
     std::vector<char> band_free_;
+    std::vector<char> real_frequencies_; // real_frequency of every frequency
     std::mutex band_mutex_;
     std::vector<model::SolverResult> results_; // of every step
     std::unique_ptr<model::BreakWatch> watch_;
@@ -486,9 +497,22 @@ void ComplexRun<T>::cell_terms(int i, int j, float kk, double (&terms)[10]) cons
                             node_z(i, j), terms);
 }
 
+// Whether frequency f is solved in real arithmetic: its conductivities have no imaginary part
+// (the spectral run's zero frequency), in a double-precision run without the Jacobian mode. The
+// real factorisation and solves take about a quarter of the complex ones' work and give the
+// real part that they would give, to rounding.
+template <class T> bool ComplexRun<T>::real_frequency(int f) const {
+    if (!std::is_same<T, double>::value || rules_.jacobian) return false;
+    const float* im = freq_[f].sigma_im;
+    return std::all_of(im, im + std::size_t(in_.nx - 1) * (in_.nz - 1),
+                       [](float v) { return v == 0.0f; });
+}
+
 template <class T> model::SolverResult ComplexRun<T>::assemble(Band<T>& w, int f, float k) {
+    w.real = real_frequencies_[std::size_t(f)] != 0;
+    w.row = w.real ? bw_ + 1 : row_;
     std::fill(w.re.get(), w.re.get() + w.re.size(), T(0));
-    std::fill(w.im.get(), w.im.get() + w.im.size(), T(0));
+    if (!w.real) std::fill(w.im.get(), w.im.get() + w.im.size(), T(0));
     const float kk = k * k;
     // The terms of each kind of cell once, from the first cell of that kind.
     const bool kinds = w.cell_terms.ok();
@@ -607,6 +631,17 @@ void ComplexRun<T>::solve_block(const Band<T>& factor, Lanes<T>& lanes, int f, i
         first[std::size_t(l)] = s.first;
         last[std::size_t(l)] = s.last;
     }
+    if constexpr (std::is_same<T, double>::value) {
+        if (factor.real) {
+            // The real kernel takes the block's first and last rows for every system (16 lanes).
+            band_solve_lanes_dbl(factor.re.get(), n_, lanes.re.get(), lanes_, bw_,
+                                 *std::min_element(first.begin(), first.end()),
+                                 *std::min_element(last.begin(), last.end()));
+            for (int l = 0; l < count; ++l)
+                gather(lanes, systems[b0 + std::size_t(l)], l, f, iw);
+            return;
+        }
+    }
     mx::band_solve_cmplx_lanes(factor.re.get(), factor.im.get(), n_, bw_, lanes_, lanes.re.get(),
                                lanes.im.get(), first.data(), last.data(), row_);
     for (int l = 0; l < count; ++l)
@@ -695,7 +730,7 @@ template <class T> int ComplexRun<T>::step(int worker, int l) {
     add_boundary(w, f, k_[iw]);
     timer.stop(model::Phase::factor);
     if (stop_now()) return sys::step_stopped;
-    if (int failed = mx::band_factor_cmplx_quiet(n_, w.re.get(), w.im.get(), bw_, row_)) {
+    if (const int failed = factor(w); failed != 0) {
         result = model::SolverResult::pivot_at(failed);
         return step_failed;
     }
@@ -1108,6 +1143,9 @@ template <class T> model::SolverResult ComplexRun<T>::execute() {
     place_remote_electrodes();
     list_systems();
     number_cell_kinds();
+    real_frequencies_.resize(std::size_t(nfreq_));
+    for (int f = 0; f < nfreq_; ++f)
+        real_frequencies_[std::size_t(f)] = real_frequency(f) ? 1 : 0;
     // The rows of a worker's band padded for the vector units; the Jacobian mode's whole solves
     // take the plain rows.
     row_ = rules_.jacobian ? bw_ + 1 : mx::band_padded_row_length(bw_, int(sizeof(T)));
