@@ -111,6 +111,7 @@ int apparent_values(const ApparentInputs& in, ApparentOutputs& out) {
                 out.spectrum_im[std::size_t(g) + std::size_t(f) * in.max_data] = im[f];
             }
             if (F > 0) {
+                if (out.spectrum_dc) out.spectrum_dc[g] = dv;
                 // Without an apparent IP there is no chargeability to hold in the fit.
                 float c = 0.0f, rms = 0.0f, tau = 0.0f;
                 if (in.ip > 0 && ip != 0.0f) {
@@ -167,6 +168,7 @@ void record_tables(ModelSettings& s, const ProgLim& limits, const Potentials& po
     out.p2 = s.cyl_elec_p2;
     out.spectrum_re = s.sip_inphase;
     out.spectrum_im = s.sip_quadrature;
+    out.spectrum_dc = s.sip_dc;
     out.tau = s.datum_tau;
     out.cexp = s.datum_cexp;
 }

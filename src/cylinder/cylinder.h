@@ -199,6 +199,8 @@ struct ApparentOutputs {
     float *c1 = nullptr, *c2 = nullptr, *p1 = nullptr, *p2 = nullptr; ///< electrode numbers
     float* spectrum_re = nullptr; ///< datum g (from 0) at frequency f (from 0): g + f max_data
     float* spectrum_im = nullptr;
+    /// per datum, with frequencies: the transfer value its spectrum is measured from (dV)
+    float* spectrum_dc = nullptr;
     float* tau = nullptr;     ///< fitted Cole-Cole time constant per datum (0: no fit)
     float* cexp = nullptr;    ///< fitted exponent per datum
     bool fit_refused = false; ///< set when a fit's work memory was refused

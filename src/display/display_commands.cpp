@@ -381,24 +381,6 @@ void model_only_display(DisplayRun& run) {
     finish_picture(run);
 }
 
-// The two spectral quantities of the first n data at the chosen frequency, in mode 0 the
-// in-phase and out-of-phase parts, in mode 1 the amplitude and the phase (mrad), both against
-// the apparent resistivity (0 where it is 0).
-void spectral_quantities(const ModelSettings& m, int mode, int n, float* q1, float* q2) {
-    const std::size_t block = std::size_t(std::max(1, Proglim.max_data_points));
-    const std::size_t k0 =
-        std::size_t(std::clamp(m.freq_index, 1, std::max(1, m.nfreq)) - 1) * block;
-    for (int i = 0; i < n; ++i) {
-        const float re = m.sip_inphase[k0 + i], im = m.sip_quadrature[k0 + i];
-        const float rho = m.app_resistivity[i];
-        const bool ok = rho != 0.0f;
-        q1[i] = !ok         ? 0.0f
-                : mode == 0 ? (rho - re) * 1000.0f / rho
-                            : (rho - std::sqrt(re * re + im * im)) * 1000.0f / rho;
-        q2[i] = !ok ? 0.0f : mode == 0 ? -im * 1000.0f / rho : -1000.0f * std::atan2(im, re);
-    }
-}
-
 // The unit text of spectral quantity 1 or 2 at the chosen frequency.
 void spectral_unit(const ModelSettings& m, int mode, int quantity, char* unit, std::size_t size) {
     const float frequency = m.frequencies ? m.frequencies[std::max(0, m.freq_index - 1)] : 0.0f;
@@ -632,6 +614,21 @@ bool run_display(ProgDisplay& d, ModelSettings& m, const KeptPicture& before) {
 }
 
 } // namespace
+
+void spectral_quantities(const ModelSettings& m, int mode, int n, float* q1, float* q2) {
+    const std::size_t block = std::size_t(std::max(1, Proglim.max_data_points));
+    const std::size_t k0 =
+        std::size_t(std::clamp(m.freq_index, 1, std::max(1, m.nfreq)) - 1) * block;
+    for (int i = 0; i < n; ++i) {
+        const float re = m.sip_inphase[k0 + i], im = m.sip_quadrature[k0 + i];
+        const float rho = m.sip_dc[i];
+        const bool ok = rho != 0.0f;
+        q1[i] = !ok         ? 0.0f
+                : mode == 0 ? (rho - re) * 1000.0f / rho
+                            : (rho - std::sqrt(re * re + im * im)) * 1000.0f / rho;
+        q2[i] = !ok ? 0.0f : mode == 0 ? -im * 1000.0f / rho : -1000.0f * std::atan2(im, re);
+    }
+}
 
 void Call_Edit_Display_Model_2D(ProgDisplay& d, ModelSettings& m) {
     model::trace("Call_Edit_Display_Model_2D mdata %d tflag %d\n", m.ndata, m.tflag);

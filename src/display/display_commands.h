@@ -65,6 +65,13 @@ int editing_keys_command();
 /// precision. 0 for n < 1.
 float calc_rms(int mode, int n, const float* a, const float* b);
 
+/// The two spectral quantities of the spectral IP pages of the first n data at the chosen
+/// frequency (settings.freq_index, from 1), in mode 0 the in-phase and out-of-phase
+/// chargeabilities (mV/V), in mode 1 the amplitude chargeability (mV/V) and the phase (mrad), each
+/// measured from the spectra's own value at zero frequency (sip_dc; 0 where it is 0): a ratio of
+/// two values of one calculation.
+void spectral_quantities(const ModelSettings& settings, int mode, int n, float* q1, float* q2);
+
 /// Templates of the dialogs that Call_Edit_Display_Model_2D opens for the current model and
 /// data, in order (the contour-level choices and, for spectral IP, the frequency): what a
 /// scripted run answers with "ok" for automatic levels.

@@ -44,24 +44,45 @@ void ItemBoard::close() {
     changed_.notify_all();
 }
 
+// Runs one open item as worker `worker` (the lock held on entry and on return); false when no
+// item is open.
+bool ItemBoard::run_open_item(std::unique_lock<std::mutex>& lock, int worker) {
+    int item = 0;
+    const auto open =
+        std::find_if(jobs_.begin(), jobs_.end(), [](const Job* j) { return j->next < j->count; });
+    if (open == jobs_.end() || !take(**open, item)) return false;
+    Job& job = **open;
+    lock.unlock();
+    (*job.run)(worker, item);
+    lock.lock();
+    ++job.done;
+    changed_.notify_all();
+    return true;
+}
+
 void ItemBoard::help(int worker, const std::atomic<bool>& stop) {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stop.load()) {
-        int item = 0;
-        const auto open = std::find_if(jobs_.begin(), jobs_.end(),
-                                       [](const Job* j) { return j->next < j->count; });
-        if (open != jobs_.end() && take(**open, item)) {
-            Job& job = **open;
-            lock.unlock();
-            (*job.run)(worker, item);
-            lock.lock();
-            ++job.done;
-            changed_.notify_all();
-            continue;
-        }
+        if (run_open_item(lock, worker)) continue;
         if (open_ == 0) return;
         changed_.wait_for(lock, std::chrono::milliseconds(2));
     }
+}
+
+bool ItemBoard::help_while(int worker, const std::function<bool()>& waiting,
+                           const std::function<bool()>& stopping) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (waiting()) {
+        if (stopping()) return false;
+        if (run_open_item(lock, worker)) continue;
+        changed_.wait_for(lock, std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+void ItemBoard::wake() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    changed_.notify_all();
 }
 
 bool StopTest::operator()() {

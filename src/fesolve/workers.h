@@ -32,6 +32,13 @@ class ItemBoard {
     /// The loop of worker `worker` once it has left: runs open items until no wavenumber can
     /// offer any, or `stop` is set.
     void help(int worker, const std::atomic<bool>& stop);
+    /// Runs open items as worker `worker` while waiting() (asked with the board's lock held, so
+    /// that a wake() between two questions is not missed) says it waits for something another
+    /// wavenumber gives back; true once it no longer waits, false when stopping() says so first.
+    bool help_while(int worker, const std::function<bool()>& waiting,
+                    const std::function<bool()>& stopping);
+    /// Something help_while may wait for was given back.
+    void wake();
 
   private:
     struct Job {
@@ -40,6 +47,7 @@ class ItemBoard {
         int next = 0, done = 0;
     };
     bool take(Job& job, int& item);
+    bool run_open_item(std::unique_lock<std::mutex>& lock, int worker);
 
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -326,13 +326,23 @@ double line_electrode_geometric_factor(float x1, float x2, float x3, float x4) {
 
 namespace {
 
-// Forms the datum's in-phase and quadrature values of every frequency; false when a potential
-// difference is 0 or a value is not finite.
+// Forms the datum's in-phase and quadrature values of every frequency and its value at zero
+// frequency, each the same electrode combination on the spectral run's tables with the remote
+// correction from the same run; false when a potential difference is 0 or a value is not finite.
 bool spectral_values(ModelSettings& s, const ProgLim& limits, const Potentials& p, int d,
                      const forward::DatumElectrodes& e, int m) {
     const int n = limits.max_electrodes;
     const std::size_t block = std::size_t(n) * n, remote_block = 2 * (2 * std::size_t(n) + 1);
     const std::size_t stride = std::size_t(limits.max_data_points);
+    const float k = s.datum_gfactor[d];
+    double dv = 0.0, unused = 0.0;
+    potential_differences(s.array_type, e,
+                          {p.spectral_dc, p.spectral_dc, p.spectral_dc, p.spectral_dc, n}, dv,
+                          unused);
+    dv += remote_correction(s, s.array_type, e, p.spectral_dc_remote, m);
+    const float dc = float(k * float(dv));
+    if (dv == 0.0 || !std::isfinite(dc)) return false;
+    s.sip_dc[d] = dc;
     for (int f = 0; f < s.nfreq; ++f) {
         const PairTables t{p.spectral_table_a + f * block, p.spectral_table_b + f * block,
                            p.spectral_table_a + f * block, p.spectral_table_b + f * block, n};
@@ -341,7 +351,6 @@ bool spectral_values(ModelSettings& s, const ProgLim& limits, const Potentials& 
         const double* kept = p.spectral_remote ? p.spectral_remote + f * remote_block : nullptr;
         dv_re += remote_correction(s, s.array_type, e, kept, m);
         dv_im += remote_correction(s, s.array_type, e, kept ? kept + remote_block / 2 : nullptr, m);
-        const float k = s.datum_gfactor[d];
         const float in = float(k * float(dv_re)), quadrature = float(k * float(dv_im));
         if (dv_re == 0.0 || !std::isfinite(in) || !std::isfinite(quadrature)) return false;
         s.sip_inphase[d + f * stride] = in;
@@ -385,6 +394,7 @@ int calappres_ip(ModelSettings& s, const ProgLim& limits, const Potentials& p,
         const forward::DatumElectrodes e = forward::datum_electrodes(s, code, d);
         s.datum_tau[d] = 0.0f;
         s.datum_cexp[d] = 0.0f;
+        s.sip_dc[d] = 0.0f;
         if (s.nfreq <= 0) continue;
         if (!spectral_values(s, limits, p, d, e, m)) {
             mark_unformed(s, d);
@@ -397,9 +407,8 @@ int calappres_ip(ModelSettings& s, const ProgLim& limits, const Potentials& p,
             quadrature[f] = s.sip_quadrature[d + f * stride];
         }
         float c = 0.0f, rms = 0.0f;
-        const float tau =
-            fit_cole_cole(s.nfreq, s.app_resistivity[d], s.app_ip[d] * 0.001f, s.frequencies,
-                          in.data(), quadrature.data(), &c, &rms, status_canvas);
+        const float tau = fit_cole_cole(s.nfreq, s.sip_dc[d], s.app_ip[d] * 0.001f, s.frequencies,
+                                        in.data(), quadrature.data(), &c, &rms, status_canvas);
         if (rms == fit_no_memory && !memory_reported) {
             memory_reported = true;
             model::show_message("Insufficient memory for the Cole-Cole fit of the data.",

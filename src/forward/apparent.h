@@ -60,7 +60,12 @@ double line_electrode_geometric_factor(float x1, float x2, float x3, float x4);
 /// electrode combination on block f of spectral_table_a (real) and spectral_table_b
 /// (imaginary), with the remote correction from that frequency's spectral_remote values, times
 /// the datum's geometric factor, goes to sip_inphase and sip_quadrature at d + f D (D =
-/// limits.max_data_points); fit_cole_cole with rho0 the apparent resistivity and m the apparent
+/// limits.max_data_points), and on the spectral run's zero frequency (spectral_dc, with
+/// spectral_dc_remote) to sip_dc[d]. The spectra's chargeabilities are measured from that value,
+/// which the spectral run forms by the rules of its spectra: the apparent resistivity of the
+/// resistivity pass, formed by other rules (or elements), read a Cole-Cole half-space's in-phase
+/// chargeability of 16.94 mV/V at 1 Hz as 18.5 to 20.9 (24.2 with remote electrodes, -28.9 to
+/// 18.2 with the quadrilateral elements). fit_cole_cole with rho0 that value and m the apparent
 /// IP / 1000 gives datum_tau and datum_cexp (0 for a spectrum it cannot fit). A datum with a
 /// zero or non-finite difference is marked as calappres_arrays marks it. Arrays the spectra do
 /// not support (forward::spectral_array_supported) are left alone. Returns settings.ndata.

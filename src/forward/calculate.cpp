@@ -345,7 +345,8 @@ model::SolverResult run_complex_solver(ModelSettings& s, const ProgLim& limits, 
                                           p.ip_table_a, p.ip_table_b, &on, p.fe_vector_b);
     return calc_potentials_spectral_ip(s, limits, p.ip_vector_a, p.ip_vector_b, p.ip_vector_c,
                                        p.spectral_table_a, p.ip_table_a, p.spectral_table_b,
-                                       p.ip_table_b, p.spectral_remote, &on);
+                                       p.ip_table_b, p.spectral_remote, &on, p.spectral_dc,
+                                       p.spectral_dc_remote);
 }
 
 } // namespace forward

@@ -52,7 +52,8 @@ enum class ComplexPass { nonlinear_ip, spectral_ip };
 /// Runs `pass` (calc_potentials_complex_ip or calc_potentials_spectral_ip) on the mesh that
 /// run_solver takes for the datum span `span`, into the tables of `potentials` the calculation
 /// reads them from (Potentials ip_vector_a to _c and ip_table_a and _b; the spectral run also
-/// spectral_table_a and _b and spectral_remote), with the wavenumbers run_solver takes; a
+/// spectral_table_a and _b, spectral_remote and its zero frequency's spectral_dc and
+/// spectral_dc_remote), with the wavenumbers run_solver takes; a
 /// layering they cannot follow is refused as run_solver refuses it. Returns the run's result.
 model::SolverResult run_complex_solver(ModelSettings& settings, const ProgLim& limits,
                                        Potentials& potentials, ComplexPass pass, float span);

@@ -31,6 +31,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <type_traits>
 #include <vector>
@@ -66,8 +67,11 @@ struct Rules {
     bool spline_real;
 };
 
-// Systems solved together at most; the lanes of a worker.
-constexpr int block_lanes = 2 * mx::band_lane_group;
+// Systems solved together at most; the lanes of a worker: 32 in single precision, 16 in double,
+// a row of them the same bytes in either. With 32 lanes in double precision the workers'
+// right-hand sides took nearly as much memory as their bands (the 301-electrode spectral line of
+// the lines benchmark 301 MiB in all, where 16 lanes take 240 MiB; single precision 188).
+template <class T> constexpr int block_lanes = 2 * mx::band_lane_group * 4 / int(sizeof(T));
 
 // The failure codes of a step, reported by the owner from the step's result.
 constexpr int step_failed = 1;
@@ -109,12 +113,17 @@ struct System {
     float weight[2] = {0.0f, 0.0f};
 };
 
-// The work arrays of one worker: the band of its wavenumber and the right-hand sides.
-template <class T> struct Worker {
-    PageArray<T> band_re, band_im; // n (bw + 1)
-    PageArray<T> rhs_re, rhs_im;   // n lanes
-    PageArray<double> cell_terms;  // 10 per kind of cell (when the cells are of few kinds)
+// The matrix of a step, assembled and factored in place: n rows of the run's row length, or of a
+// real frequency's step (real) the real part alone in rows of bw + 1.
+template <class T> struct Band {
+    PageArray<T> re, im;
+    PageArray<double> cell_terms; // 10 per kind of cell (when the cells are of few kinds)
+    bool real = false;
+    int row = 0;
 };
+
+// The right-hand sides of a worker's block of solves: n rows of `lanes` systems.
+template <class T> struct Lanes { PageArray<T> re, im; };
 
 // The kinds of cells of the mesh: a cell's terms depend only on its width and height as
 // differences of the node positions (single precision), so equal ones share their terms.
@@ -156,17 +165,21 @@ template <class T> class ComplexRun {
     void place_remote_electrodes();
     model::SolverResult remote_tables(int f);
     void list_systems();
-    bool take_worker(Worker<T>& w) const;
+    bool take_lanes(Lanes<T>& w) const;
+    bool take_band(Band<T>& b) const;
     int take_workers();
+    int band_for(int worker);
+    void give_back(int band);
     int step(int worker, int l);
-    model::SolverResult assemble(Worker<T>& w, int f, float k);
-    void add_boundary(Worker<T>& w, int f, float k) const;
-    void solve_block(const Worker<T>& factor, Worker<T>& lanes, int f, int iw,
+    model::SolverResult assemble(Band<T>& w, int f, float k);
+    void add_boundary(Band<T>& w, int f, float k) const;
+    void solve_block(const Band<T>& factor, Lanes<T>& lanes, int f, int iw,
                      const std::vector<System>& systems, int b);
-    bool solve_blocks(int w, int f, int iw, const std::vector<System>& systems, int l);
+    bool solve_blocks(const Band<T>& band, int w, int f, int iw, const std::vector<System>& systems,
+                      int l);
     bool stop_now();
-    void gather(const Worker<T>& w, const System& s, int lane, int f, int iw);
-    model::SolverResult solve_whole(int worker, int iw);
+    void gather(const Lanes<T>& w, const System& s, int lane, int f, int iw);
+    model::SolverResult solve_whole(const Band<T>& band, int worker, int iw);
     bool ratio_rule(int i, int j) const;
     bool every_pair_by_ratio_rule() const;
     bool prepare_weights();
@@ -202,10 +215,17 @@ template <class T> class ComplexRun {
     }
     T sigma_re(int f, int i, int j) const { return freq_[f].sigma_re[index2d(i, j, in_.nx - 1)]; }
     T sigma_im(int f, int i, int j) const { return freq_[f].sigma_im[index2d(i, j, in_.nx - 1)]; }
-    void add(Worker<T>& w, int a, int b, double term, T sre, T sim) const {
-        const std::size_t p = std::size_t(sym_band_index(a, b, row_));
-        w.band_re[p] += T(term * sre);
-        w.band_im[p] += T(term * sim);
+    void add(Band<T>& w, int a, int b, double term, T sre, T sim) const {
+        const std::size_t p = std::size_t(sym_band_index(a, b, w.row));
+        w.re[p] += T(term * sre);
+        if (!w.real) w.im[p] += T(term * sim);
+    }
+    bool real_frequency(int f) const;
+    // Factors the band of a step in place; 0, or the row whose pivot failed.
+    int factor(Band<T>& w) const {
+        if constexpr (std::is_same<T, double>::value)
+            if (w.real) return band_cholesky_quiet(n_, w.re.get(), bw_);
+        return mx::band_factor_cmplx_quiet(n_, w.re.get(), w.im.get(), bw_, row_);
     }
 
     const ip::Inputs& in_;
@@ -225,7 +245,12 @@ template <class T> class ComplexRun {
     std::vector<std::pair<int, int>> kind_cells_; // the first cell of each kind, (0, 0) if none
     std::vector<System> systems_;                 // sorted by first row
     std::vector<System> remote_systems_;          // the remote electrodes among them
-    std::vector<Worker<T>> workers_;
+    std::vector<Lanes<T>> workers_;               // one a worker
+    // The bands the steps take in turn, fewer than the workers (band_count), and which are free.
+    std::vector<Band<T>> bands_;
+    std::vector<char> band_free_;
+    std::vector<char> real_frequencies_; // real_frequency of every frequency
+    std::mutex band_mutex_;
     std::vector<model::SolverResult> results_; // of every step
     std::unique_ptr<model::BreakWatch> watch_;
     std::unique_ptr<fe::ItemBoard> board_;       // blocks of solves shared with idle workers
@@ -384,7 +409,7 @@ template <class T> void ComplexRun<T>::list_systems() {
     for (const System& s : systems_)
         if (s.remote >= 0) remote_systems_.push_back(s);
     const int G = mx::band_lane_group;
-    lanes_ = std::min(block_lanes, std::max(1, (int(systems_.size()) + G - 1) / G) * G);
+    lanes_ = std::min(block_lanes<T>, std::max(1, (int(systems_.size()) + G - 1) / G) * G);
 }
 
 // Whether the run is to stop: the user's break.
@@ -392,25 +417,76 @@ template <class T> bool ComplexRun<T>::stop_now() {
     return watch_->seen();
 }
 
-template <class T> bool ComplexRun<T>::take_worker(Worker<T>& w) const {
-    const std::size_t band = std::size_t(n_) * row_;
+template <class T> bool ComplexRun<T>::take_lanes(Lanes<T>& w) const {
     const std::size_t rhs = std::size_t(n_) * lanes_;
-    return w.band_re.allocate(band) && w.band_im.allocate(band) && w.rhs_re.allocate(rhs) &&
-           w.rhs_im.allocate(rhs) &&
-           (kind_cells_.empty() || w.cell_terms.allocate(10 * kind_cells_.size()));
+    return w.re.allocate(rhs) && w.im.allocate(rhs);
+}
+
+template <class T> bool ComplexRun<T>::take_band(Band<T>& b) const {
+    const std::size_t band = std::size_t(n_) * row_;
+    return b.re.allocate(band) && b.im.allocate(band) &&
+           (kind_cells_.empty() || b.cell_terms.allocate(10 * kind_cells_.size()));
+}
+
+// The bands of `workers` workers: half as many (rounded up). A step's assembly and factorisation
+// take a tenth to a third of its work (on lines of 301 and 96 electrodes), the solves the rest,
+// which every worker shares; so the steps in half the workers' bands keep them all busy, and a
+// band takes as much memory as two workers' right-hand sides. The 301-electrode spectral line of
+// the lines benchmark took 240 MiB with 8 bands, 172 MiB with 4 (single precision 188 MiB); a
+// 301-electrode Wenner line of three frequencies 352 and 240 MB in the same time on 8 threads
+// (19.1 s of processor time either way).
+int band_count(int workers) {
+    return (workers + 1) / 2;
 }
 
 // As many workers as the solver threads (one a step at most; one for the Jacobian mode, whose
-// files are written in the order of the wavenumbers) whose arrays the free memory holds; none
-// when the first one's memory is refused.
+// files are written in the order of the wavenumbers) with band_count bands, as many as the free
+// memory holds, each worker counted with its lanes and half a band; none when the first
+// worker's or the first band's memory is refused.
 template <class T> int ComplexRun<T>::take_workers() {
     const int wanted = jacobian_ ? 1 : std::max(1, std::min(sys::pool_threads(), nfreq_ * nw_));
-    Worker<T> first;
-    long long bytes = 0;
-    if (!sys::take_counting(bytes, [&] { return take_worker(first); })) return 0;
+    Lanes<T> first;
+    Band<T> first_band;
+    long long bytes = 0, band_bytes = 0;
+    if (!sys::take_counting(bytes, [&] { return take_lanes(first); }) ||
+        !sys::take_counting(band_bytes, [&] { return take_band(first_band); }))
+        return 0;
     workers_.push_back(std::move(first));
-    sys::take_workers(workers_, wanted, bytes, [&](Worker<T>& w) { return take_worker(w); });
+    bands_.push_back(std::move(first_band));
+    const int count = sys::workers_in_free_memory(wanted, bytes + band_bytes / 2);
+    sys::take_workers(workers_, count, bytes, [&](Lanes<T>& w) { return take_lanes(w); });
+    sys::take_workers(bands_, band_count(int(workers_.size())), band_bytes,
+                      [&](Band<T>& b) { return take_band(b); });
+    band_free_.assign(bands_.size(), 1);
     return int(workers_.size());
+}
+
+// A free band for a step on worker `worker`: until one is given back the worker helps the
+// running steps with their solves. -1 when the user breaks the run first (a step that failed
+// meanwhile does not stop it: the steps taken before it are done, so that the frequencies before
+// the failing one are written).
+template <class T> int ComplexRun<T>::band_for(int worker) {
+    int band = -1;
+    const bool had = board_->help_while(
+        worker,
+        [&] {
+            const std::lock_guard<std::mutex> lock(band_mutex_);
+            const auto free = std::find(band_free_.begin(), band_free_.end(), 1);
+            if (free == band_free_.end()) return true;
+            *free = 0;
+            band = int(free - band_free_.begin());
+            return false;
+        },
+        [&] { return stop_now(); });
+    return had ? band : -1;
+}
+
+template <class T> void ComplexRun<T>::give_back(int band) {
+    {
+        const std::lock_guard<std::mutex> lock(band_mutex_);
+        band_free_[std::size_t(band)] = 1;
+    }
+    board_->wake();
 }
 
 // The terms of cell (i, j) at w = k², into `terms`.
@@ -421,9 +497,22 @@ void ComplexRun<T>::cell_terms(int i, int j, float kk, double (&terms)[10]) cons
                             node_z(i, j), terms);
 }
 
-template <class T> model::SolverResult ComplexRun<T>::assemble(Worker<T>& w, int f, float k) {
-    std::fill(w.band_re.get(), w.band_re.get() + w.band_re.size(), T(0));
-    std::fill(w.band_im.get(), w.band_im.get() + w.band_im.size(), T(0));
+// Whether frequency f is solved in real arithmetic: its conductivities have no imaginary part
+// (the spectral run's zero frequency), in a double-precision run without the Jacobian mode. The
+// real factorisation and solves take about a quarter of the complex ones' work and give the
+// real part that they would give, to rounding.
+template <class T> bool ComplexRun<T>::real_frequency(int f) const {
+    if (!std::is_same<T, double>::value || rules_.jacobian) return false;
+    const float* im = freq_[f].sigma_im;
+    return std::all_of(im, im + std::size_t(in_.nx - 1) * (in_.nz - 1),
+                       [](float v) { return v == 0.0f; });
+}
+
+template <class T> model::SolverResult ComplexRun<T>::assemble(Band<T>& w, int f, float k) {
+    w.real = real_frequencies_[std::size_t(f)] != 0;
+    w.row = w.real ? bw_ + 1 : row_;
+    std::fill(w.re.get(), w.re.get() + w.re.size(), T(0));
+    if (!w.real) std::fill(w.im.get(), w.im.get() + w.im.size(), T(0));
     const float kk = k * k;
     // The terms of each kind of cell once, from the first cell of that kind.
     const bool kinds = w.cell_terms.ok();
@@ -453,7 +542,7 @@ template <class T> model::SolverResult ComplexRun<T>::assemble(Worker<T>& w, int
     return jacobian_->write_terms(terms_.data(), (in_.nx - 1) * (in_.nz - 1));
 }
 
-template <class T> void ComplexRun<T>::add_boundary(Worker<T>& w, int f, float k) const {
+template <class T> void ComplexRun<T>::add_boundary(Band<T>& w, int f, float k) const {
     const int nx = in_.nx, nz = in_.nz;
     const float x0 = node_x(nx / 2 - 1, 0), z0 = node_z(0, in_.electrode_water[0]);
     // Segment from node a to node b with midpoint (xm, zm), length l, along a side (true) or
@@ -488,7 +577,7 @@ template <class T> void ComplexRun<T>::add_boundary(Worker<T>& w, int f, float k
 // a source its potentials at the later electrodes, a remote electrode its potentials at every
 // electrode (and P2 its potential at C2, weighted over C2's nodes).
 template <class T>
-void ComplexRun<T>::gather(const Worker<T>& w, const System& s, int lane, int f, int iw) {
+void ComplexRun<T>::gather(const Lanes<T>& w, const System& s, int lane, int f, int iw) {
     auto at = [&](const PageArray<T>& b, int node) {
         return b[std::size_t(node - 1) * lanes_ + lane];
     };
@@ -498,53 +587,63 @@ void ComplexRun<T>::gather(const Worker<T>& w, const System& s, int lane, int f,
         float* pim = v.pairs_im.get() + std::size_t(iw) * pairs_;
         for (int e = s.source + 1; e <= np_; ++e) {
             const long long p = fe::pair_position(np_, s.source, e);
-            pre[p] = float(at(w.rhs_re, electrode_nodes_[e - 1]));
-            pim[p] = float(at(w.rhs_im, electrode_nodes_[e - 1]));
+            pre[p] = float(at(w.re, electrode_nodes_[e - 1]));
+            pim[p] = float(at(w.im, electrode_nodes_[e - 1]));
         }
         return;
     }
     float* rre = v.remote_re.get() + std::size_t(iw) * stride_;
     float* rim = v.remote_im.get() + std::size_t(iw) * stride_;
     for (int e = 0; e < np_; ++e) {
-        rre[s.remote * np_ + e] = float(at(w.rhs_re, electrode_nodes_[e]));
-        rim[s.remote * np_ + e] = float(at(w.rhs_im, electrode_nodes_[e]));
+        rre[s.remote * np_ + e] = float(at(w.re, electrode_nodes_[e]));
+        rim[s.remote * np_ + e] = float(at(w.im, electrode_nodes_[e]));
     }
     const fe::RemoteElectrodes& r = remote_nodes_;
     for (int side = 0; side < 2; ++side)
         if (const int node = r.side_nodes(s.remote)[side]; node > 0) {
             const int entry = fd::remote_side_entry(np_, s.remote, side);
-            rre[entry] = float(at(w.rhs_re, node));
-            rim[entry] = float(at(w.rhs_im, node));
+            rre[entry] = float(at(w.re, node));
+            rim[entry] = float(at(w.im, node));
         }
     if (s.remote == 1 && r.c2_count > 0)
         for (int q = 0; q < r.c2_count; ++q) {
-            rre[2 * np_] += float(r.c2_weight[q] * at(w.rhs_re, r.c2_node[q]));
-            rim[2 * np_] += float(r.c2_weight[q] * at(w.rhs_im, r.c2_node[q]));
+            rre[2 * np_] += float(r.c2_weight[q] * at(w.re, r.c2_node[q]));
+            rim[2 * np_] += float(r.c2_weight[q] * at(w.im, r.c2_node[q]));
         }
 }
 
 // Block b of `systems` (lanes_ of them from b lanes_ on) of wavenumber iw of frequency f: solved
 // with the factor in `factor`'s band in the right-hand sides of `lanes`, then gathered.
 template <class T>
-void ComplexRun<T>::solve_block(const Worker<T>& factor, Worker<T>& lanes, int f, int iw,
+void ComplexRun<T>::solve_block(const Band<T>& factor, Lanes<T>& lanes, int f, int iw,
                                 const std::vector<System>& systems, int b) {
     const std::size_t b0 = std::size_t(b) * lanes_;
     const int count = int(std::min(systems.size() - b0, std::size_t(lanes_)));
     std::vector<int> first(static_cast<std::size_t>(lanes_)), last(first);
-    std::fill(lanes.rhs_re.get(), lanes.rhs_re.get() + lanes.rhs_re.size(), T(0));
-    std::fill(lanes.rhs_im.get(), lanes.rhs_im.get() + lanes.rhs_im.size(), T(0));
+    std::fill(lanes.re.get(), lanes.re.get() + lanes.re.size(), T(0));
+    std::fill(lanes.im.get(), lanes.im.get() + lanes.im.size(), T(0));
     for (int l = 0; l < lanes_; ++l) {
         first[std::size_t(l)] = last[std::size_t(l)] = n_;
         if (l >= count) continue;
         const System& s = systems[b0 + std::size_t(l)];
         for (int q = 0; q < s.count; ++q)
-            lanes.rhs_re[std::size_t(s.node[q] - 1) * lanes_ + l] += T(s.weight[q]);
+            lanes.re[std::size_t(s.node[q] - 1) * lanes_ + l] += T(s.weight[q]);
         first[std::size_t(l)] = s.first;
         last[std::size_t(l)] = s.last;
     }
-    mx::band_solve_cmplx_lanes(factor.band_re.get(), factor.band_im.get(), n_, bw_, lanes_,
-                               lanes.rhs_re.get(), lanes.rhs_im.get(), first.data(), last.data(),
-                               row_);
+    if constexpr (std::is_same<T, double>::value) {
+        if (factor.real) {
+            // The real kernel takes the block's first and last rows for every system (16 lanes).
+            band_solve_lanes_dbl(factor.re.get(), n_, lanes.re.get(), lanes_, bw_,
+                                 *std::min_element(first.begin(), first.end()),
+                                 *std::min_element(last.begin(), last.end()));
+            for (int l = 0; l < count; ++l)
+                gather(lanes, systems[b0 + std::size_t(l)], l, f, iw);
+            return;
+        }
+    }
+    mx::band_solve_cmplx_lanes(factor.re.get(), factor.im.get(), n_, bw_, lanes_, lanes.re.get(),
+                               lanes.im.get(), first.data(), last.data(), row_);
     for (int l = 0; l < count; ++l)
         gather(lanes, systems[b0 + std::size_t(l)], l, f, iw);
 }
@@ -554,7 +653,8 @@ void ComplexRun<T>::solve_block(const Worker<T>& factor, Worker<T>& lanes, int f
 // the workers that have left the steps (their own right-hand sides, the same values); false
 // when the user broke the run first. On one thread the status shows the sources solved.
 template <class T>
-bool ComplexRun<T>::solve_blocks(int w, int f, int iw, const std::vector<System>& systems, int l) {
+bool ComplexRun<T>::solve_blocks(const Band<T>& band, int w, int f, int iw,
+                                 const std::vector<System>& systems, int l) {
     if (remote_) {
         Values& v = values_[std::size_t(f)];
         std::fill(v.remote_re.get() + std::size_t(iw) * stride_,
@@ -562,13 +662,12 @@ bool ComplexRun<T>::solve_blocks(int w, int f, int iw, const std::vector<System>
         std::fill(v.remote_im.get() + std::size_t(iw) * stride_,
                   v.remote_im.get() + std::size_t(iw + 1) * stride_, 0.0f);
     }
-    Worker<T>& mine = workers_[std::size_t(w)];
     const int blocks = int((systems.size() + lanes_ - 1) / lanes_);
     int solved = 0; // on one thread, where the blocks come in turn
     return board_->share(
         w, blocks,
         [&](int runner, int b) {
-            solve_block(mine, workers_[std::size_t(runner)], f, iw, systems, b);
+            solve_block(band, workers_[std::size_t(runner)], f, iw, systems, b);
             if (l < 0 || workers_.size() != 1) return;
             for (std::size_t k = std::size_t(b) * lanes_;
                  k < std::min(systems.size(), std::size_t(b + 1) * lanes_); ++k)
@@ -580,17 +679,18 @@ bool ComplexRun<T>::solve_blocks(int w, int f, int iw, const std::vector<System>
 
 // The Jacobian mode's solves: every electrode a source, each solution whole and written, the
 // remote electrodes as in the block solves.
-template <class T> model::SolverResult ComplexRun<T>::solve_whole(int worker, int iw) {
-    Worker<T>& w = workers_[std::size_t(worker)];
-    T* bre = w.rhs_re.get();
-    T* bim = w.rhs_im.get();
+template <class T>
+model::SolverResult ComplexRun<T>::solve_whole(const Band<T>& band, int worker, int iw) {
+    Lanes<T>& w = workers_[std::size_t(worker)];
+    T* bre = w.re.get();
+    T* bim = w.im.get();
     Values& v = values_[0];
     for (int e = 1; e <= np_; ++e) {
         std::fill(bre, bre + n_, T(0));
         std::fill(bim, bim + n_, T(0));
         const int source = electrode_nodes_[e - 1];
         bre[source - 1] = T(1);
-        solve<T>(w.band_re.get(), w.band_im.get(), n_, bre, bim, bw_, source, 1);
+        solve<T>(band.re.get(), band.im.get(), n_, bre, bim, bw_, source, 1);
         for (int f = e + 1; f <= np_; ++f) {
             const long long p = fe::pair_position(np_, e, f) + std::size_t(iw) * pairs_;
             v.pairs_re[std::size_t(p)] = float(bre[electrode_nodes_[f - 1] - 1]);
@@ -601,18 +701,25 @@ template <class T> model::SolverResult ComplexRun<T>::solve_whole(int worker, in
         show_sources(iw, e);
     }
     // The remote electrodes as in the block solves; their solutions are not kept.
-    solve_blocks(worker, 0, iw, remote_systems_, -1);
+    solve_blocks(band, worker, 0, iw, remote_systems_, -1);
     return {};
 }
 
-// Step l: wavenumber l % nw of frequency l / nw on worker `worker`. Its blocks of solves are
-// offered to the idle workers until it ends.
+// Step l: wavenumber l % nw of frequency l / nw on worker `worker`, in a band it takes for the
+// step. Its blocks of solves are offered to the idle workers until it ends.
 template <class T> int ComplexRun<T>::step(int worker, int l) {
     struct Closing {
         fe::ItemBoard& board;
         ~Closing() { board.close(); }
     } closing{*board_};
-    Worker<T>& w = workers_[std::size_t(worker)];
+    const int band = band_for(worker);
+    if (band < 0) return sys::step_stopped;
+    struct Giving {
+        ComplexRun& run;
+        int band;
+        ~Giving() { run.give_back(band); }
+    } giving{*this, band};
+    Band<T>& w = bands_[std::size_t(band)];
     const int f = l / nw_, iw = l % nw_;
     model::SolverResult& result = results_[std::size_t(l)];
     model::PhaseTimer timer(model::Phase::assembly);
@@ -623,13 +730,13 @@ template <class T> int ComplexRun<T>::step(int worker, int l) {
     add_boundary(w, f, k_[iw]);
     timer.stop(model::Phase::factor);
     if (stop_now()) return sys::step_stopped;
-    if (int failed = mx::band_factor_cmplx_quiet(n_, w.band_re.get(), w.band_im.get(), bw_, row_)) {
+    if (const int failed = factor(w); failed != 0) {
         result = model::SolverResult::pivot_at(failed);
         return step_failed;
     }
     timer.stop(model::Phase::solves);
     if (jacobian_) {
-        if (model::SolverResult r = solve_whole(worker, iw); !r.ok()) {
+        if (model::SolverResult r = solve_whole(w, worker, iw); !r.ok()) {
             result = r;
             return step_failed;
         }
@@ -645,7 +752,7 @@ template <class T> int ComplexRun<T>::step(int worker, int l) {
         }
         return sys::step_done;
     }
-    return solve_blocks(worker, f, iw, systems_, l) ? sys::step_done : sys::step_stopped;
+    return solve_blocks(w, worker, f, iw, systems_, l) ? sys::step_done : sys::step_stopped;
 }
 
 template <class T> model::SolverResult ComplexRun<T>::transform(int f) {
@@ -1036,6 +1143,9 @@ template <class T> model::SolverResult ComplexRun<T>::execute() {
     place_remote_electrodes();
     list_systems();
     number_cell_kinds();
+    real_frequencies_.resize(std::size_t(nfreq_));
+    for (int f = 0; f < nfreq_; ++f)
+        real_frequencies_[std::size_t(f)] = real_frequency(f) ? 1 : 0;
     // The rows of a worker's band padded for the vector units; the Jacobian mode's whole solves
     // take the plain rows.
     row_ = rules_.jacobian ? bw_ + 1 : mx::band_padded_row_length(bw_, int(sizeof(T)));
@@ -1058,6 +1168,7 @@ template <class T> model::SolverResult ComplexRun<T>::execute() {
         [this] { return watch_->owner_test(); }, [this](int done) { progress(done); },
         [this](int w, const std::atomic<bool>& stop) { board_->help(w, stop); });
     workers_.clear();
+    bands_.clear();
     if (outcome.aborted) return model::SolverResult::failure(model::SolverStatus::user_abort);
     const int complete = outcome.failed >= 0 ? outcome.failed / nw_ : nfreq_;
     if (complete > 0 && !prepare_weights()) return fe::report_no_memory();
@@ -1116,6 +1227,11 @@ model::SolverResult ip::solve_frequencies(const Inputs& in, const Frequency* fre
     // spacings apart read 10.7 % off at the first wavenumber). Solved in single precision, a
     // Cole-Cole half-space's phase read 0.58 % off at the widest Wenner array of 301 electrodes
     // (in double 0.01 %), and over 300 ohm-m (m 0.2) 1.5 spacings thick on 30 ohm-m (m 0.01) at
-    // 16 nodes a spacing the widest dipole-dipoles' phase 3.5 % (1.1 %).
+    // 16 nodes a spacing the widest dipole-dipoles' phase 3.5 % (1.1 %). Nor does single
+    // precision hold the higher wavenumbers: with the five lowest of that line's twelve (below
+    // 0.05 a spacing) in double, the half-space's phase read 5.7e-5 off that of double precision
+    // throughout and its in-phase 1.4e-4 (with nine of twelve 7e-7 and 1e-6), where double reads
+    // it 2.5e-7 off the medium's. Every wavenumber is solved in double; the run's memory is held
+    // down by its lanes and bands instead (block_lanes, band_count).
     return run<double>(in, frequencies, count, Rules{0, 0, false, false}, written);
 }

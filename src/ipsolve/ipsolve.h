@@ -31,11 +31,13 @@
 // (no message). On a failure no output is written. Every work array is freed on every way out.
 //
 // Threads: the wavenumbers (of every frequency) are solved on the solver threads, as many as
-// sys::pool_threads() whose work arrays (a band and a block of right-hand sides each) the memory
-// holds, while the calling thread shows the progress ("Finite-Element Calculations - %5.1f%%
-// completed") and watches the abort keys; an abort is seen within one block of solves. The
-// sources of a wavenumber are solved many at once; every result is the one of the one-source
-// solve, so the tables do not depend on the number of threads.
+// sys::pool_threads() whose work arrays (a block of right-hand sides each, and a band matrix for
+// every second one) the memory holds, while the calling thread shows the progress
+// ("Finite-Element Calculations - %5.1f%% completed") and watches the abort keys; an abort is
+// seen within one block of solves. A wavenumber takes a free band for its matrix, and a worker
+// that waits for one helps with the solves of those running. The sources of a wavenumber are
+// solved many at once; every result is the one of the one-source solve, so the tables do not
+// depend on the number of threads.
 #pragma once
 
 #include "fesolve/fesolve.h"
@@ -120,7 +122,9 @@ struct Frequency {
 /// for `count` frequencies in one run, their wavenumbers spread over the solver threads
 /// (in.sigma_re and sigma_im are not read): each frequency's tables get what a run of that
 /// frequency alone gives it, whatever the number of threads. The transforms run in the order of
-/// the frequencies, so tables shared by several frequencies keep the last one's.
+/// the frequencies, so tables shared by several frequencies keep the last one's. A frequency
+/// whose conductivities have no imaginary part (zero frequency) is solved in real arithmetic, in a
+/// quarter of the work, its real part what the complex solves give to rounding.
 /// A failure (reported) leaves the tables of the frequencies before the failing one written
 /// and the others untouched; the user's break returns user_abort with no table written.
 /// *written (when given) receives the number of frequencies whose tables were written.
@@ -166,15 +170,20 @@ model::SolverResult calc_potentials_complex_ip(ModelSettings& settings, const Pr
 /// ip::solve_frequencies writes the frequency's N x N block (from f N N, N = limits.max_electrodes)
 /// of real_blocks and imag_blocks, tables 8 and 9 (second transforms, overwritten per frequency),
 /// remote tables 1 to 3 and, with remote electrodes, remote_blocks: per frequency 2 (2N + 1)
-/// values, the real parts of remote_1 then the imaginary parts of remote_3. On `mesh` when it
-/// is given, else on the model's node mesh. Stops at the first failing frequency and returns
-/// its result; the blocks of the frequencies before it are then written, the others untouched.
-model::SolverResult calc_potentials_spectral_ip(ModelSettings& settings, const ProgLim& limits,
-                                                double* remote_1, double* remote_2,
-                                                double* remote_3, double* real_blocks,
-                                                double* table_8, double* imag_blocks,
-                                                double* table_9, double* remote_blocks,
-                                                const ip::Mesh* mesh = nullptr);
+/// values, the real parts of remote_1 then the imaginary parts of remote_3. With dc_table (and
+/// frequencies) the same run solves the cells at zero frequency too, at their direct-current
+/// resistivities, before the frequencies: its N x N table (the real part) to dc_table and, with
+/// remote electrodes, its real remote values (as remote_1) to dc_remote. The spectra's
+/// chargeabilities are measured from these, formed by the same rules: on a homogeneous earth the
+/// spectra are these times the medium's Cole-Cole ratio. On `mesh` when it is given, else on the
+/// model's node mesh. Stops at the first failing run and returns its result; the blocks of the
+/// frequencies before it are then written, the others untouched.
+model::SolverResult
+calc_potentials_spectral_ip(ModelSettings& settings, const ProgLim& limits, double* remote_1,
+                            double* remote_2, double* remote_3, double* real_blocks,
+                            double* table_8, double* imag_blocks, double* table_9,
+                            double* remote_blocks, const ip::Mesh* mesh = nullptr,
+                            double* dc_table = nullptr, double* dc_remote = nullptr);
 
 /// Per-cell values of the Cole-Cole time constants and exponents: in every cell row the codes
 /// of the columns left of first_model_column take that column's code (of the same row), those

@@ -120,20 +120,20 @@ model::SolverResult calc_potentials_complex_ip(ModelSettings& s, const ProgLim& 
     return {};
 }
 
-model::SolverResult calc_potentials_spectral_ip(ModelSettings& s, const ProgLim& limits,
-                                                double* remote_1, double* remote_2,
-                                                double* remote_3, double* real_blocks,
-                                                double* table_8, double* imag_blocks,
-                                                double* table_9, double* remote_blocks,
-                                                const ip::Mesh* mesh) {
+model::SolverResult calc_potentials_spectral_ip(
+    ModelSettings& s, const ProgLim& limits, double* remote_1, double* remote_2, double* remote_3,
+    double* real_blocks, double* table_8, double* imag_blocks, double* table_9,
+    double* remote_blocks, const ip::Mesh* mesh, double* dc_table, double* dc_remote) {
     const int nxc = s.nx_cells, nzc = s.nz_cells;
     const std::size_t cells = std::size_t(s.nx_nodes) * s.nz_nodes;
     // The cells of the mesh solved on: the model's, or those of `mesh`.
     const std::size_t solver_cells =
         mesh ? std::size_t(mesh->nx - 1) * std::size_t(mesh->nz - 1) : std::size_t(nxc) * nzc;
     const int nfreq = std::min(s.nfreq, 12);
+    // Run f 0 is the zero frequency, with dc_table; run f + 1 frequency f.
+    const int runs = nfreq > 0 && dc_table ? nfreq + 1 : nfreq, first = runs - nfreq;
     PageArray<float> tau(cells), cexp(cells);
-    std::vector<CellGrids> sigma(std::size_t(std::max(nfreq, 0)));
+    std::vector<CellGrids> sigma(std::size_t(std::max(runs, 0)));
     bool ok = tau.ok() && cexp.ok();
     for (CellGrids& g : sigma)
         ok = ok && g.allocate(solver_cells);
@@ -141,47 +141,55 @@ model::SolverResult calc_potentials_spectral_ip(ModelSettings& s, const ProgLim&
     const int lead = in.lead, m = 2 * in.nelec_total + 1;
     const std::size_t block = std::size_t(lead) * lead,
                       remote_block = 2 * (2 * std::size_t(lead) + 1);
-    // Each frequency's remote values apart, placed in the tables when the run has ended.
-    PageArray<double> remote(3 * std::size_t(m) * std::max(nfreq, 1));
-    if (!ok || !remote.ok()) return fe::report_no_memory();
+    // Each run's remote values apart, placed in the tables when the run has ended; the zero
+    // frequency's imaginary parts (0) apart.
+    PageArray<double> remote(3 * std::size_t(m) * std::max(runs, 1)), dc_imaginary;
+    if (!ok || !remote.ok() || (first > 0 && !dc_imaginary.allocate(block)))
+        return fe::report_no_memory();
     // Every cell with its own codes, as for the resistivities and chargeabilities below.
     set_fem_cell_values(nxc, nzc, s.model_taus, s.tau_codes, tau.get(), 1, nxc, s.cexp_codes,
                         cexp.get(), s.model_cexps);
     std::vector<ip::Frequency> frequencies(sigma.size());
-    sys::run_in_parallel(nfreq, sys::pool_threads(), [&](int, int f) {
-        CellGrids& g = sigma[std::size_t(f)];
+    sys::run_in_parallel(runs, sys::pool_threads(), [&](int, int r) {
+        const int f = r - first;
+        CellGrids& g = sigma[std::size_t(r)];
         for (std::size_t c = 0; c < solver_cells; ++c) {
             const std::size_t from = mesh ? std::size_t(mesh->cell_from[c]) : c;
             float im, amplitude, phase;
             cole_cole_complex_resistivity(s.model_resistivities[s.resistivity_codes[from]],
                                           s.model_chargeabilities[s.ip_codes[from]], tau[from],
-                                          cexp[from], s.frequencies[f], &im, &amplitude, &phase,
-                                          &g.re[c], &g.im[c]);
+                                          cexp[from], f < 0 ? 0.0f : s.frequencies[f], &im,
+                                          &amplitude, &phase, &g.re[c], &g.im[c]);
         }
-        ip::Frequency& q = frequencies[std::size_t(f)];
+        ip::Frequency& q = frequencies[std::size_t(r)];
         q.sigma_re = g.re.get();
         q.sigma_im = g.im.get();
-        double* r = remote.get() + 3 * std::size_t(m) * f;
-        q.out = ip::Outputs{real_blocks + f * block,
-                            imag_blocks + f * block,
+        double* kept = remote.get() + 3 * std::size_t(m) * r;
+        q.out = ip::Outputs{f < 0 ? dc_table : real_blocks + f * block,
+                            f < 0 ? dc_imaginary.get() : imag_blocks + f * block,
                             table_8,
                             table_9,
-                            r,
-                            r + m,
-                            r + 2 * m};
+                            kept,
+                            kept + m,
+                            kept + 2 * m};
     });
     int written = 0;
     const model::SolverResult result =
-        ip::solve_frequencies(in, frequencies.data(), nfreq, &written);
+        ip::solve_frequencies(in, frequencies.data(), runs, &written);
     if (s.remote_electrodes > 0) {
-        for (int f = 0; f < written; ++f) {
-            const ip::Outputs& out = frequencies[std::size_t(f)].out;
+        for (int r = 0; r < written; ++r) {
+            const ip::Outputs& out = frequencies[std::size_t(r)].out;
+            const int f = r - first;
+            if (f < 0) {
+                std::copy(out.remote_1, out.remote_1 + m, dc_remote);
+                continue;
+            }
             if (remote_blocks) {
                 double* kept = remote_blocks + f * remote_block;
                 std::copy(out.remote_1, out.remote_1 + m, kept);
                 std::copy(out.remote_3, out.remote_3 + m, kept + remote_block / 2);
             }
-            if (f == written - 1) {
+            if (r == written - 1) {
                 std::copy(out.remote_1, out.remote_1 + m, remote_1);
                 std::copy(out.remote_2, out.remote_2 + m, remote_2);
                 std::copy(out.remote_3, out.remote_3 + m, remote_3);

@@ -831,6 +831,10 @@ class ModelSettings : sys::NoCopy {
     float* sip_inphase = nullptr;
     /// [F x D] quadrature apparent values, one block per frequency
     float* sip_quadrature = nullptr;
+    /// [D] the apparent resistivity of the spectra at zero frequency, from which their
+    /// chargeabilities are measured (the spectral road's own; a cylinder's the datum's
+    /// resistivity value)
+    float* sip_dc = nullptr;
     float* app_res_grid = nullptr; ///< [V x N] apparent resistivity by level and position
     float* app_ip_grid = nullptr;  ///< [V x N] apparent IP by level and position
     float* cyl_elec_c1 = nullptr;  ///< [D+1] cylinder-model electrode of every datum

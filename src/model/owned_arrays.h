@@ -25,6 +25,8 @@ void visit_potentials_arrays(Potentials& p, const ModelCapacities& c, Visit&& vi
     PT(potential_table_2, N * N);
     PT(cylinder_table, N * N);
     PT(spectral_remote, F * 2 * (2 * N + 1));
+    PT(spectral_dc, N * N);
+    PT(spectral_dc_remote, 2 * N + 1);
 #undef PT
 }
 
@@ -168,6 +170,7 @@ void visit_settings_arrays(ModelSettings& m, const ModelCapacities& c, Visit&& v
     MS(datum_cexp, D);
     MS(sip_inphase, F * D);
     MS(sip_quadrature, F * D);
+    MS(sip_dc, D);
     MS(app_res_grid, V * N);
     MS(app_ip_grid, V * N);
     MS(cyl_elec_c1, D + 1);

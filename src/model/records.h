@@ -173,7 +173,8 @@ class ProgDisplay {
     float data_max = 0.0f;
 };
 
-/// Twelve double-precision tables of a forward calculation, all sized once from
+/// Twelve double-precision tables of a forward calculation, with the spectral IP run's remote
+/// values of every frequency and its tables of zero frequency, all sized once from
 /// N = ProgLim::max_electrodes by allocate_model_arrays and freed by the destructor.
 ///
 /// Written by the solvers through the tables the calculation hands them (forward/calculate.cpp:
@@ -201,6 +202,11 @@ class Potentials : sys::NoCopy {
     /// [F x 2(2N+1)] remote-electrode values of every frequency of the spectral IP run: real
     /// parts (as table 1), then imaginary parts (as table 3)
     double* spectral_remote = nullptr;
+    /// [N x N] the pair potentials of the spectral IP run at zero frequency (every cell at its
+    /// direct-current resistivity), from which the spectra's chargeabilities are measured
+    double* spectral_dc = nullptr;
+    /// [2N+1] its remote-electrode values (as table 1)
+    double* spectral_dc_remote = nullptr;
 };
 
 /// Values of the 3-D sensitivity dialog.

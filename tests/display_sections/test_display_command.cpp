@@ -613,22 +613,26 @@ std::vector<std::pair<float, float>> bar_labels(const std::string& texts,
 }
 
 // The range [lo, hi] of a spectral quantity of the calculated data at frequency f (from 1):
-// the in-phase part (rho - Re) 1000 / rho, the out-of-phase part -Im 1000 / rho (mV/V).
+// the in-phase part (rho - Re) 1000 / rho, the out-of-phase part -Im 1000 / rho (mV/V), rho the
+// spectra's own value at zero frequency; values that are all one (to 1e-5 of it) take a range
+// 1 % either side of it, as the phase page below.
 std::pair<float, float> spectral_range(int f, bool inphase) {
     const ModelSettings& m = Modelsettings;
     const std::size_t k0 = std::size_t(f - 1) * std::size_t(Proglim.max_data_points);
     float lo = 1e30f, hi = -1e30f;
     for (int i = 0; i < m.ndata; ++i) {
-        const float rho = m.app_resistivity[i];
+        const float rho = m.sip_dc[i];
         const float v = inphase ? (rho - m.sip_inphase[k0 + i]) * 1000.0f / rho
                                 : -m.sip_quadrature[k0 + i] * 1000.0f / rho;
         lo = std::min(lo, v), hi = std::max(hi, v);
     }
+    if (hi - lo <= 1e-5f * std::max(std::fabs(lo), std::fabs(hi)))
+        return {0.99f * 0.5f * (lo + hi), 1.01f * 0.5f * (lo + hi)};
     return {lo, hi};
 }
 
 // A calculated Cole-Cole half-space (m 0.1: the apparent chargeability 100 mV/V; at 1 Hz the
-// in-phase component 16.9 and the out-of-phase one 12.5 mV/V): each spectral page takes levels
+// in-phase component 16.94 and the out-of-phase one 12.51 mV/V): each spectral page takes levels
 // of its own values, not the chargeability's (102 to 181 mV/V, which showed each in one
 // colour), and says what it shows. Then the amplitude and phase at the second frequency
 // (phases 12.7, 21.3 and 17.7 mrad at 1, 10 and 100 Hz).

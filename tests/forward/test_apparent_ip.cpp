@@ -24,12 +24,18 @@ std::complex<double> cole_cole(double f) {
     return rho0 * (1.0 - charge * (1.0 - 1.0 / (1.0 + z)));
 }
 
-// Spectral blocks and the remote values of every frequency scaled from the real tables.
+// Spectral blocks and the remote values of every frequency scaled from the real tables, and
+// the zero frequency's the real tables themselves.
 void fill_spectra(Records& r, const PairPotential& potential, const double* remote_at_dc,
                   int remote_count) {
     ModelSettings& m = r.m;
     const int n = r.limits.max_electrodes;
     const std::size_t block = std::size_t(n) * n, remote_block = 2 * (2 * std::size_t(n) + 1);
+    for (int i = 1; i <= m.nelec; ++i)
+        for (int j = 1; j <= m.nelec; ++j)
+            if (i != j) r.p.spectral_dc[index2d(i, j, n)] = potential(std::abs(i - j));
+    for (int k = 0; k < remote_count; ++k)
+        r.p.spectral_dc_remote[k] = remote_at_dc[k];
     m.nfreq = 3;
     for (int f = 0; f < 3; ++f) {
         m.frequencies[f] = frequencies[f];
@@ -112,6 +118,7 @@ TEST(SpectralApparentValues, AnalyticTablesGiveTheColeColeSpectrumOfEveryDatum) 
                     rho = m.datum_gfactor[d] * dv;
                 }
                 EXPECT_NEAR(m.app_resistivity[d], rho, 1e-6 * rho);
+                EXPECT_NEAR(m.sip_dc[d], rho, 1e-6 * rho);
                 EXPECT_NEAR(m.app_ip[d], 1000 * charge, 1e-3);
                 for (int f = 0; f < 3; ++f) {
                     const std::complex<double> expected = rho * cole_cole(frequencies[f]) / rho0;

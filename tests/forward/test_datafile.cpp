@@ -50,14 +50,20 @@ void survey(Records& r, int code, int nelec, float spacing, const std::vector<Da
     calappres_arrays(m, r.limits);
 }
 
-// The spectral tables of a Cole-Cole half-space (rho0 100, m 0.1, tau 0.01 s, c 0.5) at 1, 10
-// and 100 Hz for the electrodes of the record, and the spectra of its data formed from them.
+// The spectral tables of a Cole-Cole half-space (rho0 100, m 0.1, tau 0.01 s, c 0.5) at zero
+// frequency and at 1, 10 and 100 Hz for the electrodes of the record, and the spectra of its
+// data formed from them.
 void cole_cole_half_space(Records& r) {
     ModelSettings& m = r.m;
     m.ntau = m.ncip = 1;
     m.nfreq = 3;
     const int n = r.limits.max_electrodes;
     const std::size_t block = std::size_t(n) * n;
+    for (int i = 1; i <= m.nelec; ++i)
+        for (int j = 1; j <= m.nelec; ++j)
+            if (i != j)
+                r.p.spectral_dc[index2d(i, j, n)] =
+                    100.0 / (2 * 3.14159265358979 * std::abs(i - j));
     const float f[] = {1.0f, 10.0f, 100.0f};
     for (int k = 0; k < 3; ++k) {
         m.frequencies[k] = f[k];

@@ -94,9 +94,12 @@ TEST_F(Threads, EightThreadsAndShortMemoryGiveTheTablesOfOneThread) {
         EXPECT_NE(one.r3[1], -7.0); // the remote electrodes were solved
 
         // Reserved arrays cost nothing until they are written, so the workers beyond the first
-        // are counted against the free memory before they are taken: room for two gives two,
-        // room for none beyond the first gives the first alone.
-        auto peak_with = [&](long long free) {
+        // are counted against the free memory before they are taken, each with its right-hand
+        // sides and half a band (the steps take the bands of half the workers in turn): room for
+        // two gives two workers and one band, for three three and two, for none beyond the first
+        // the first alone.
+        auto peak_with = [&](long long free, int threads = 8) {
+            const test_support::PoolThreads on(threads);
             sys::set_free_memory_override(free);
             sys::reset_page_peak();
             Tables t(lead);
@@ -105,9 +108,14 @@ TEST_F(Threads, EightThreadsAndShortMemoryGiveTheTablesOfOneThread) {
             EXPECT_TRUE(t == one);
             return sys::page_bytes_peak() - before;
         };
-        const long long first = peak_with(0), worker = (peak_with(-1) - first) / 7;
-        ASSERT_GT(worker, 0);
-        EXPECT_EQ(peak_with(2 * worker + worker / 2), first + worker);
+        // The first worker and band, a worker's lanes (two workers share the first band) and a
+        // band (eight workers take four).
+        const long long first = peak_with(0), lanes = peak_with(-1, 2) - first,
+                        band = (peak_with(-1) - first - 7 * lanes) / 3, worker = lanes + band / 2;
+        ASSERT_GT(lanes, 0);
+        ASSERT_GT(band, 0);
+        EXPECT_EQ(peak_with(2 * worker + worker / 2), first + lanes);
+        EXPECT_EQ(peak_with(3 * worker + worker / 2), first + 2 * lanes + band);
         EXPECT_EQ(peak_with(worker + worker / 2), first);
     }
 }
