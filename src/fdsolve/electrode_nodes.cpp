@@ -175,15 +175,18 @@ void add_surface_points(const RemoteOnMesh& r, int nelec, int first_sample, int 
                         std::vector<RemotePoint>& points) {
     for (int e = 0; e < nelec; ++e) {
         const double along = std::fabs(r.at - e);
+        // In the section plane from the remote electrode's nodes.
+        const double from = std::hypot(along, r.below);
         const int sides = (r.side_sample[0] >= 0 ? 1 : 0) + (r.side_sample[1] >= 0 ? 1 : 0);
         if (along < near_along_line && sides > 0) {
             for (int side = 0; side < 2; ++side) {
                 if (r.side_sample[side] < 0) continue;
+                const double side_from = std::hypot(r.sides.along[side], r.below);
                 RemotePoint p;
                 p.sample = r.side_sample[side];
                 p.value = value0 + e;
-                p.d = std::max(r.sides.along[side], nearest);
-                p.s = side_strike(along, r.strike, r.sides.along[side]);
+                p.d = std::max(side_from, nearest);
+                p.s = side_strike(from, r.strike, side_from);
                 p.h = r.h;
                 p.limit = pair_limit(r.ground, r.side_ground[side]);
                 p.share = 1.0 / sides;
@@ -194,7 +197,7 @@ void add_surface_points(const RemoteOnMesh& r, int nelec, int first_sample, int 
         RemotePoint p;
         p.sample = first_sample + e;
         p.value = value0 + e;
-        p.d = std::max(along, nearest);
+        p.d = std::max(from, nearest);
         p.s = r.strike;
         p.h = r.h;
         p.limit = pair_limit(r.ground, ground[e]);

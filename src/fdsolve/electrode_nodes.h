@@ -97,15 +97,18 @@ struct RemoteOnMesh {
     Ground ground{StrikeWeights::no_limit, 0.0}; ///< the resistivity of the ground it sees
     RemoteSides sides;
     int side_sample[2] = {-1, -1}; ///< the sample rows of its sides
+    /// how far below its nodes the surface electrodes and its sides stand (the water floor
+    /// under it on the water surface)
+    double below = 0.0;
     Ground side_ground[2] = {{StrikeWeights::no_limit, 0.0}, {StrikeWeights::no_limit, 0.0}};
 };
 
-/// The points of remote electrode r at the nelec surface electrodes, electrode e (x = e, the
-/// ground ground[e] there) giving entry value0 + e of the remote table: one at the electrode
-/// (sample row first_sample + e, at least `nearest` from r along the line), or, for an
-/// electrode less than near_along_line from r along the line, one at each side of r (half each;
-/// all where it has one side only), at the strike distance that puts it as far from r as the
-/// electrode is (side_strike).
+/// The points of remote electrode r at the nelec surface electrodes, electrode e (x = e, r.below
+/// below r's nodes, the ground ground[e] there) giving entry value0 + e of the remote table: one
+/// at the electrode (sample row first_sample + e, at least `nearest` from r in the section
+/// plane), or, for an electrode less than near_along_line from r along the line, one at each side
+/// of r (half each; all where it has one side only), at the strike distance that puts it as far
+/// from r as the electrode is (side_strike).
 void add_surface_points(const RemoteOnMesh& r, int nelec, int first_sample, int value0,
                         const std::complex<double>* ground, double nearest,
                         std::vector<RemotePoint>& points);
