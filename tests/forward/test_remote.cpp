@@ -514,7 +514,8 @@ TEST(RemoteElectrodes, AModelFileWithPotentialsAsksForACalculation) {
 // along the line is taken at the nodes of their row a spacing either side (those of the water
 // surface read 11 % high), within 0.79 % of the layered earth's everywhere (1.19 % while it
 // stood a column aside). The electrodes a spacing along read those 0.79 % low while their
-// distance from C2 in the section plane left out the water's depth; 0.11 % now, the others
+// distance from C2 in the section plane left out the water's depth (1.2 % at the finer
+// wavenumbers P2 300 m along strike takes now); 0.09 % now, electrode 13 0.50 %, the others
 // within 0.31 %.
 TEST(RemoteElectrodes, BesideTheLineOnWater) {
     CommandFixture f(64, 4000);
