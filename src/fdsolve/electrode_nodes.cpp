@@ -23,10 +23,10 @@ double rounding_reach(double x) {
 // A remote electrode stands where the model puts it: on the column at its x (within a
 // rounding's reach of it) or shared by the two columns either side with linear weights, survey
 // electrodes' columns among them. Its potentials at the electrodes in the section plane within a
-// unit spacing of it are taken a unit spacing off (remote_sides), so no receiver's potential
-// is that of a node or two from the source; moved a column aside, as it once was, its
-// potentials had to be moved back along the line, which over a resistive layer a spacing thick
-// read 5 to 6 % off two spacings from it (a linear interpolation of the potential between the
+// unit spacing of it (farther far off the line) are taken that far off (remote_sides), so no
+// receiver's potential is that of a node or two from the source; moved a column aside, as it once
+// was, its potentials had to be moved back along the line, which over a resistive layer a spacing
+// thick read 5 to 6 % off two spacings from it (a linear interpolation of the potential between the
 // electrodes, where it changes fast with the distance).
 template <class T>
 void place_electrode(int last_column, double p, const T* positions, int* list, T* weights) {
@@ -142,16 +142,17 @@ double widest_spacing_at(const float* positions, int n, const int* columns, int 
 
 namespace {
 
-template <class T> fd::RemoteSides sides_of(const T* positions, int n, double at) {
+template <class T> fd::RemoteSides sides_of(const T* positions, int n, double at, double strike) {
     fd::RemoteSides sides;
+    sides.within = fd::side_distance(strike);
     for (int side = 0; side < 2; ++side) {
-        const double target = at + (side == 0 ? -fd::near_along_line : fd::near_along_line);
+        const double target = at + (side == 0 ? -sides.within : sides.within);
         double best = HUGE_VAL;
         for (int i = 0; i < n; ++i) {
             const double along = std::fabs(double(positions[i]) - at);
             const bool beside = side == 0 ? double(positions[i]) < at : double(positions[i]) > at;
-            // No farther than a unit spacing: never beyond the electrodes it stands for.
-            if (!beside || along > fd::near_along_line + rounding_reach(at)) continue;
+            // No farther than `within`: never beyond the electrodes it stands for.
+            if (!beside || along > sides.within + rounding_reach(at)) continue;
             if (std::fabs(double(positions[i]) - target) < best) {
                 best = std::fabs(double(positions[i]) - target);
                 sides.column[side] = i + 1;
@@ -166,12 +167,31 @@ template <class T> fd::RemoteSides sides_of(const T* positions, int n, double at
 
 namespace fd {
 
-RemoteSides remote_sides(const double* positions, int n, double at) {
-    return sides_of(positions, n, at);
+// The potentials of a remote electrode off the line at the electrodes near its x are those of
+// points of the section plane a few node spacings from its nodes, where a second-order mesh's
+// error shifts them by an amount that changes fast with the distance (over 200 ohm-m 2
+// spacings thick on 20 ohm-m at 4 nodes a spacing, +0.23 % of the low wavenumbers' samples a
+// spacing from it, +0.02 % at 1.5, -0.11 % at 2.5, -0.3 % beyond 5). Far along strike that shift
+// passes the cosine transform nearly whole, while the potential changes across a dipole by a
+// small part of itself: the pole-dipole data of 32 electrodes 2 m apart over 200 ohm-m 4 m thick
+// on 20 ohm-m with C2 5 to 20 spacings off the line read up to 3.9 % off on the five-point road,
+// 4.8 % on the original finite differences, 3.8 % by band elements and 19 % by quadrilaterals
+// where their potential electrodes stood near C2's x (their lines' own data 1.1, 1.8, 1.2 and
+// 3.1 %). With its sides three quarters of its strike distance along the line, up to 4
+// spacings, the electrodes within share their sides' shift, and every road's data read as its
+// line's own (1000 on 20 ohm-m 4 m thick: within 0.9 % of it); at half the distance (up to 3)
+// the band elements read 0.3 % beyond it; at the full distance the electrode at its x takes the
+// potential of a side in the section plane, 0.36 % off where the others read within 0.3 %.
+double side_distance(double strike) {
+    return std::clamp(side_per_strike * std::fabs(strike), near_along_line, widest_side);
 }
 
-RemoteSides remote_sides(const float* positions, int n, double at) {
-    return sides_of(positions, n, at);
+RemoteSides remote_sides(const double* positions, int n, double at, double strike) {
+    return sides_of(positions, n, at, strike);
+}
+
+RemoteSides remote_sides(const float* positions, int n, double at, double strike) {
+    return sides_of(positions, n, at, strike);
 }
 
 double side_strike(double along, double strike, double side_along) {
@@ -181,20 +201,26 @@ double side_strike(double along, double strike, double side_along) {
 void add_surface_points(const RemoteOnMesh& r, int nelec, int first_sample, int value0,
                         const std::complex<double>* ground, double nearest,
                         std::vector<RemotePoint>& points) {
+    const int sides = (r.side_sample[0] >= 0 ? 1 : 0) + (r.side_sample[1] >= 0 ? 1 : 0);
     for (int e = 0; e < nelec; ++e) {
         const double along = std::fabs(r.at - e);
-        const int sides = (r.side_sample[0] >= 0 ? 1 : 0) + (r.side_sample[1] >= 0 ? 1 : 0);
-        if (along < near_along_line && sides > 0) {
+        // In the section plane from the remote electrode's nodes.
+        const double from = std::hypot(along, r.below);
+        if (along < r.sides.within && sides > 0) {
+            // From each side as near as the electrode stands to it.
+            const double span = r.sides.along[0] + r.sides.along[1];
+            const double after = std::clamp((e - r.at + r.sides.along[0]) / span, 0.0, 1.0);
             for (int side = 0; side < 2; ++side) {
                 if (r.side_sample[side] < 0) continue;
+                const double side_from = std::hypot(r.sides.along[side], r.below);
                 RemotePoint p;
                 p.sample = r.side_sample[side];
                 p.value = value0 + e;
-                p.d = std::max(r.sides.along[side], nearest);
-                p.s = side_strike(along, r.strike, r.sides.along[side]);
+                p.d = std::max(side_from, nearest);
+                p.s = side_strike(from, r.strike, side_from);
                 p.h = r.h;
                 p.limit = pair_limit(r.ground, r.side_ground[side]);
-                p.share = 1.0 / sides;
+                p.share = sides == 1 ? 1.0 : side == 0 ? 1.0 - after : after;
                 points.push_back(p);
             }
             continue;
@@ -202,7 +228,7 @@ void add_surface_points(const RemoteOnMesh& r, int nelec, int first_sample, int 
         RemotePoint p;
         p.sample = first_sample + e;
         p.value = value0 + e;
-        p.d = std::max(along, nearest);
+        p.d = std::max(from, nearest);
         p.s = r.strike;
         p.h = r.h;
         p.limit = pair_limit(r.ground, ground[e]);

@@ -53,18 +53,30 @@ namespace fd {
 /// potential: their potentials are taken at the surface nodes about as far either side of it
 /// (remote_sides), the distance of the line's own nearest electrodes.
 constexpr double near_along_line = 1.0;
+/// How far along the line the sides of a remote electrode stand for each unit spacing it stands
+/// off the line, and the farthest (side_distance).
+constexpr double side_per_strike = 0.75, widest_side = 4.0;
+
+/// How far along the line the sides of a remote electrode `strike` unit spacings off the line
+/// stand, within which the electrodes take their potentials there (remote_sides):
+/// side_per_strike times its strike distance, from near_along_line to widest_side
+/// (electrode_nodes.cpp gives the measured reason).
+double side_distance(double strike);
 
 /// The surface node columns that give a remote electrode's potentials at the electrodes near it
 /// along the line: column[0] before it and column[1] after it (1-based; 0 where the mesh has
-/// none), each the one nearest near_along_line from it and no farther, at `along` from it.
+/// none), each the one nearest `within` from it and no farther, at `along` from it; the
+/// electrodes nearer it than `within` along the line take their potentials there.
 struct RemoteSides {
     int column[2] = {0, 0};
     double along[2] = {0.0, 0.0};
+    double within = near_along_line;
 };
 
-/// The sides of a remote electrode at x = `at` of a row of n node columns at `positions`.
-RemoteSides remote_sides(const double* positions, int n, double at);
-RemoteSides remote_sides(const float* positions, int n, double at);
+/// The sides of a remote electrode at x = `at` of a row of n node columns at `positions`,
+/// `strike` unit spacings off the line (side_distance).
+RemoteSides remote_sides(const double* positions, int n, double at, double strike);
+RemoteSides remote_sides(const float* positions, int n, double at, double strike);
 
 /// The strike distance at which a point `side_along` along the line from a remote electrode is
 /// as far from it as an electrode `along` the line and `strike` off it (0 when it is not that
@@ -98,13 +110,17 @@ struct RemoteOnMesh {
     Ground ground{StrikeWeights::no_limit, 0.0}; ///< the resistivity of the ground it sees
     RemoteSides sides;
     int side_sample[2] = {-1, -1}; ///< the sample rows of its sides
+    /// how far below its nodes the surface electrodes and its sides stand (the water floor
+    /// under it on the water surface)
+    double below = 0.0;
     Ground side_ground[2] = {{StrikeWeights::no_limit, 0.0}, {StrikeWeights::no_limit, 0.0}};
 };
 
-/// The points of remote electrode r at the nelec surface electrodes, electrode e (x = e, the
-/// ground ground[e] there) giving entry value0 + e of the remote table: one at the electrode
-/// (sample row first_sample + e, at least `nearest` from r along the line), or, for an
-/// electrode less than near_along_line from r along the line, one at each side of r (half each;
+/// The points of remote electrode r at the nelec surface electrodes, electrode e (x = e, r.below
+/// below r's nodes, the ground ground[e] there) giving entry value0 + e of the remote table: one
+/// at the electrode (sample row first_sample + e, at least `nearest` from r in the section
+/// plane), or, for an electrode less than r.sides.within from r along the line, one at each side
+/// of r (each by how near the electrode stands to it along the line, as a line between the two;
 /// all where it has one side only), at the strike distance that puts it as far from r as the
 /// electrode is (side_strike).
 void add_surface_points(const RemoteOnMesh& r, int nelec, int first_sample, int value0,

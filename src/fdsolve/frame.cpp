@@ -337,7 +337,8 @@ void Run::place_remote_electrodes() {
         }
         r->spacing = widest_spacing_at(g_.x_nodes.get(), g_.nx, columns, r->count);
         // The sides' nodes in the row of the electrode nearest them, whose potentials they give.
-        r->sides = remote_sides(g_.x_nodes.get(), g_.nx, first + r->at);
+        r->sides =
+            remote_sides(g_.x_nodes.get(), g_.nx, first + r->at, r == &c2_ ? in_.c2_y : in_.p2_y);
         for (int side = 0; side < 2; ++side) {
             const int c = r->sides.column[side];
             const int e = std::clamp(int(std::lround(g_.x_nodes[c > 0 ? c - 1 : 0] - first)), 0,

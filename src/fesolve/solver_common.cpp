@@ -239,8 +239,8 @@ void place_remote_electrodes(ModelSettings& settings, int nodes_per_spacing, int
     for (int i = 0; i < nb; ++i)
         columns[i] = (list[na + 2 + i] - 1) / ny;
     remote.p2_spacing = widest_spacing_at(positions, nx, columns, nb);
-    remote.c2_sides = fd::remote_sides(positions, nx, first + remote.c2_at);
-    remote.p2_sides = fd::remote_sides(positions, nx, first + remote.p2_at);
+    remote.c2_sides = fd::remote_sides(positions, nx, first + remote.c2_at, remote.c2_y);
+    remote.p2_sides = fd::remote_sides(positions, nx, first + remote.p2_at, remote.p2_y);
     // The row of the surface electrode nearest column c (1-based).
     auto row_at = [&](int c) {
         if (!electrode_water || nelec < 1) return 1;
@@ -253,6 +253,7 @@ void place_remote_electrodes(ModelSettings& settings, int nodes_per_spacing, int
         remote.c2_side_node[side] = na > 0 && c2 > 0 ? (c2 - 1) * ny + row_at(c2) : 0;
         remote.p2_side_node[side] = nb > 0 && p2 > 0 ? (p2 - 1) * ny + row_at(p2) : 0;
     }
+    remote.floor = model::borehole_depth_origin(settings);
     settings.fe_remote_a = na;
     settings.fe_remote_b = nb;
     if (settings.fe_small_table_a)
@@ -291,6 +292,7 @@ std::vector<fd::RemotePoint> remote_points(const RemoteElectrodes& remote,
         m.h = std::max(node_spacing, source == 0 ? remote.c2_spacing : remote.p2_spacing);
         m.ground = source == 0 ? remote.c2_ground : remote.p2_ground;
         m.sides = source == 0 ? remote.c2_sides : remote.p2_sides;
+        m.below = remote.floor;
         for (int side = 0; side < 2; ++side)
             if (remote.side_nodes(source)[side] > 0) {
                 m.side_sample[side] = fd::remote_side_entry(n, source, side);
@@ -299,13 +301,14 @@ std::vector<fd::RemotePoint> remote_points(const RemoteElectrodes& remote,
             }
         if (!present) continue;
         fd::add_surface_points(m, nelec, source * n, source * n, ground.data(), nearest, points);
-        // The borehole electrodes from where the remote electrode stands, below the surface.
+        // The borehole electrodes from where the remote electrode stands, below the surface
+        // (their depths count from the water floor).
         for (int e = nelec; e < n; ++e) {
             double x, z;
             electrode_position(table, nelec, e, x, z);
             fd::RemotePoint p;
             p.sample = p.value = source * n + e;
-            p.d = std::max(std::hypot(m.at - x, z), nearest);
+            p.d = std::max(std::hypot(m.at - x, z + remote.floor), nearest);
             p.s = m.strike;
             p.h = m.h;
             points.push_back(p);

@@ -94,6 +94,10 @@ struct RemoteElectrodes {
     /// along the line (fd::remote_sides; node 0: none).
     fd::RemoteSides c2_sides, p2_sides;
     int c2_side_node[2] = {0, 0}, p2_side_node[2] = {0, 0};
+    /// How far below their nodes, on the surface row (the water surface), the water floor lies,
+    /// on which the surface electrodes stand and from which the buried ones' depths count (0
+    /// without water).
+    double floor = 0.0;
     /// The resistivity of the ground as each and the nodes at its sides see it (complex for a
     /// complex run), towards which their potentials are continued beyond the wavenumbers the
     /// mesh resolves (set_ground).

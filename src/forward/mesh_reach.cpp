@@ -114,6 +114,29 @@ constexpr double layer_wavenumber = 0.25;
 // high at L = 1e6 and 2e6 (at 16 nodes a spacing 0.37 and 0.34 % off), 1.3 % low at 5e6 and
 // 3.1 % at 1e7, and at 4e7 the element roads fail to factorise, at 5e7 the finite differences.
 constexpr double farthest_layer_reach = 2e6;
+// A remote electrode off the line along strike gives its potentials at the line by the cosine
+// transform over the wavenumbers, in which the ratio of each sample to a homogeneous earth's is
+// a spline of ln k. On layered ground that ratio turns from the deep ground's resistivity to the
+// top layer's across the wavenumbers of the layering, where cos(k s) at the strike distance s
+// turns faster than the samples: the spline's misfit there (0.1 to 0.3 % of the ratio at the
+// settings' step of 0.75 in ln k) is not cancelled as the potential is, some 1/s of the samples'
+// size. Measured with exact two-layer samples at the settings' 12 wavenumbers from 0.002 to 8,
+// the potentials of points 0.5 to 20 spacings along the line and 4 to 80 off it spread by up to
+// 3.1 % over 200 ohm-m 2 spacings thick on 20 ohm-m, 3.4 % over 100 on 10 ohm-m 5 spacings thick
+// and 15 % over 1000 on 20 ohm-m 1 spacing thick (0.04 % over the reverse contrast); the
+// pole-dipole data of 32 electrodes 2 m apart over 200 ohm-m 4 m thick on 20 ohm-m with C2 80 m
+// off the line read 2.4 to 3.5 % off on every road where their potential electrodes stood near
+// C2's x (the nine-point road 2.4 % at 4 and 8 nodes a spacing), with C2 40 m off 10 to 12 %
+// (of the larger of the datum and C2's share in it). At a step of 0.36 (25 wavenumbers) the
+// spreads are 0.03, 0.06 and 2.0 % (0.15 % where the electrodes take their own samples, beyond
+// the sides of fd::remote_sides), and with C2 80 m off every road's data read as its line's
+// own, the nine-point road's 0.15 %; at a step of 0.42 0.22 %, at 0.45 0.73 %. Up to two
+// spacings off the line the spreads stay within 0.9 % at the settings' step (1000 on 20 ohm-m),
+// less than the second-order roads' own error beside a remote electrode there (0.6 to 1.7 % at 4
+// nodes a spacing): those keep the settings' wavenumbers, as homogeneous ground does, on which the
+// ratio rule is exact.
+constexpr double strike_step = 0.36;
+constexpr double strike_dense_from = 2.0;
 
 // A remote electrode is placed on the nodes nearest to it unless they are among the three
 // outermost lines of the mesh: four lines beyond it give it its nodes. Its potentials at the
@@ -708,6 +731,25 @@ BuriedReach buried_reach(const ModelSettings& s) {
     return r;
 }
 
+// Whether a remote electrode stands farther off the line along strike than strike_dense_from
+// over ground that is not one medium throughout: flat, every cell of one resistivity and, with
+// chargeabilities or Cole-Cole values, of one of each. The ratio rule of the strike transform is
+// exact on one medium.
+bool far_off_line_on_varied_ground(const ModelSettings& s) {
+    if (s.remote_electrodes <= 0) return false;
+    if (std::fabs(s.c2_remote_y) <= strike_dense_from &&
+        std::fabs(s.p2_remote_y) <= strike_dense_from)
+        return false;
+    if (s.tflag > 0 || !s.cell_conductivity) return true;
+    const int cells = s.nx_cells * s.nz_cells;
+    auto varies = [cells](const auto* v) {
+        return v && std::any_of(v, v + cells, [&](auto x) { return x != v[0]; });
+    };
+    if (varies(s.cell_conductivity)) return true;
+    if (s.nip > 0 && varies(s.cell_conductivity_ip)) return true;
+    return (s.ntau > 0 && varies(s.tau_codes)) || (s.ncip > 0 && varies(s.cexp_codes));
+}
+
 } // namespace
 
 double layer_side_reach(const ModelSettings& s) {
@@ -776,9 +818,21 @@ bool reach_wavenumbers(const ModelSettings& s, double first, model::SurveyInputs
     const BuriedReach buried = buried_reach(s);
     if (buried.image > 0.0f) lowest = std::min(lowest, image_wavenumber / double(buried.image));
     lowest = std::min(lowest, layer_first_wavenumber(s));
+    const double span = std::log(double(in.ky_max) / first);
+    // The wavenumbers below the first the pairs or the layering need at a step of `step`.
+    auto below = [&](double step) {
+        return first > lowest ? int(std::ceil(std::log(first / lowest) / step)) : 0;
+    };
+    // Off the line, the fewest more between the first and the last that bring their step to
+    // strike_step, as far as `most` leaves room beside those below.
+    if (remote_pairs && far_off_line_on_varied_ground(s))
+        for (int n = in.nky + 1; span / double(in.nky - 1) > strike_step; ++n) {
+            if (n + below(span / double(n - 1)) > most) break;
+            in.nky = n;
+        }
     if (!(first > lowest)) return true;
-    const double step = std::log(double(in.ky_max) / first) / double(in.nky - 1);
-    const int needed = int(std::ceil(std::log(first / lowest) / step));
+    const double step = span / double(in.nky - 1);
+    const int needed = below(step);
     const int more = std::min(needed, most - in.nky);
     if (more > 0) {
         in.nky += more;

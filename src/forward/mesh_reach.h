@@ -66,9 +66,12 @@ double layer_reach_followed(double first);
 /// spacings), or above layer_first_wavenumber, in.nky grows by the fewest steps of the solver's
 /// logarithmic spacing (from `first` to in.ky_max) that take the first wavenumber to those or
 /// below, and in.ky_min falls by as many steps, at most to `most` wavenumbers in all: the
-/// wavenumbers above stay as they were. Returns false when `most` fall short of the lowest the
-/// pairs or the layering need (in.nky is then `most`, in.ky_min the lowest they reach), true
-/// otherwise.
+/// wavenumbers above stay as they were. A remote electrode more than two unit spacings off the
+/// line along strike over ground that is not one medium throughout (with `remote_pairs`) takes
+/// more wavenumbers between `first` and in.ky_max first, the fewest that bring their step in
+/// ln k to 0.36 as far as `most` leaves room beside those the reach below needs. Returns false
+/// when `most` fall short of the lowest the pairs or the layering need (in.nky is then `most`,
+/// in.ky_min the lowest they reach), true otherwise.
 bool reach_wavenumbers(const ModelSettings& settings, double first, model::SurveyInputs& in,
                        bool remote_pairs = true, int most = fd::max_wavenumbers);
 

@@ -621,7 +621,10 @@ TEST(RemoteElectrodes, AnOlderModelFileOfAnArrayThatDoesNotUseThemReadsWithItsRe
 // 25 (2 m of 20 ohm-m over 100 ohm-m, a spacing of 2 m): its potential at the electrodes near it
 // along the line is taken at the nodes of their row a spacing either side (those of the water
 // surface read 11 % high), within 0.79 % of the layered earth's everywhere (1.19 % while it
-// stood a column aside).
+// stood a column aside). The electrodes a spacing along read those 0.79 % low while their
+// distance from C2 in the section plane left out the water's depth (1.2 % at the finer
+// wavenumbers P2 300 m along strike takes now); 0.09 % now, electrode 13 0.50 %, the others
+// within 0.31 %.
 TEST(RemoteElectrodes, BesideTheLineOnWater) {
     CommandFixture f(64, 4000);
     ModelSettings& m = f.r.m;
@@ -643,7 +646,44 @@ TEST(RemoteElectrodes, BesideTheLineOnWater) {
         // Unit current, distances in unit spacings; the source on the water surface.
         const double v =
             spacing * test_support::buried_layer_potential(20.0, 100.0, 2.0, r, 0.0, 2.0);
-        EXPECT_NEAR(f.r.p.fe_vector_a[e] / v, 1.0, 0.0085) << "electrode " << e + 1;
+        EXPECT_NEAR(f.r.p.fe_vector_a[e] / v, 1.0, 0.0055) << "electrode " << e + 1;
+    }
+}
+
+// Under the same water and C2, a hole of six electrodes 0.5 to 3 m below the floor at C2's x:
+// their depths count from the floor, and while their distance from C2 in the section plane left
+// out the water's depth they read 2.6 % low at 0.5 m and 0.45 % at 2 m; now within 0.12 %.
+TEST(RemoteElectrodes, BuriedUnderWater) {
+    CommandFixture f(64, 4000);
+    ModelSettings& m = f.r.m;
+    const double depths[] = {0.5, 1.0, 1.5, 2.0, 2.5, 3.0};
+    std::ostringstream text;
+    text << "Buried electrodes under water\n25\n8\n1\nNumber of water layers\n1\n"
+            "Water layer: resistivity, x of its start and end, thickness\n20.0 0.0 48.0 2.0\n"
+            "2.0\nFar electrodes\nC2 electrode location\n24.0 2.0\nP2 electrode location\n"
+            "24.0 -300.0\n2\n0 1\n1\n4\n100\n12\n0.5 1 1.5 2 2.5 3 3.7 4.5 5.5 6.8 8.4 10.4\n"
+            "Boreholes\nNumber of boreholes\n1\nBorehole 1\n6\n";
+    for (double z : depths)
+        text << "24.0 " << z << "\n";
+    for (int row = 0; row < 12; ++row)
+        text << "0\n";
+    text << "2\n";
+    for (int sparse : {0, 1}) {
+        SCOPED_TRACE(sparse ? "sparse elements" : "band elements");
+        f.read(f.home.write("buried.mod", text.str()));
+        ASSERT_EQ(m.nborehole_nodes, 6) << f.h.output();
+        m.fem = 1;
+        m.sparsefem = sparse;
+        f.calculate();
+        ASSERT_EQ(m.data_ready, 1) << f.h.output();
+        const double spacing = 2.0;
+        for (int b = 0; b < 6; ++b) {
+            // Unit current, distances in unit spacings; the source on the water surface, C2 2 m
+            // along strike from the hole.
+            const double v = spacing * test_support::buried_layer_potential(20.0, 100.0, 2.0, 2.0,
+                                                                            0.0, 2.0 + depths[b]);
+            EXPECT_NEAR(f.r.p.fe_vector_a[25 + b] / v, 1.0, 0.0013) << "borehole " << b + 1;
+        }
     }
 }
 
