@@ -207,9 +207,19 @@ void add_surface_points(const RemoteOnMesh& r, int nelec, int first_sample, int 
         // In the section plane from the remote electrode's nodes.
         const double from = std::hypot(along, r.below);
         if (along < r.sides.within && sides > 0) {
-            // From each side as near as the electrode stands to it.
+            // From each side as near as the electrode stands to it, where the sides stand a few
+            // spacings apart; within a unit spacing, from both alike, so that the electrodes
+            // either side of it take alike what the mesh gives. By the line's end the mesh
+            // beyond differs from the mesh before it: C2 a spacing off at 23.5 of a line of 25
+            // at 12 nodes a spacing, five-point, read 0.46 % low at the electrode at 24 by its
+            // nearer side and 0.18 % at 23, and the data of the dipoles about it up to 74 % off
+            // (89 % on the original finite differences at 6 nodes); alike, 0.32 % at both, and
+            // every datum within 2.3 % at any node count (3.1 % by quadrilaterals). Between a
+            // unit spacing and two, the one leans into the other.
             const double span = r.sides.along[0] + r.sides.along[1];
-            const double after = std::clamp((e - r.at + r.sides.along[0]) / span, 0.0, 1.0);
+            const double lean = std::clamp(r.sides.within - near_along_line, 0.0, 1.0);
+            const double after =
+                0.5 + lean * (std::clamp((e - r.at + r.sides.along[0]) / span, 0.0, 1.0) - 0.5);
             for (int side = 0; side < 2; ++side) {
                 if (r.side_sample[side] < 0) continue;
                 const double side_from = std::hypot(r.sides.along[side], r.below);

@@ -500,8 +500,9 @@ namespace {
 // A Wenner line of 21 electrodes 1 m apart at `nodes` nodes a spacing over 100 ohm-m, its rows
 // `top` metres thick down to 1 m (two at least) and growing by 1.2 below, to 10 m (nine rows at
 // least); with `remote` electrodes C2 2.5 m before the first electrode and P2 25 m along the
-// line 3 m beside it, which the Wenner data do not use but about which the calculation cuts
-// columns.
+// line 2 m beside it, which the Wenner data do not use but about which the calculation cuts
+// columns. (Farther off the line a remote electrode makes ground that is not one medium take
+// finer wavenumbers, so that a block perturbed on the half-space would change them too.)
 std::string rows_model(int nodes, double top, bool remote = false) {
     std::vector<double> depths;
     double z = 0.0, step = top;
@@ -511,7 +512,7 @@ std::string rows_model(int nodes, double top, bool remote = false) {
         depths.push_back(z += step *= 1.2);
     std::ostringstream f;
     f << "Rows near the surface\n21\n6\n0\n1.0\n";
-    if (remote) f << "Far electrodes\nC2 electrode location\n-2.5 0\nP2 electrode location\n25 3\n";
+    if (remote) f << "Far electrodes\nC2 electrode location\n-2.5 0\nP2 electrode location\n25 2\n";
     f << "2\n0 1\n1\n" << nodes << "\n100\n" << depths.size() << "\n";
     for (double d : depths)
         f << d << " ";
