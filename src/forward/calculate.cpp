@@ -34,6 +34,24 @@
 
 namespace forward {
 
+namespace {
+
+// Whether the band elements give way to the sparse elements, which solve the same elements: the
+// band factorisation, column after column, loses the precision of the solutions over a
+// far-reaching layering sooner than the sparse solver's nested dissection (layer_reach_held),
+// and where the band would not hold the layering's reach the sparse solver does (its
+// resistivities hold every reach the calculation follows). The sensitivity values' work files
+// are the band solver's alone.
+bool band_gives_way(const ModelSettings& s) {
+    if (s.jacob == 1 || !(layer_side_reach(s) > 0.0)) return false;
+    const SolverMesh mesh(s, reach_for_model(s, widest_datum_span(s)));
+    const bool ip = s.nip > 0;
+    return !layer_reach_held(s, mesh, ip ? PrecisionRoad::ip_band : PrecisionRoad::band).holds() &&
+           layer_reach_held(s, mesh, ip ? PrecisionRoad::ip_elements : PrecisionRoad::held).holds();
+}
+
+} // namespace
+
 Solver chain_solver(const ModelSettings& s) {
     if (s.fem == 0) {
         if (s.fd_type == 2 && s.nip == 0) return Solver::fd_9pt;
@@ -41,7 +59,7 @@ Solver chain_solver(const ModelSettings& s) {
         return Solver::fd_5pt;
     }
     if (s.fem_variant != 0) return Solver::fe_q4;
-    if (s.sparsefem != 0) return Solver::fe_sparse;
+    if (s.sparsefem != 0 || band_gives_way(s)) return Solver::fe_sparse;
     return Solver::fe_band;
 }
 
@@ -137,7 +155,7 @@ model::SolverResult refuse_unheld() {
     model::report_error(model::Shown::box, "Error Message",
                         "A remote electrode stands farther off the line than the mesh "
                         "reaches:\nits potentials cannot be calculated.");
-    return model::SolverResult::failure(model::SolverStatus::bad_input);
+    return model::SolverResult::failure(model::SolverStatus::refused);
 }
 
 // A run with the sensitivity work files whose fd::max_sensitivity_wavenumbers wavenumbers, the
@@ -157,7 +175,7 @@ model::SolverResult refuse_far_remote(ModelSettings& s, float lowest) {
                         "calculate without the sensitivity values (Edit menu, \"Include\n"
                         "calculations for sensitivity values\", first answer No).",
                         far * s.unit_spacing, far, held * s.unit_spacing, held);
-    return model::SolverResult::failure(model::SolverStatus::bad_input);
+    return model::SolverResult::failure(model::SolverStatus::refused);
 }
 
 // Whether the layering carries the current farther than a run whose wavenumbers start at
@@ -201,7 +219,88 @@ model::SolverResult refuse_far_layers(ModelSettings& s, double first, bool work_
                         three_figures(reach * s.unit_spacing).c_str(), three_figures(reach).c_str(),
                         three_figures(followed * s.unit_spacing).c_str(),
                         three_figures(followed).c_str(), files);
-    return model::SolverResult::failure(model::SolverStatus::bad_input);
+    return model::SolverResult::failure(model::SolverStatus::refused);
+}
+
+// The road whose precision a far-reaching layering tests (layer_reach_held) for the chain's
+// passes: the non-linear IP run, the linear IP of the solver (the spectral chain's first two
+// passes), or the solver's resistivities.
+PrecisionRoad precision_road(const ModelSettings& s) {
+    if (nonlinear_ip_chain(s)) return PrecisionRoad::nonlinear_ip;
+    const Solver solver = chain_solver(s);
+    if (s.nip > 0 && s.fem == 0) return PrecisionRoad::ip_differences;
+    if (s.nip > 0)
+        return solver == Solver::fe_band ? PrecisionRoad::ip_band : PrecisionRoad::ip_elements;
+    if (solver == Solver::fe_band) return PrecisionRoad::band;
+    if (solver == Solver::fe_q4) return PrecisionRoad::quadrilateral;
+    return PrecisionRoad::held;
+}
+
+const char* road_words(PrecisionRoad road) {
+    switch (road) {
+    case PrecisionRoad::band:
+        return "finite-element calculation";
+    case PrecisionRoad::quadrilateral:
+        return "quadrilateral finite-element calculation";
+    case PrecisionRoad::ip_differences:
+        return "IP calculation by finite differences";
+    case PrecisionRoad::nonlinear_ip:
+        return "non-linear IP calculation";
+    case PrecisionRoad::spectral:
+        return "spectral IP calculation";
+    default:
+        return "IP calculation by finite elements";
+    }
+}
+
+} // namespace
+
+bool holds_pole_data(const ModelSettings& s) {
+    return s.array_type == 4 && s.remote_electrodes != 1;
+}
+
+ChainHold chain_layer_hold(const ModelSettings& s, float span) {
+    ChainHold chain{LayerHold(), precision_road(s)};
+    if (layers_beyond(s, 0.0)) return chain;
+    const SolverMesh mesh = chain_mesh(s, span);
+    chain.hold = layer_reach_held(s, mesh, chain.road);
+    if (s.fem != 0 && s.nip > 0 && s.ntau > 0 && chain.road != PrecisionRoad::nonlinear_ip) {
+        const LayerHold spectral = layer_reach_held(s, mesh, PrecisionRoad::spectral);
+        if (spectral.reach * chain.hold.held > chain.hold.reach * spectral.held)
+            chain = {spectral, PrecisionRoad::spectral};
+    }
+    return chain;
+}
+
+void tell_imprecise_layers(const ModelSettings& s, const ChainHold& chain) {
+    const LayerHold& hold = chain.hold;
+    const double u = s.unit_spacing;
+    model::report_error(model::Shown::box, "Error Message",
+                        "The layers carry the current farther sideways than this calculation\n"
+                        "holds the precision of pole-pole data: the conductive ground above\n"
+                        "the resistive base carries it some %s m (%s unit spacings),\n"
+                        "and over ground %.3g m thick with mesh rows of %.3g m the\n"
+                        "%s holds it\n"
+                        "to %s m (%s unit spacings). Thicker mesh rows near the surface\n"
+                        "(fewer nodes a unit spacing) hold it farther; the data of the other\n"
+                        "arrays keep their precision.",
+                        three_figures(hold.reach * u).c_str(), three_figures(hold.reach).c_str(),
+                        hold.depth * u, hold.row * u, road_words(chain.road),
+                        three_figures(hold.held * u).c_str(), three_figures(hold.held).c_str());
+}
+
+namespace {
+
+// Pole-pole data whose layering the chain's road does not hold (chain_layer_hold) are refused
+// before anything is calculated or written, with the layer's reach, the reach held and what it
+// depends on (tell_imprecise_layers).
+model::SolverResult refuse_imprecise_layers(ModelSettings& s, float span) {
+    if (!holds_pole_data(s)) return {};
+    const ChainHold chain = chain_layer_hold(s, span);
+    if (chain.hold.holds()) return {};
+    s.sens_potentials_ready = 0;
+    tell_imprecise_layers(s, chain);
+    return model::SolverResult::failure(model::SolverStatus::refused);
 }
 
 // The lines of the mesh the band solver's work files hold, the model's part of `mesh`: which of
@@ -410,6 +509,8 @@ void tell_method(const ModelSettings& s, bool finite_elements) {
 // spectral pass; or the one complex pass of the non-linear IP model, on a mesh that reaches the
 // datum span `span`. The first failure ends the chain.
 model::SolverResult run_chain(ModelSettings& s, const ProgLim& limits, Potentials& p, float span) {
+    if (const model::SolverResult held = forward::refuse_imprecise_layers(s, span); !held.ok())
+        return held;
     // The apparent IP of the tables follows the run that fills them.
     s.potentials_ip_type = forward::nonlinear_ip_chain(s) ? 1 : 0;
     if (forward::nonlinear_ip_chain(s)) {
@@ -561,6 +662,8 @@ void show_ending(model::SolverResult status, bool finite_elements, double second
         std::snprintf(text, sizeof text, "Calculations completed.\nTime taken was %.2f seconds.",
                       seconds);
         dialog_result = model::ask_message(text, "Message", ui::mb_ok | ui::mb_iconinformation);
+    } else if (status.status == model::SolverStatus::refused) {
+        // The refusal's own box has said why the model was not calculated.
     } else if (status.status == model::SolverStatus::user_abort) {
         model::show_message("Calculations stopped by the user.\nNo apparent values were formed.",
                             "Message");

@@ -25,6 +25,16 @@ namespace {
 // two spans of the widest datum away; at one span the pole-pole data of a 96-electrode line
 // read 3.4 % off, at half a span the Wenner data of 301 electrodes 5 %.
 constexpr float growth = 1.5f;
+// The mesh's sides and bottom take the ground beyond them as it is seen from the mesh's centre:
+// a source near an end of a long line stands half the line from it, and the sides and bottom
+// must lie farther than two spans of short data. Two spans of the widest datum of the standard
+// sets (a third of the line or more) reach far enough, those of fewer levels chosen do not: a
+// 221-electrode pole-pole line over 100 ohm-m with 12 'a' spacings read its a = 12 data 16 %
+// high at the line's ends (101 ohm-m in its middle), a 301-electrode one with a up to 12 and 27
+// over 10 ohm-m 2.5 m thick on 100 ohm-m 14 and 13.5 %, and a 101-electrode one with a up to 22
+// 2.3 %; the mesh reaching at least as far as for data a third of the line wide, as the
+// standard sets', reads them within 0.9, 1.2 and 1.2 %.
+constexpr float span_per_line = 1.0f / 3.0f;
 // A graded mesh (a fourth-order formulation's) takes at least four columns a unit spacing along
 // the line: at two nodes a spacing its samples of the wavenumbers that carry the nearest
 // data are those of cells half a spacing wide (a layer of half a spacing of 200 over 20 ohm-m:
@@ -137,6 +147,57 @@ constexpr double farthest_layer_reach = 2e6;
 // ratio rule is exact.
 constexpr double strike_step = 0.36;
 constexpr double strike_dense_from = 2.0;
+// Within that reach the lowest wavenumbers' solutions over a conductive layer on a very resistive
+// base are nearly one potential over the whole layer out to the layer's reach, and the solvers
+// find that potential as a small difference of the large couplings of the thin mesh rows across
+// the wide padding columns: a solution keeps less of its precision the farther the layer carries
+// the current and the thinner the rows above the base (the rows of the top unit spacing are cut
+// to the node spacing). What a solution loses is a potential common to the whole line, which a
+// difference of potentials cancels: pole-pole data lose it, every other array keeps its
+// precision (non-linear IP of Wenner and dipole-dipole data over 1 ohm-m 1 m thick on 2000000
+// ohm-m at 16 nodes a spacing within 0.15 %, pole-pole 23 % off). How much a pole-pole datum
+// loses depends on the road: the band factorisation, column after column, loses more than the
+// sparse solvers' nested dissection, and an IP value, a small difference of two solutions (the
+// linear IP) or the small part of one (the non-linear and spectral runs), some seven times as
+// much as a resistivity. Measured with pole-pole data of 1 to 13 m on a 41-electrode line at 2,
+// 4, 8 and 16 nodes a spacing (rows of 0.25 m in the top metre, cut to 0.125 and 0.0625 m at 8
+// and 16 nodes) over 1 ohm-m 0.5, 1 and 10 m thick on bases of 20000 to 2000000 ohm-m
+// (L = 1e5 to 2e6 spacings, chargeabilities 0.01 over 0.1, apparent IP 16 to 18 mV/V), against
+// the same roads factorised in extended precision (the band and complex runs) or against the
+// chargeability of a uniformly chargeable earth (m 0.0177, the sparse solvers' linear IP): at
+// L = 1e6 over 1 m the non-linear IP lost 0.75, 4.0 and 14 % at 4, 8 and 16 nodes a spacing
+// (2e6: 2.5, 10 and 23 %), the spectral quadrature 0.95, 3.2 and (5e5) 4.5 %, the band
+// elements' resistivities 0.10, 0.46 and 2.2 % (2e6: 0.32, 1.6 and 4.6 %), the finite
+// differences' linear IP 0.48, 2.6 and 13 %. A road loses 0.5 % of a datum at a reach that is
+// nearly the same multiple of the thinnest row above the base at every node count (the
+// non-linear IP at 3.3e6, 3.1e6 and 3.2e6 times it, the 2 and the 4 nodes a spacing alike on
+// rows of 0.25 m) and grows with the fourth root of the base's depth (at 10 m 1.8 to 3.4 times
+// as far as at 1 m, at 0.5 m 0.84 times): the multiple is the least each road measured, in unit
+// spacings per unit spacing of row. The finite differences' and the sparse elements'
+// resistivities read within 0.8 % of the layered earth at every reach and node count, their
+// own mesh's error; the quadrilateral elements' lose 0.5 % at about 1.1e7 rows (0.88 and 3.4 %
+// at 1e6 and 2e6 at 16 nodes a spacing).
+double held_per_row(PrecisionRoad road) {
+    switch (road) {
+    case PrecisionRoad::band: // 7.9e6 to 1.0e7 measured
+        return 8e6;
+    case PrecisionRoad::quadrilateral:
+        return 1.1e7;
+    case PrecisionRoad::ip_differences: // 2.4e6 to 4e6
+        return 2.4e6;
+    case PrecisionRoad::ip_band: // 1.7e6 to 3.3e6
+        return 1.7e6;
+    case PrecisionRoad::ip_elements: // the sparse 2.6e6 to 4e6, the quadrilateral 2.6e6 to 7e6
+        return 2.6e6;
+    case PrecisionRoad::nonlinear_ip: // 3.1e6 to 3.4e6
+        return 3e6;
+    case PrecisionRoad::spectral: // 2.5e6 to 3.0e6
+        return 2.5e6;
+    case PrecisionRoad::held:
+        break;
+    }
+    return INFINITY;
+}
 
 // A remote electrode is placed on the nodes nearest to it unless they are among the three
 // outermost lines of the mesh: four lines beyond it give it its nodes. Its potentials at the
@@ -770,8 +831,32 @@ double layer_reach_followed(double first) {
                        : farthest_layer_reach;
 }
 
+LayerHold layer_reach_held(const ModelSettings& s, const SolverMesh& mesh, PrecisionRoad road) {
+    LayerHold hold;
+    const double per_row = held_per_row(road);
+    if (!std::isfinite(per_row) || !s.cell_conductivity || s.nx_cells <= 0) return hold;
+    // The rises of the model's outermost columns, which the ground beyond the mesh continues
+    // (as layer_side_reach), against the mesh rows above each.
+    for (const int i : {1, s.nx_cells}) {
+        double conductance = 0.0, depth = 0.0, thinnest = INFINITY;
+        for (int j = 1; j <= s.nz_cells; ++j) {
+            const double cell = s.cell_conductivity[index2d(i, j, s.nx_cells)];
+            if (j > 1 && cell < s.cell_conductivity[index2d(i, j - 1, s.nx_cells)]) {
+                const LayerHold rise{conductance / cell, per_row * thinnest * std::pow(depth, 0.25),
+                                     depth, thinnest};
+                if (rise.reach * hold.held > hold.reach * rise.held) hold = rise;
+            }
+            for (int r = mesh.row(j); r < mesh.row(j + 1); ++r)
+                thinnest = std::min(thinnest, double(mesh.row_dz[std::size_t(r - 1)]));
+            conductance += s.node_row_dz[j - 1] * cell;
+            depth += s.node_row_dz[j - 1];
+        }
+    }
+    return hold;
+}
+
 Reach reach_for_model(const ModelSettings& s, float span) {
-    Reach r = reach_for_span(span);
+    Reach r = reach_for_span(std::max(span, span_per_line * float(s.nelec - 1)));
     // The ground below is every column; beyond the sides, the model's outermost columns.
     if (s.cell_conductivity && s.nx_cells > 0)
         for (int i = 1; i <= s.nx_cells; ++i) {

@@ -58,6 +58,37 @@ double layer_first_wavenumber(const ModelSettings& settings);
 /// which a mesh that reaches as far loses the precision of its solutions.
 double layer_reach_followed(double first);
 
+/// How a calculation's data keep the precision of its solutions over a layering that carries the
+/// current far: by the way its solver factors its matrices and whether a datum is a ratio of two
+/// solutions (an IP value).
+enum class PrecisionRoad {
+    held,           ///< the finite differences' and the sparse elements' resistivities
+    band,           ///< the band elements' resistivities
+    quadrilateral,  ///< the quadrilateral elements' resistivities
+    ip_differences, ///< linear IP by the finite differences
+    ip_band,        ///< linear IP by the band elements
+    ip_elements,    ///< linear IP by the sparse or the quadrilateral elements
+    nonlinear_ip,   ///< the non-linear IP run
+    spectral,       ///< the spectral run's in-phase and quadrature values
+};
+
+class SolverMesh;
+
+/// A rise of the resistivity downwards in the model's outermost columns against how far a road
+/// holds its precision over it: the layer's reach there (as layer_side_reach, unit spacings),
+/// the reach held (infinity for a road that holds every reach followed), the rise's depth and
+/// the thinnest row of the solver mesh above it (unit spacings).
+struct LayerHold {
+    double reach = 0.0, held = INFINITY, depth = 0.0, row = 0.0;
+    bool holds() const { return !(reach > held); }
+};
+
+/// The rise of the model's layering that `road` holds least on `mesh` (the mesh its passes solve
+/// on): the road holds a layer's reach up to a multiple of the thinnest mesh row above the rise
+/// times the fourth root of the rise's depth, a multiple measured for each road.
+LayerHold layer_reach_held(const ModelSettings& settings, const SolverMesh& mesh,
+                           PrecisionRoad road);
+
 /// Wavenumbers for the pairs with a remote electrode (the settings' remote_electrodes > 0 and
 /// `remote_pairs`: a solver that holds them) and with a buried one: when the first wavenumber
 /// `first` (what the solver makes of in.ky_min) lies above 1/d, d the distance of the farthest

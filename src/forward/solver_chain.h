@@ -2,6 +2,7 @@
 // and the normalisation).
 #pragma once
 
+#include "forward/mesh_reach.h"
 #include "model/records_fwd.h"
 #include "model/solver_io.h"
 
@@ -44,6 +45,25 @@ SolverMesh chain_mesh(const ModelSettings& settings, float span);
 model::SolverResult run_solver(ModelSettings& settings, const ProgLim& limits, Solver solver,
                                float span, const float* cells, double* table_a, double* table_b,
                                double* remote);
+
+/// Whether the datum list holds pole-pole data (without remote electrodes where the model puts
+/// them): the potential of one electrode alone, which over a far-reaching layering loses the
+/// precision of its solutions sooner than any difference of potentials does.
+bool holds_pole_data(const ModelSettings& settings);
+
+/// The road of the chain's passes for the datum span `span` (the spectral chain's linear IP
+/// passes and its spectral run, the worse) and the rise of the model's layering it holds least
+/// on their mesh (layer_reach_held); a rise that holds for a layering the passes do not follow
+/// (layer_reach_followed), which they refuse themselves.
+struct ChainHold {
+    LayerHold hold;
+    PrecisionRoad road = PrecisionRoad::held;
+};
+ChainHold chain_layer_hold(const ModelSettings& settings, float span);
+
+/// The box that pole-pole data over a layering the road does not hold (chain_layer_hold) are
+/// refused with: the layer's reach, the reach held and what it depends on.
+void tell_imprecise_layers(const ModelSettings& settings, const ChainHold& chain);
 
 /// The complex passes of the chain: the non-linear IP run (every pass of the IP model) and the
 /// spectral IP run (after the resistivity and IP passes).

@@ -63,6 +63,7 @@ enum class SolverStatus {
     pivot,      ///< the factorisation met a non-positive pivot (SolverResult::row says where)
     bad_result, ///< a result failed its own check (a homogeneous run without a pair potential)
     user_abort, ///< the user broke the run (Esc, Q, q or a close request)
+    refused,    ///< the model was declined before any solver ran; its box has said why
 };
 
 /// The result of a solver run.

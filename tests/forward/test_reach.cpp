@@ -96,6 +96,27 @@ TEST(MeshReach, EveryDatumOfTheStandardSetsOnShallowGrids) {
     }
 }
 
+// Four levels of pole-pole data on a 96-electrode line: the mesh's sides and bottom take the
+// ground beyond them as seen from the mesh's centre, half the line from a source at an end, and
+// a mesh reaching two spans of the data alone read them up to 6.7 % high there (finite
+// differences; finite elements 6.5 %), now 0.88 and 0.78 %.
+TEST(MeshReach, FewLevelsOnALongLineReachAsFarAsTheStandardSets) {
+    CommandFixture f(96, 16000);
+    ModelSettings& m = f.r.m;
+    for (const int fem : {0, 1}) {
+        SCOPED_TRACE(fem);
+        f.read(f.home.write("line.mod", line_model(96, 2, Depths::generic)));
+        ASSERT_EQ(m.model_read, 1) << f.h.output();
+        m.fem = fem;
+        m.n_a_spacings_wenner = m.nlev = 4;
+        m.ndata = calc_datum_points(m, f.r.limits);
+        f.calculate();
+        ASSERT_EQ(m.data_ready, 1) << f.h.output();
+        ASSERT_EQ(forward::widest_datum_span(m), 4.0f);
+        EXPECT_LT(f.worst(100.0), 0.01);
+    }
+}
+
 // A model of three resistivities (left block, right block, bottom row) padded on both sides and
 // below: padding spacings grow by 1.5 from the model's outermost ones, the model's nodes move
 // right by the left padding, and every padding cell takes the nearest model cell's value.

@@ -6,6 +6,9 @@
 #include "fixture.h"
 
 #include "forward/apparent.h"
+#include "forward/commands.h"
+#include "forward/configurations/configurations.h"
+#include "platform/sys/sys.h"
 #include "support/layered_earth.h"
 
 #include <algorithm>
@@ -28,12 +31,13 @@ enum class Ip { none, chargeable, spectral };
 constexpr double tau = 0.01, cexp = 0.5;
 const double frequencies[] = {1.0, 10.0};
 
-// A pole-pole line of `nelec` electrodes 1 m apart at `nodes` nodes a spacing over `earth`
-// (layers from the top, the last the base): grid lines every quarter metre down to 2 m, then
-// growing, a line at every layer boundary (none within a tenth of a metre of it), the rows
-// coded by the layer they lie in. The layers' chargeabilities `m` (one for each) with `ip`.
+// A line of `nelec` electrodes 1 m apart at `nodes` nodes a spacing over `earth` (layers from
+// the top, the last the base), pole-pole unless `array` (the model file's code) says otherwise:
+// grid lines every quarter metre down to 2 m, then growing, a line at every layer boundary (none
+// within a tenth of a metre of it), the rows coded by the layer they lie in. The layers'
+// chargeabilities `m` (one for each) with `ip`.
 std::string layered_line(int nelec, int nodes, const std::vector<Layer>& earth, Ip ip = Ip::none,
-                         const std::vector<double>& m = {}) {
+                         const std::vector<double>& m = {}, int array = 2) {
     std::vector<double> bounds;
     double top = 0.0;
     for (std::size_t i = 0; i + 1 < earth.size(); ++i)
@@ -79,7 +83,7 @@ std::string layered_line(int nelec, int nodes, const std::vector<Layer>& earth, 
           << cexp << "\n"
           << zeros.str() << "Number of frequencies\n2\nFrequency values\n"
           << frequencies[0] << " " << frequencies[1] << "\n";
-    f << "2\n";
+    f << array << "\n";
     return f.str();
 }
 
@@ -122,12 +126,32 @@ std::vector<ComplexLayer> complex_earth(const std::vector<Layer>& earth,
     return layers;
 }
 
-// The worst deviations of the pole-pole data of `road` from the layered earth: of the apparent
-// resistivity (relative), of the apparent chargeability (mV/V; Seigel's for the linear road,
-// 1000 Im/Re of the complex resistivity rho (1 + i m) for the non-linear one), and of the
-// spectra (relative, the in-phase and quadrature values of both frequencies).
+// The apparent resistivity of the layers `earth` for the surface electrodes e of a datum (1 m
+// apart; those of number 0 absent): the potential difference of the layered earth over the
+// half-space's of 1 ohm-m.
+template <class Earth>
+auto layered_apparent(const forward::DatumElectrodes& e, const Earth& earth) {
+    using Value = decltype(test_support::layered_potential(earth, 1.0));
+    Value v(0.0);
+    double g = 0.0;
+    const int current[2] = {e.c1, e.c2}, potential[2] = {e.p1, e.p2};
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            if (current[i] > 0 && potential[j] > 0) {
+                const double sign = i == j ? 1.0 : -1.0, r = std::abs(current[i] - potential[j]);
+                v += sign * test_support::layered_potential(earth, r);
+                g += sign / (2.0 * M_PI * r);
+            }
+    return v / g;
+}
+
+// The worst deviations of the data of `road` (of any array, on a line 1 m apart) from the
+// layered earth: of the apparent resistivity (relative), of the apparent chargeability (mV/V;
+// Seigel's for the linear road, 1000 Im/Re of the complex resistivity rho (1 + i m) for the
+// non-linear one; `ip_relative` also relative), and of the spectra (relative, the in-phase and
+// quadrature values of both frequencies; `quadrature` the quadrature's alone).
 struct Worst {
-    double rho = 0.0, ip = 0.0, spectrum = 0.0;
+    double rho = 0.0, ip = 0.0, spectrum = 0.0, ip_relative = 0.0, quadrature = 0.0;
 };
 Worst worst_deviations(const ModelSettings& m, const ProgLim& limits, const Road& road,
                        const std::vector<Layer>& earth, const std::vector<double>& chargeability) {
@@ -135,40 +159,39 @@ Worst worst_deviations(const ModelSettings& m, const ProgLim& limits, const Road
     Worst w;
     for (int d = 0; d < m.ndata; ++d) {
         const forward::DatumElectrodes e = forward::datum_electrodes(m, m.array_type, d);
-        const double r = std::abs(e.p1 - e.c1) * m.unit_spacing, k = 2.0 * M_PI * r;
-        double rho = k * test_support::layered_potential(earth, r), ip = 0.0;
+        double rho = layered_apparent(e, earth), ip = 0.0;
         if (road.ip == Ip::chargeable && !road.nonlinear) {
             const double raised =
-                k * test_support::layered_potential(
-                        complex_earth(earth, chargeability,
-                                      [](double p, double q) { return C(p / (1.0 - q)); }),
-                        r)
-                        .real();
+                layered_apparent(e,
+                                 complex_earth(earth, chargeability,
+                                               [](double p, double q) { return C(p / (1.0 - q)); }))
+                    .real();
             ip = 1000.0 * (1.0 - rho / raised);
         }
         if (road.nonlinear) {
-            const C z = k * test_support::layered_potential(
-                                complex_earth(earth, chargeability,
-                                              [](double p, double q) { return p * C(1.0, q); }),
-                                r);
+            const C z =
+                layered_apparent(e, complex_earth(earth, chargeability, [](double p, double q) {
+                                     return p * C(1.0, q);
+                                 }));
             rho = z.real();
             ip = 1000.0 * z.imag() / z.real();
         }
         for (int f = 0; road.ip == Ip::spectral && f < 2; ++f) {
-            const C z = k * test_support::layered_potential(
-                                complex_earth(earth, chargeability,
-                                              [f](double p, double q) {
-                                                  return reference::cole_cole(p, q, tau, cexp,
-                                                                              frequencies[f]);
-                                              }),
-                                r);
+            const C z =
+                layered_apparent(e, complex_earth(earth, chargeability, [f](double p, double q) {
+                                     return reference::cole_cole(p, q, tau, cexp, frequencies[f]);
+                                 }));
             const std::size_t at = std::size_t(d) + std::size_t(f) * limits.max_data_points;
             const C got(m.sip_inphase[at], m.sip_quadrature[at]);
             w.spectrum = std::max(w.spectrum, std::abs(got / z - 1.0));
+            w.quadrature = std::max(w.quadrature, std::fabs(got.imag() / z.imag() - 1.0));
             if (f == 0) rho = std::abs(z);
         }
         w.rho = std::max(w.rho, std::fabs(m.app_resistivity[d] / rho - 1.0));
-        if (road.ip == Ip::chargeable) w.ip = std::max(w.ip, std::fabs(m.app_ip[d] - ip));
+        if (road.ip == Ip::chargeable) {
+            w.ip = std::max(w.ip, std::fabs(m.app_ip[d] - ip));
+            w.ip_relative = std::max(w.ip_relative, std::fabs(m.app_ip[d] / ip - 1.0));
+        }
     }
     return w;
 }
@@ -183,8 +206,11 @@ Worst worst_deviations(const ModelSettings& m, const ProgLim& limits, const Road
 // five-point road calculated the model (over 100000 ohm-m they failed likewise). The nine-point
 // road's padding, whose lines grow by 1.2 and 1.15, reached 3e6 spacings sideways and 1.1e5 down
 // in 60 lines: 0.67 % low. Measured now: the five-point road's data 0.38 % off the layered
-// earth, the nine-point road's 0.17 %, the element roads' 0.17 to 0.46 %, the chargeabilities
-// 0.28 mV/V (linear) and 0.25 mV/V (non-linear).
+// earth, the nine-point road's 0.17 %, the element roads' 0.17 to 0.46 % (the band road's model
+// is solved by the sparse elements, which hold its reach). Pole-pole data over so far a reach
+// lose the precision of the IP roads' solutions, and the model is refused for them
+// (PolePoleDataHoldTheirPrecisionOrAreRefused): they take the widest mesh for the Wenner data
+// of the same line.
 TEST(WideLayers, EveryRoadTakesTheWidestMesh) {
     CommandFixture f(61, 4000);
     const std::vector<Layer> earth{{1.0, 10.0}, {200000.0}};
@@ -192,15 +218,16 @@ TEST(WideLayers, EveryRoadTakesTheWidestMesh) {
     for (const Road& road :
          {five_point, nine_point, band, sparse, quadrilateral, linear_fe, nonlinear}) {
         SCOPED_TRACE(road.name);
-        if (!calculate(f, layered_line(10, 8, earth, road.ip, m), road)) {
+        const bool ip = road.ip != Ip::none;
+        if (!calculate(f, layered_line(10, 8, earth, road.ip, m, ip ? 1 : 2), road)) {
             ADD_FAILURE() << f.h.output();
             continue;
         }
         const Worst w = worst_deviations(f.r.m, f.r.limits, road, earth, m);
-        EXPECT_LT(w.rho, road.fd_type == 2 ? 0.0018 : 0.005);
-        // The non-linear chargeability 0.15 mV/V off (0.25 by the trapezoids scaled by the real
-        // part's correction), the linear 0.28.
-        EXPECT_LT(w.ip, road.nonlinear ? 0.16 : 0.29);
+        // The Wenner data 0.67 % off (their mesh's error at a = 1 m), their chargeabilities
+        // 0.0035 mV/V (non-linear) and 6e-6 mV/V (linear).
+        EXPECT_LT(w.rho, road.fd_type == 2 ? 0.0018 : ip ? 0.007 : 0.005);
+        EXPECT_LT(w.ip, road.nonlinear ? 0.004 : 0.001);
     }
 }
 
@@ -268,12 +295,127 @@ INSTANTIATE_TEST_SUITE_P(WideLayers, EveryRoad, ::testing::Range(0, 10),
                              return name;
                          });
 
+namespace {
+
+// A pole-pole line of 10 electrodes over 1 ohm-m 1 m thick on a very resistive base
+// (chargeabilities 0.01 and 0.1) on one road: its data within the worst deviations measured
+// (per cent, rounded up: the resistivity and the chargeability or the spectral quadrature,
+// relative), or, where the road does not hold the layer's reach, the model refused with the
+// reach it holds, and the deviations the data had before.
+struct PoleCase {
+    Road road;
+    int nodes;
+    double base;    // ohm-m; the layer's reach is as many spacings
+    long long held; // the reach the box names, 0 where the model is calculated
+    double rho, ip; // the chargeability's deviation, or the spectral quadrature's
+};
+const PoleCase pole_cases[] = {
+    // Solved by the sparse elements: 3.7 % low by the band's.
+    {band, 16, 2e6, 0, 0.65, 0.0},
+    {five_point, 16, 2e6, 0, 0.21, 0.0},
+    {quadrilateral, 16, 2e6, 688000, 0, 0}, // 3.0 % low
+    {quadrilateral, 16, 5e5, 0, 0.24, 0.0},
+    {linear_fd, 16, 1e5, 0, 0.34, 2.9},
+    {linear_fd, 16, 2e6, 150000, 0, 0}, // the IP 57 % high
+    {nonlinear, 4, 5e5, 0, 0.42, 3.0},
+    {nonlinear, 4, 2e6, 750000, 0, 0}, // the IP 3.8 % low
+    {nonlinear, 16, 1.5e5, 0, 0.41, 2.9},
+    {nonlinear, 16, 5e5, 188000, 0, 0}, // the IP 5.6 % low
+    {spectral, 8, 2e5, 0, 0.9, 2.1},
+    {spectral, 8, 1e6, 312000, 0, 0}, // the quadrature 4.8 % off
+};
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+// Over a conductive layer on a very resistive base the solutions lose precision in a potential
+// common to the whole line, which pole-pole data keep and differences cancel; how much depends
+// on the road, the layer's reach and the thinnest mesh rows above the base. Where a road would
+// lose more than half a per cent of a datum the model is refused before anything is calculated,
+// with one box that names the reach the road holds (no second box of a solver failure); within
+// it the data read the layered earth's Hankel integral as closely as the road's mesh lets them.
+TEST(WideLayers, PolePoleDataHoldTheirPrecisionOrAreRefused) {
+    CommandFixture f(61, 4000);
+    const std::vector<double> m{0.01, 0.1};
+    for (const PoleCase& c : pole_cases) {
+        const std::vector<Layer> earth{{1.0, 1.0}, {c.base}};
+        SCOPED_TRACE(std::string(c.road.name) + ", " + std::to_string(c.nodes) + " nodes over " +
+                     std::to_string(c.base));
+        f.h.take_output();
+        const bool calculated =
+            calculate(f, layered_line(10, c.nodes, earth, c.road.ip, m), c.road);
+        const std::string out = f.h.output();
+        if (c.held > 0) {
+            EXPECT_FALSE(calculated);
+            const std::string held = std::to_string(c.held);
+            EXPECT_TRUE(f.h.showed("holds the precision of pole-pole data: the conductive ground "
+                                   "above\\nthe resistive base carries it some " +
+                                   std::to_string(static_cast<long long>(c.base)) + " m"))
+                << out;
+            EXPECT_TRUE(f.h.showed("holds it\\nto " + held + " m (" + held + " unit spacings)"))
+                << out;
+            EXPECT_EQ(count(out, "BOX [Error Message]"), 1u) << out;
+            EXPECT_EQ(out.find("Calculations stopped"), std::string::npos) << out;
+            continue;
+        }
+        ASSERT_TRUE(calculated) << out;
+        const Worst w = worst_deviations(f.r.m, f.r.limits, c.road, earth, m);
+        EXPECT_LT(100.0 * w.rho, c.rho);
+        EXPECT_LE(100.0 * (c.road.ip == Ip::spectral ? w.quadrature : w.ip_relative), c.ip);
+    }
+}
+
+// Potentials calculated for Wenner data over a layering whose reach the road holds for them but
+// not for pole-pole data (the non-linear IP at 16 nodes a spacing over 1 ohm-m 1 m thick on
+// 2000000 ohm-m: its pole-pole IP 23 % low) form no pole-pole data: a new array type of
+// pole-pole leaves the list without values and says why, and a configuration file with a pair
+// of electrodes writes nothing and says why; configurations of four electrodes are written.
+TEST(WideLayers, PotentialsOfOtherArraysFormNoPolePoleDataTheRoadDoesNotHold) {
+    CommandFixture f(61, 4000);
+    ModelSettings& m = f.r.m;
+    const std::vector<Layer> earth{{1.0, 1.0}, {2e6}};
+    ASSERT_TRUE(
+        calculate(f, layered_line(10, 16, earth, Ip::chargeable, {0.01, 0.1}, 1), nonlinear))
+        << f.h.output();
+    const std::string held = "holds it\\nto 188000 m (188000 unit spacings)";
+
+    f.h.take_output();
+    m.array_type = 4;
+    calappmod(m, f.r.limits, f.r.p, 1, nullptr);
+    EXPECT_EQ(m.data_ready, 0);
+    EXPECT_TRUE(f.h.showed(held)) << f.h.output();
+    f.h.take_output();
+    m.array_type = 1;
+    calappmod(m, f.r.limits, f.r.p, 1, nullptr);
+    EXPECT_TRUE(f.h.showed("The new apparent resistivity values")) << f.h.output();
+
+    for (const bool pair : {true, false}) {
+        SCOPED_TRACE(pair ? "a pair" : "four electrodes");
+        const std::string configurations = f.home.write(
+            "configs.txt", std::string("Configurations\nNumber of arrays\n1\nUnit electrode "
+                                       "spacing\n1\nNew format\n") +
+                               (pair ? "2 0,0 3,0\n" : "4 0,0 3,0 1,0 2,0\n"));
+        const std::string out = f.home.file(pair ? "pair.dat" : "four.dat");
+        f.h.take_output();
+        f.h.answer("file " + out + "\ndialog NoiseDiaBox click 503 ok\nfile " + configurations);
+        EXPECT_EQ(save_general_array_file(Progdisplay, m), 1140);
+        EXPECT_EQ(f.h.showed(held), pair) << f.h.output();
+        EXPECT_EQ(sys::file_exists(out), !pair) << f.h.output();
+    }
+}
+
 // A layering whose reach a run does not follow is refused before anything is calculated, naming
 // the reach: 1 ohm-m 10 m thick over 1000000 ohm-m carries the current 1e7 spacings, and a mesh
 // that reaches as far holds cells too elongated for the precision of the solutions (the band
 // elements read 3.1 % low) on every road, though the wavenumbers of the finite differences and
 // elements could follow the layers to 4.4e8 spacings and the quadrilateral elements' to 9.9e6.
-// The sensitivity work files hold 20 wavenumbers, which follow a layer to 52000 spacings: 1 ohm-m
+// The sensitivity work files hold 20 wavenumbers, which follow a layer to 52100 spacings: 1 ohm-m
 // 10 m thick over 100000 ohm-m (1e6 spacings) is refused with the sensitivity values, nothing
 // written, and the box says that the calculation without them follows it; 10 over 10000 ohm-m
 // at 2 m is calculated with them.
@@ -291,6 +433,8 @@ TEST(WideLayers, LayersBeyondWhatTheCalculationFollowsAreRefused) {
                                "unit spacings), and the calculation follows it\\nto 2000000 m "
                                "(2000000 unit spacings)."))
             << f.h.output();
+        // One box: the ending names no solver failure after it.
+        EXPECT_EQ(f.h.output().find("Calculations stopped"), std::string::npos) << f.h.output();
     }
     const std::vector<Layer> earths[] = {{{1.0, 10.0}, {100000.0}}, {{10.0, 2.0}, {10000.0}}};
     for (const std::vector<Layer>& earth : earths) {

@@ -3,6 +3,7 @@
 #include "forward/apparent.h"
 #include "forward/configurations/configurations.h"
 #include "forward/mesh_reach.h"
+#include "forward/solver_chain.h"
 
 #include "model/globals.h"
 #include "model/model_settings.h"
@@ -262,7 +263,17 @@ bool configurations_in_reach(const ModelSettings& m, const ConfigData& data) {
     // mesh for them as for its own data: that of the model's layering, remote and buried
     // electrodes as well as of the span (padding comes in whole columns and rows, so that a
     // configuration a little wider than the data may need no more of them).
-    if (potentials_reach(m, m.potentials_span, widest)) return true;
+    if (potentials_reach(m, m.potentials_span, widest)) {
+        // A configuration of two electrodes is a pole-pole datum, which over a layering the
+        // calculation's road does not hold would lose its precision (chain_layer_hold).
+        const bool poles = std::any_of(data.data.begin(), data.data.end(),
+                                       [](const ConfigDatum& d) { return d.count == 2; });
+        if (!poles) return true;
+        const ChainHold hold = chain_layer_hold(m, m.potentials_span);
+        if (hold.hold.holds()) return true;
+        tell_imprecise_layers(m, hold);
+        return false;
+    }
     char text[512];
     std::snprintf(text, sizeof text,
                   "The widest configuration spans %.1f unit spacings, but the\npotentials were "
