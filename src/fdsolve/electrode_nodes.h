@@ -101,6 +101,25 @@ inline int remote_side_entry(int n, int which, int side) {
     return 2 * n + 1 + 2 * which + side;
 }
 
+/// What entry `entry` of a row of remote values of n electrodes holds: the potential of remote
+/// electrode `source` (0 C2, 1 P2) at electrode `electrode` (0-based), at C2 (`at_c2`, the
+/// source P2) or at its side `side`; -1 where it is not at one.
+struct RemoteEntry {
+    int source = 0, electrode = -1, side = -1;
+    bool at_c2 = false;
+};
+inline RemoteEntry remote_entry(int n, int entry) {
+    RemoteEntry r;
+    if (entry < 2 * n) {
+        r.source = entry / n, r.electrode = entry % n;
+    } else if (entry == 2 * n) {
+        r.source = 1, r.at_c2 = true;
+    } else {
+        r.source = (entry - 2 * n - 1) / 2, r.side = (entry - 2 * n - 1) % 2;
+    }
+    return r;
+}
+
 /// A remote electrode on the mesh, as its points at the surface electrodes need it.
 struct RemoteOnMesh {
     using Ground = std::complex<double>;

@@ -29,13 +29,14 @@ namespace {
 
 using sys::PageArray;
 
-// The three (or four) Jacobian work files, closed on every way out.
+// The three (to five) Jacobian work files, closed on every way out.
 struct JacobianFiles {
     std::FILE* terms = nullptr;
     std::FILE* potentials = nullptr;
     std::FILE* positions = nullptr;
+    std::FILE* remote = nullptr;
     ~JacobianFiles() {
-        for (std::FILE* f : {terms, potentials, positions})
+        for (std::FILE* f : {terms, potentials, positions, remote})
             if (f) std::fclose(f);
     }
 };
@@ -50,6 +51,13 @@ model::SolverResult write_error(const char* path) {
 model::SolverResult write_floats(std::FILE* file, const float* values, long long count,
                                  const char* path) {
     if (count > 0 && write_array_chunked(file, values, count) != count) return write_error(path);
+    return {};
+}
+
+template <class T>
+model::SolverResult write_values(std::FILE* file, const T* values, std::size_t count,
+                                 const char* path) {
+    if (count > 0 && std::fwrite(values, sizeof(T), count, file) != count) return write_error(path);
     return {};
 }
 
@@ -231,6 +239,137 @@ model::SolverResult place_electrode_nodes(const fe::Inputs& in, BandSetup& setup
     return {};
 }
 
+// A set of nodes (1-based, down the columns) with their weights as one electrode.
+struct NodeSet {
+    int count = 0;
+    int node[2] = {0, 0};
+    double weight[2] = {0.0, 0.0};
+};
+
+// The nodes of the source and of the receiver of a remote point's sample (its entry in a
+// wavenumber's remote values): a remote electrode's potential at an electrode, P2's at C2, or a
+// remote electrode's at one of its sides.
+void point_nodes(const BandSetup& setup, int sample, NodeSet& source, NodeSet& receiver) {
+    const fe::RemoteElectrodes& r = setup.remote_nodes;
+    const auto of_remote = [&](int which) {
+        const fe::RemoteElectrodes::Source e = r.source(which);
+        NodeSet set;
+        set.count = e.count;
+        for (int q = 0; q < e.count; ++q)
+            set.node[q] = e.node[q], set.weight[q] = e.weight[q];
+        return set;
+    };
+    const auto one = [](int node) {
+        NodeSet set;
+        set.count = node > 0 ? 1 : 0;
+        set.node[0] = node, set.weight[0] = 1.0;
+        return set;
+    };
+    const fd::RemoteEntry entry = fd::remote_entry(setup.n, sample);
+    source = of_remote(entry.source);
+    if (entry.electrode >= 0)
+        receiver = one(setup.node[entry.electrode]);
+    else if (entry.at_c2)
+        receiver = of_remote(0);
+    else
+        receiver = one(r.side_nodes(entry.source)[entry.side]);
+}
+
+// The derivative of a remote point's limit (fd::pair_limit of the grounds at its source and
+// its receiver, fd::point_source_resistivity) with respect to the conductivity of each cell of
+// the model's part of the mesh about their nodes: cell index (down the columns of the work
+// files' cells) and derivative, into `cells`. A ground 2 / S, S the sum of the conductivities
+// of the cells about its node, changes by -ground^2 / 2 with each of them; that of nodes with
+// weights w (the conductance of their sum) by -ground^2 / 2 times the weights of the nodes the
+// cell is about.
+void limit_cells(const fe::Inputs& in, const BandSetup& setup, int sample,
+                 std::vector<std::pair<std::int32_t, double>>& cells) {
+    cells.clear();
+    NodeSet ends[2];
+    point_nodes(setup, sample, ends[0], ends[1]);
+    const int nx = in.nx, nz = in.nz;
+    const auto sigma = [&](int i, int j) {
+        return double(in.cells[2 * std::size_t(index2d(i, j, nx - 1))]);
+    };
+    double ground[2];
+    for (int end = 0; end < 2; ++end) {
+        double conductance = 0.0;
+        for (int q = 0; q < ends[end].count; ++q) {
+            const int node = ends[end].node[q];
+            conductance +=
+                ends[end].weight[q] / fd::point_source_resistivity(nx, nz, (node - 1) / nz + 1,
+                                                                   (node - 1) % nz + 1, sigma);
+        }
+        ground[end] = 1.0 / conductance;
+    }
+    // The limit L = c g0 g1 / (g0 + g1) changes with g0 by L g1 / (g0 (g0 + g1)).
+    const double limit = fd::pair_limit(ground[0], ground[1]);
+    if (!std::isfinite(limit)) return;
+    const double total = ground[0] + ground[1];
+    const double by_ground[2] = {limit * ground[1] / (ground[0] * total),
+                                 limit * ground[0] / (ground[1] * total)};
+    for (int end = 0; end < 2; ++end)
+        for (int q = 0; q < ends[end].count; ++q) {
+            const int node = ends[end].node[q];
+            const int column = (node - 1) / nz + 1, row = (node - 1) % nz + 1;
+            const double change =
+                -by_ground[end] * ground[end] * ground[end] / 2.0 * ends[end].weight[q];
+            for (int i = column - 1; i <= column; ++i)
+                for (int j = row - 1; j <= row; ++j) {
+                    const int c = i - setup.work_left;
+                    if (i < 1 || i >= nx || j < 1 || j >= nz || c < 1 || c >= setup.work_nx ||
+                        j >= setup.work_nz)
+                        continue;
+                    const std::int32_t cell = (c - 1) * (setup.work_nz - 1) + (j - 1);
+                    auto at = std::find_if(cells.begin(), cells.end(),
+                                           [&](const auto& e) { return e.first == cell; });
+                    if (at == cells.end())
+                        cells.push_back({cell, change});
+                    else
+                        at->second += change;
+                }
+        }
+}
+
+// The head of the remote-source file: the counts, the wavenumbers in double precision and the
+// transform points of the remote electrodes' potentials (fe::remote_points, as write_outputs
+// transforms them) with the cells their limits change with (limit_cells).
+model::SolverResult write_remote_header(const fe::Inputs& in, const BandSetup& setup,
+                                        std::FILE* file) {
+    const char* path = in.settings->grfinite_remote_file;
+    const std::vector<double> ground = fe::electrode_grounds(in, setup.n);
+    const std::vector<std::complex<double>> complex_ground(ground.begin(), ground.end());
+    const std::vector<fd::RemotePoint> points =
+        fe::remote_points(setup.remote_nodes, in.settings->electrode_table, setup.n, in.nelec,
+                          1.0 / in.nodes_per_spacing, complex_ground.data());
+    const std::int32_t counts[5] = {setup.n, setup.nk, setup.stride, fe::remote_source_tables,
+                                    std::int32_t(points.size())};
+    const std::int64_t nodes = setup.work_nodes();
+    if (model::SolverResult r = write_values(file, counts, 5, path); !r.ok()) return r;
+    if (model::SolverResult r = write_values(file, &nodes, 1, path); !r.ok()) return r;
+    if (model::SolverResult r = write_values(file, setup.k.get(), std::size_t(setup.nk), path);
+        !r.ok())
+        return r;
+    std::vector<std::pair<std::int32_t, double>> cells;
+    for (const fd::RemotePoint& p : points) {
+        const std::int32_t index[2] = {p.sample, p.value};
+        const double values[5] = {p.d, p.s, p.h, p.limit.real(), p.share};
+        if (model::SolverResult r = write_values(file, index, 2, path); !r.ok()) return r;
+        if (model::SolverResult r = write_values(file, values, 5, path); !r.ok()) return r;
+        if (std::isfinite(p.limit.real()))
+            limit_cells(in, setup, p.sample, cells);
+        else
+            cells.clear();
+        const std::int32_t count = std::int32_t(cells.size());
+        if (model::SolverResult r = write_values(file, &count, 1, path); !r.ok()) return r;
+        for (const auto& [cell, derivative] : cells) {
+            if (model::SolverResult r = write_values(file, &cell, 1, path); !r.ok()) return r;
+            if (model::SolverResult r = write_values(file, &derivative, 1, path); !r.ok()) return r;
+        }
+    }
+    return {};
+}
+
 model::SolverResult open_work_files(const fe::Inputs& in, const BandSetup& setup,
                                     JacobianFiles& files) {
     ModelSettings& s = *in.settings;
@@ -243,6 +382,14 @@ model::SolverResult open_work_files(const fe::Inputs& in, const BandSetup& setup
     if (!files.terms) return open_error(s.jacob_file);
     files.potentials = std::fopen(s.grfinite_file, "wb");
     if (!files.potentials) return open_error(s.grfinite_file);
+    s.sens_remote_sources = 0;
+    if (!setup.remote) {
+        std::remove(s.grfinite_remote_file);
+    } else {
+        files.remote = std::fopen(s.grfinite_remote_file, "wb");
+        if (!files.remote) return open_error(s.grfinite_remote_file);
+        if (model::SolverResult r = write_remote_header(in, setup, files.remote); !r.ok()) return r;
+    }
     // Without the electrode-position terms of this run no file of an earlier one is left to
     // be taken for them.
     if (!setup.positions) {
@@ -376,6 +523,50 @@ void solve_remote(const BandSetup& setup, BandWork& work, double* row) {
                           setup.node.get(), rhs, row);
 }
 
+// One solution of `nodes` equations (1-based node numbers down the columns) at the model's nodes
+// to the remote-source file; none (null) writes zeros.
+model::SolverResult write_remote_table(const fe::Inputs& in, const BandSetup& setup,
+                                       const double* solution, BandWork& work, std::FILE* file) {
+    float* out = work.potentials.get();
+    for (int c = 1; c <= setup.work_nx; ++c)
+        for (int r = 1; r <= setup.work_nz; ++r)
+            *out++ = solution ? float(solution[(c + setup.work_left - 1) * in.nz + r - 1]) : 0.0f;
+    return write_floats(file, work.potentials.get(), setup.work_nodes(),
+                        in.settings->grfinite_remote_file);
+}
+
+// The remote values of wavenumber iky (`row`, as solve_remote left them with the C2 and P2
+// solutions in the worker's right-hand sides) and the remote sources' tables to the
+// remote-source file: C2, P2, and unit sources at C2's and P2's two sides (fe::RemoteElectrodes
+// side_nodes), solved here; zeros for those the mesh has not.
+model::SolverResult write_remote_sources(const fe::Inputs& in, const BandSetup& setup,
+                                         const double* row, BandWork& work, std::FILE* file) {
+    const char* path = in.settings->grfinite_remote_file;
+    if (model::SolverResult r = write_values(file, row, std::size_t(setup.stride), path); !r.ok())
+        return r;
+    const fe::RemoteElectrodes& remote = setup.remote_nodes;
+    for (int which = 0; which < 2; ++which) {
+        const double* solution = remote.source(which).count > 0 ? work.rhs[which].get() : nullptr;
+        if (model::SolverResult r = write_remote_table(in, setup, solution, work, file); !r.ok())
+            return r;
+    }
+    double* b = work.rhs[0].get();
+    for (int which = 0; which < 2; ++which)
+        for (int side = 0; side < 2; ++side) {
+            const int node = remote.side_nodes(which)[side];
+            if (node > 0) {
+                std::fill(b, b + setup.nodes, 0.0);
+                b[node - 1] = 1.0;
+                band_cholesky_solve(work.band.get(), setup.nodes, b, setup.bw, node, 1);
+            }
+            if (model::SolverResult r =
+                    write_remote_table(in, setup, node > 0 ? b : nullptr, work, file);
+                !r.ok())
+                return r;
+        }
+    return {};
+}
+
 // Assembles, factors and solves wavenumber iky on worker w: its pair values into values.pairs
 // and its remote values into values.remote, at slice iky; the blocks of sources are shared with
 // the workers that help through `board`. Reads only `in` and `setup`; writes the worker's
@@ -403,8 +594,11 @@ model::SolverResult solve_wavenumber(const fe::Inputs& in, const BandSetup& setu
             solve_sources(in, setup, w, work, pair_block, files, board, stopping);
         !r.ok())
         return r;
-    if (setup.remote)
-        solve_remote(setup, mine, values.remote.get() + std::size_t(iky) * setup.stride);
+    if (setup.remote) {
+        double* row = values.remote.get() + std::size_t(iky) * setup.stride;
+        solve_remote(setup, mine, row);
+        if (setup.jacobian) return write_remote_sources(in, setup, row, mine, files->remote);
+    }
     return {};
 }
 
@@ -436,6 +630,7 @@ model::SolverResult write_outputs(const fe::Inputs& in, const BandSetup& setup,
         s.npot_electrodes = n;
         for (int e = 1; e <= n && s.jacob_electrode; ++e)
             s.jacob_electrode[e - 1] = std::int64_t(e - 1) * setup.work_nodes();
+        s.sens_remote_sources = setup.remote ? 1 : 0;
         s.sens_potentials_ready = 1;
     }
     return {};

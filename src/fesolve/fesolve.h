@@ -127,10 +127,20 @@ Inputs make_inputs(ModelSettings& settings, const ProgLim& limits, const float* 
 /// = n, settings->jacob_electrode[e - 1] = the start of electrode e's table in a wavenumber
 /// block ((e - 1) nx nz) and settings->sens_potentials_ready = 1 at the end (0 from the opening
 /// of the files on, so that a run that does not finish leaves no potentials to be taken for a
-/// model's). When that mesh is the record's (nx_nodes x nz_nodes) it also writes
-/// jacob_elec_positions_file, for the electrode-position Jacobian (else it deletes an earlier
-/// one): per wavenumber the x blocks,
-/// then the z blocks, of the n_elec_positions first electrodes, each the derivative (over
+/// model's). With remote electrodes it also writes grfinite_remote_file (else it deletes an
+/// earlier one), the remote electrodes' sources of the block sensitivities of their data:
+/// int32 n, nk, the remote values a wavenumber (remote_stride(n)), the tables a wavenumber
+/// (remote_source_tables) and the points P; int64 nx nz; nk float64 wavenumbers; P points of
+/// the remote values' transform (remote_points), each int32 sample (its entry in a wavenumber's
+/// remote values) and value (its entry in remote_table), float64 section-plane distance, strike
+/// distance, node spacing, limit (real part) and share, int32 count and as many cells of the
+/// model's part of the mesh (int32, down the columns as jacob_file's) with the derivative of the
+/// limit with respect to their conductivity (float64); then per wavenumber the remote values
+/// (float64) and the tables (nx nz float32 each, as grfinite_file's), and
+/// settings->sens_remote_sources = 1 at the end (0 from the opening on). When that mesh is the
+/// record's (nx_nodes x nz_nodes) it also writes jacob_elec_positions_file, for the
+/// electrode-position Jacobian (else it deletes an earlier one): per wavenumber the x blocks, then
+/// the z blocks, of the n_elec_positions first electrodes, each the derivative (over
 /// +-0.01) of the cell terms (store_cell_element_terms) of the cell columns between the
 /// electrode's neighbours, one more at each end; jacob_elec_a/_b hold those columns without the
 /// two ends, coefs_cols_used their count. node_x and node_z must then be the record's

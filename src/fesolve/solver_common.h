@@ -151,6 +151,11 @@ inline int remote_stride(int n) {
     return 2 * n + 5;
 }
 
+/// The node-potential tables a wavenumber of the band solver's remote-source work file holds:
+/// the solutions of C2 and P2 as current sources, then of unit sources at C2's two sides and at
+/// P2's (RemoteElectrodes::side_nodes), each zero where the mesh has none.
+constexpr int remote_source_tables = 6;
+
 /// The potentials of C2 and P2 at every electrode, of P2 at C2 and of C2 and P2 at their sides
 /// into `row` (remote_stride(n) values for n electrodes). For each remote electrode with nodes,
 /// rhs[source] (`size` equations) is cleared, its unit current spread over the equations

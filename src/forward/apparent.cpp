@@ -4,6 +4,7 @@
 #include "ipsolve/colecole.h"
 #include "model/model_settings.h"
 #include "model/records.h"
+#include "model/remote_terms.h"
 #include "model/services.h"
 #include "model/utilities.h"
 #include "platform/sys/thread_pool.h"
@@ -64,9 +65,13 @@ void potential_differences(int code, const forward::DatumElectrodes& e, const Pa
 // puts them, over the standard geometric factor ("Approximate Geometric factor used").
 double remote_correction(const ModelSettings& s, int code, const forward::DatumElectrodes& e,
                          const double* r, int m) {
-    if (!r || !forward::uses_remote_electrodes(s, code)) return 0.0;
-    if (code == 4) return -r[e.p1 - 1] - r[m + e.c1 - 1] + r[2 * m];
-    return -r[e.p1 - 1] + r[e.p2 - 1];
+    if (!r) return 0.0;
+    model::RemoteTerm terms[3];
+    const int count = model::remote_terms(code, s.remote_electrodes, m, e.c1, e.p1, e.p2, terms);
+    double sum = 0.0;
+    for (int t = 0; t < count; ++t)
+        sum += terms[t].sign * r[terms[t].entry];
+    return sum;
 }
 
 // The remote tables of a calculation (Potentials fe_vector_a and fe_vector_b) with the
@@ -268,6 +273,7 @@ void calappres_arrays(ModelSettings& s, const ProgLim& limits, const Potentials*
     const PairTables t{s.potential_table_a, s.potential_table_a_ip, s.potential_table_b,
                        s.potential_table_b_ip, limits.max_electrodes};
     const RemoteTables remote = remote_tables(s, potentials);
+    s.data_with_remote = remote.res && forward::uses_remote_electrodes(s, code) ? 1 : 0;
     const int nelec = s.nelec < limits.max_electrodes ? s.nelec : limits.max_electrodes;
     // Each datum's values are its own: blocks of data run on the solver threads.
     constexpr int block = 8192;
@@ -368,7 +374,7 @@ int remote_table_electrodes(const ModelSettings& s) {
 }
 
 bool uses_remote_electrodes(const ModelSettings& s, int code) {
-    return (code == 4 && s.remote_electrodes == 1) || (code == 6 && s.remote_electrodes > 0);
+    return model::uses_remote_electrodes(code, s.remote_electrodes);
 }
 
 double remote_difference(const ModelSettings& s, int code, const DatumElectrodes& e,

@@ -29,7 +29,7 @@ class Canvas;
 /// add are taken from the remote tables of `potentials` (fe_vector_a for the resistivity run,
 /// fe_vector_b for the IP run, or the imaginary part of the non-linear IP run; 2 m + 1 values,
 /// m = forward::remote_table_electrodes), which must be the calculation's of these pair tables;
-/// without `potentials` they are left out.
+/// without `potentials` they are left out. data_with_remote says which (1: taken).
 ///
 /// A datum that cannot be formed (an electrode outside 1 .. nelec, coincident electrodes, a
 /// zero potential difference, a zero IP potential difference of a model with IP values, or any

@@ -119,14 +119,24 @@ bool cuts_rows(const ModelSettings& s, float span) {
     return SolverMesh(s, reach_for_model(s, span)).split > 0;
 }
 
+// Whether the work files are written on the lines the calculation solves the data on, cut as
+// it cuts them: where it cuts the model's rows, and for data formed with the remote electrodes'
+// potentials, whose sensitivities take the remote electrodes' sources from the files (on the
+// model's own columns the potentials of a remote electrode in the model's margin read up to
+// 6.4 % off those on the columns cut around it).
+bool work_files_cut(const ModelSettings& s, float span) {
+    return cuts_rows(s, span) || uses_remote_electrodes(s, s.array_type);
+}
+
 } // namespace
 
 // The mesh every pass of a calculation solves on: the model's, reaching the widest datum of
 // the list (span unit spacings), the remote electrodes and the layering (reach_for_model).
 // When the band solver writes the Jacobian work files its lines are the model's, padded only,
-// unless the mesh cuts the model's rows (cuts_rows): the files hold the cells and nodes of the
-// model's part of the mesh (sens_work_column and _row name its lines), and a sensitivity block
-// adds up the parts of its cells. The data with the files are then those without them.
+// unless the mesh cuts the model's rows or the data take the remote electrodes (work_files_cut):
+// the files hold the cells and nodes of the model's part of the mesh (sens_work_column and _row
+// name its lines), and a sensitivity block adds up the parts of its cells. The data with the
+// files are then those without them.
 // The nine-point formulation is fourth order: its samples carry so little error of their own
 // that a mesh growing by 1.5 a line beneath them, and the boundary condition's homogeneous ground
 // beyond it, would show. Its mesh is graded from the electrodes outward (rows growing by 1.5 a
@@ -144,7 +154,7 @@ SolverMesh chain_mesh(const ModelSettings& s, float span) {
         reach.depth *= nine_point_depth;
         return SolverMesh(s, reach, graded_padding_lines, true, nine_point_grading);
     }
-    return SolverMesh(s, reach, 60, !(asks_work_files(s) && !cuts_rows(s, span)));
+    return SolverMesh(s, reach, 60, !(asks_work_files(s) && !work_files_cut(s, span)));
 }
 
 namespace {
@@ -399,11 +409,13 @@ model::SolverResult run_solver(ModelSettings& s, const ProgLim& limits, Solver s
     // about remote electrodes: on the model's columns the potentials of a remote electrode in
     // the model's margin read up to 6.4 % off those on the columns cut around it over 200 ohm-m
     // on 10 (7.9 % over 1000 on 20), and the line's data 0.06 to 0.1 %: the tables come from a
-    // second run on those columns, without the files.
-    if (r.ok() && work_files && mesh.split == 0) {
+    // second run on those columns, without the files, whose remote electrodes' sources are then
+    // not those of the tables.
+    if (r.ok() && work_files && mesh.split == 0 && mesh.split_columns == 0) {
         const SolverMesh cut(s, reach_for_model(s, span));
         if (cut.split_columns > 0) {
             in.jacobian = 0;
+            s.sens_remote_sources = 0;
             r = run_element_solver(s, solver, in, cut);
         }
     }

@@ -38,10 +38,11 @@ SolverMesh chain_mesh(const ModelSettings& settings, float span);
 /// remote pairs need more is refused (bad_input, after a box that names their distance;
 /// sens_potentials_ready 0, nothing written). The files hold the model's part of the mesh, whose
 /// lines sens_work_column and sens_work_row name: the model's own, padded but not split, or,
-/// where the mesh cuts the model's rows near the surface or about the water floor, the cut rows
-/// (and columns), as without the option. On the model's own lines with columns cut around remote
-/// electrodes otherwise, the tables come from a second run on them without the files. Returns
-/// the solver's result.
+/// where the mesh cuts the model's rows near the surface or about the water floor, or the data
+/// take the remote electrodes' potentials (uses_remote_electrodes), the cut rows and columns, as
+/// without the option. On the model's own lines with columns cut around remote electrodes
+/// otherwise, the tables come from a second run on them without the files (whose remote
+/// sources are then not the tables': sens_remote_sources 0). Returns the solver's result.
 model::SolverResult run_solver(ModelSettings& settings, const ProgLim& limits, Solver solver,
                                float span, const float* cells, double* table_a, double* table_b,
                                double* remote);

@@ -183,6 +183,8 @@ void set_work_file_paths(ModelSettings& settings, ModelResolution& resolution,
     place(settings.hessmatrix_file, sizeof settings.hessmatrix_file, "hessmatrix.bin");
     place(settings.hessmatrix_row_file, sizeof settings.hessmatrix_row_file, "hessmatrix_row.bin");
     place(settings.invmatrix_file, sizeof settings.invmatrix_file, "invmatrix.bin");
+    place(settings.grfinite_remote_file, sizeof settings.grfinite_remote_file,
+          "grfinite_remote.bin");
     for (char* path : resolution.work_files) {
         const std::string name = sys::file_title(path);
         place(path, sizeof resolution.work_files[0], name.c_str());

@@ -50,9 +50,9 @@ ModelSettings::~ModelSettings() {
     free_array(title_text);
 
     // dump_file, nodes_file, nodesadj_file and model_file are left on disk.
-    for (const char* path :
-         {grfinite_file, fourier_values_file, jacob_elec_positions_file, jacob_file, grfile_file,
-          grfile_elec_file, hessmatrix_file, hessmatrix_row_file, invmatrix_file})
+    for (const char* path : {grfinite_file, fourier_values_file, jacob_elec_positions_file,
+                             jacob_file, grfile_file, grfile_elec_file, hessmatrix_file,
+                             hessmatrix_row_file, invmatrix_file, grfinite_remote_file})
         model::empty_and_delete_file(path);
 
     model::visit_settings_arrays(*this, model::ModelCapacities{},

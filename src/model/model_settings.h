@@ -35,9 +35,9 @@ static_assert(sizeof(ElectrodeNode) == 11 * 4, "electrode record is eleven 32-bi
 /// Two-dimensional cell and node tables are stored column after column (index2d). Block codes
 /// index model_resistivities (and model_chargeabilities) from 0.
 ///
-/// The destructor frees the constructor's arrays, empties and deletes the nine binary work files
-/// (grfinite_file ... invmatrix_file; dump_file, nodes_file, nodesadj_file and model_file stay)
-/// and frees every other owned array.
+/// The destructor frees the constructor's arrays, empties and deletes the ten binary work files
+/// (grfinite_file ... grfinite_remote_file; dump_file, nodes_file, nodesadj_file and model_file
+/// stay) and frees every other owned array.
 class ModelSettings : sys::NoCopy {
   public:
     ModelSettings();
@@ -61,7 +61,7 @@ class ModelSettings : sys::NoCopy {
     /// ahead at).
     std::int32_t parse_position_3 = 0;
 
-    // ---- Work-file paths (the destructor deletes the nine binary work files) --------------------
+    // ---- Work-file paths (the destructor deletes the ten binary work files) ---------------------
     // Written by window creation (model/globals.cpp puts the run's work folder in the program
     // folder before each name, the program folder itself before dump_file;
     // shell/main_window.cpp, shell/paint.cpp and forward/read_command.cpp keep model_file with the
@@ -87,6 +87,7 @@ class ModelSettings : sys::NoCopy {
     char hessmatrix_file[512] = "";           ///< Full path of "hessmatrix.bin".
     char hessmatrix_row_file[512] = "";       ///< Full path of "hessmatrix_row.bin".
     char invmatrix_file[512] = "";            ///< Full path of "invmatrix.bin".
+    char grfinite_remote_file[512] = "";      ///< Full path of "grfinite_remote.bin".
     /// Full path of "dump_file.txt"; the destructor leaves this file alone.
     char dump_file[512] = "";
 
@@ -485,6 +486,12 @@ class ModelSettings : sys::NoCopy {
     /// potentials read from one come without them (forward::uses_remote_electrodes names the
     /// data that need them).
     std::int32_t remote_potentials_present = 0;
+    /// 1 when the apparent values of the datum list were formed with the potentials of the
+    /// remote electrodes where the model puts them (pole-pole and pole-dipole data of a model
+    /// with remote electrodes, from a calculation's remote tables), 0 otherwise (a configuration
+    /// file's data never use them). Set by calappres_arrays and the configurations' data; the
+    /// block sensitivities take the remote electrodes' sources then.
+    std::int32_t data_with_remote = 0;
     /// Type of IP model the IP potential tables hold: 0 linear (the potentials of the model
     /// with the IP conductivities, apparent IP 1000 (Vip - V) / Vip), 1 non-linear (the
     /// imaginary part of the complex potentials, apparent IP 1000 Vip / V). Set by the
@@ -868,6 +875,11 @@ class ModelSettings : sys::NoCopy {
     std::int32_t* sens_work_column = nullptr;
     std::int32_t* sens_work_row = nullptr; ///< [Z+1] as sens_work_column
     std::int32_t sens_potentials_ready = 0;
+    /// 1 when the band solver's remote-source file (grfinite_remote_file) holds the node
+    /// potentials of the remote electrodes on the mesh of the work files, solved on the mesh the
+    /// data's remote potentials came from; 0 without remote electrodes, and after a calculation
+    /// whose data came from a second run on another mesh.
+    std::int32_t sens_remote_sources = 0;
     std::int32_t sens_values_ready = 0;
     std::int32_t sens_thick_top_rows = 0;
     std::int32_t jacobian_by_datum = 0;

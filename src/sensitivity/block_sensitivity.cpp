@@ -7,6 +7,7 @@
 #include "matrix/matrixfile.h"
 #include "matrix/packed.h"
 #include "model/globals.h"
+#include "model/remote_terms.h"
 #include "model/services.h"
 #include "model/utilities.h"
 #include "platform/sys/page_array.h"
@@ -14,6 +15,7 @@
 #include "platform/sys/thread_pool.h"
 #include "platform/ui/ui.h"
 #include "sensitivity/datum_fields.h"
+#include "sensitivity/remote_sources.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,13 +113,19 @@ struct JacobianRun {
     File terms_file, potential_file;
     PageArray<float> jacobian, terms, potentials;
     PageArray<std::int32_t> electrodes; // C1, C2, P1, P2 of every datum
-    // The weighted source fields of the datum a worker forms: 2 x nodes() values a worker.
+    // The data take the remote electrodes' potentials: their sources and weights.
+    bool with_remote = false;
+    RemoteSources remote;
+    // The weighted fields of the datum a worker forms: fields_per_worker x nodes() values a
+    // worker (the two of the pairs' sources, and the remote electrodes' two receivers).
     int workers = 1;
+    int fields_per_worker = 2;
     PageArray<double> sources;
     PageArray<double> weights; // nk per pair (datum_pairs per datum)
 
     explicit JacobianRun(ModelSettings& model)
-        : m(model), mesh(model), workers(std::max(1, sys::pool_threads())) {}
+        : m(model), mesh(model), with_remote(model.data_with_remote == 1),
+          workers(std::max(1, sys::pool_threads())), fields_per_worker(with_remote ? 4 : 2) {}
     long long cells() const { return mesh.cells(); }
     long long nodes() const { return mesh.nodes(); }
     const float* table(int electrode) const {
@@ -134,6 +142,7 @@ struct JacobianRun {
     int wavenumber(int i);
     void store_electrodes();
     void add_datum(int d, int i, double factor, int worker);
+    void add_remote_limits();
     void normalise();
 };
 
@@ -149,7 +158,27 @@ int JacobianRun::open() {
         open_error(m.grfinite_file);
         return 1;
     }
-    return 0;
+    if (!with_remote) return 0;
+    if (m.sens_remote_sources != 1) {
+        model::show_message(
+            "The data of this array take the potentials of the remote\nelectrodes, which the "
+            "sensitivity work files of this\ncalculation do not hold: it was made for an array "
+            "that\ndoes not use them. You need to calculate the potentials\nagain for this "
+            "array first.",
+            "Message");
+        return 6;
+    }
+    // The remote values the data take.
+    std::vector<char> needed(std::size_t(2 * std::max(m.npot_electrodes, 0) + 1), 0);
+    for (int d = 0; d < m.ndata; ++d) {
+        model::RemoteTerm terms[3];
+        const int count = model::remote_terms(m.array_type, m.remote_electrodes, m.npot_electrodes,
+                                              m.datum_c1[d], m.datum_p1[d], m.datum_p2[d], terms);
+        for (int t = 0; t < count; ++t)
+            if (terms[t].entry >= 0 && std::size_t(terms[t].entry) < needed.size())
+                needed[std::size_t(terms[t].entry)] = 1;
+    }
+    return remote.open(m.grfinite_remote_file, k, nk, m.npot_electrodes, nodes(), cells(), needed);
 }
 
 int JacobianRun::allocate() {
@@ -162,10 +191,10 @@ int JacobianRun::allocate() {
     const std::size_t nweights = std::size_t(m.ndata) * datum_pairs * std::size_t(nk);
     if (!electrodes.allocate(4 * std::size_t(m.ndata)) ||
         !terms.allocate(std::size_t(cells() * 10)) || !potentials.allocate(std::size_t(table)) ||
-        !sources.allocate(2 * std::size_t(workers) * std::size_t(nodes())) ||
+        !sources.allocate(std::size_t(fields_per_worker * workers) * std::size_t(nodes())) ||
         !weights.allocate(nweights)) {
-        no_ram_box(bytes + 4.0 * double(cells() * 10 + table) + 16.0 * workers * double(nodes()) +
-                   8.0 * double(nweights));
+        no_ram_box(bytes + 4.0 * double(cells() * 10 + table) +
+                   8.0 * fields_per_worker * workers * double(nodes()) + 8.0 * double(nweights));
         return 3;
     }
     return 0;
@@ -215,10 +244,12 @@ int JacobianRun::compute_pair_weights() {
 // wavenumber i, with every pair's weight, to each block: with P(e) the potential table of
 // electrode e and s(B, A) = -(B, K A) over the block's cells (K the cell terms),
 //   s(P(P1), w11 P(C1) - w21 P(C2)) - s(P(P2), w12 P(C1) - w22 P(C2)),
-// wXY the weight of pair (CX, PY) at i; the terms of missing electrodes left out. A model cell
-// the calculation cut is the cells it was cut into, which take its resistivity: the derivative
-// with respect to it is the sum over them. Writes only the datum's row of the Jacobian and the
-// worker's source fields.
+// wXY the weight of pair (CX, PY) at i; the terms of missing electrodes left out. Data formed
+// with the remote electrodes' potentials add, for each remote source R (C2, P2) of their
+// remote terms, s(P(R), sum of the terms' signs x their points' weights x the receivers' tables)
+// (the cell terms are symmetric: s(B, A) = s(A, B)). A model cell the calculation cut is the
+// cells it was cut into, which take its resistivity: the derivative with respect to it is the
+// sum over them. Writes only the datum's row of the Jacobian and the worker's fields.
 void JacobianRun::add_datum(int d, int i, double factor, int worker) {
     const ModelSettings& s = m;
     const DatumElectrodes e = pick_datum_electrodes(d, electrodes.get(), s.datum_nelec);
@@ -229,11 +260,48 @@ void JacobianRun::add_datum(int d, int i, double factor, int worker) {
     if (!c1 || !p1 || (e.count > 2 && !p2) || (e.count == 4 && !c2)) return;
     const double w11 = weight(d, 0)[i], w12 = weight(d, 1)[i];
     const double w21 = weight(d, 2)[i], w22 = weight(d, 3)[i];
-    double* source_p1 = sources.get() + 2 * std::size_t(worker) * std::size_t(nodes());
-    double* source_p2 = source_p1 + nodes();
-    for (long long n = 0; n < nodes(); ++n) {
+    double* fields =
+        sources.get() + std::size_t(fields_per_worker) * std::size_t(worker) * std::size_t(nodes());
+    // The fields s(B, A) is summed over: B a table, A a weighted field, with their signs.
+    struct Pair {
+        const float* b;
+        const double* a;
+        double sign;
+    };
+    Pair pairs[4];
+    int npairs = 0;
+    double* source_p1 = fields;
+    for (long long n = 0; n < nodes(); ++n)
         source_p1[n] = w11 * c1[n] - (c2 ? w21 * c2[n] : 0.0);
-        source_p2[n] = p2 ? w12 * c1[n] - (c2 ? w22 * c2[n] : 0.0) : 0.0;
+    pairs[npairs++] = {p1, source_p1, 1.0};
+    if (p2) {
+        double* source_p2 = fields + nodes();
+        for (long long n = 0; n < nodes(); ++n)
+            source_p2[n] = w12 * c1[n] - (c2 ? w22 * c2[n] : 0.0);
+        pairs[npairs++] = {p2, source_p2, -1.0};
+    }
+    if (with_remote) {
+        model::RemoteTerm terms[3];
+        const int count =
+            model::remote_terms(s.array_type, s.remote_electrodes, remote.electrodes(), e.first,
+                                e.second, e.third, terms);
+        double* receivers[2] = {fields + 2 * nodes(), fields + 3 * nodes()};
+        bool used[2] = {false, false};
+        for (int t = 0; t < count; ++t)
+            for (const int j : remote.points_of(terms[t].entry)) {
+                const RemoteSources::SampleFields f = remote.fields(j);
+                const float* receiver =
+                    f.electrode > 0 ? table(f.electrode) : remote.table(f.table);
+                if (!receiver) continue;
+                const double w = terms[t].sign * remote.weight(j, i);
+                double* r = receivers[f.source];
+                if (!used[f.source]) std::fill(r, r + nodes(), 0.0);
+                used[f.source] = true;
+                for (long long n = 0; n < nodes(); ++n)
+                    r[n] += w * receiver[n];
+            }
+        for (int which = 0; which < 2; ++which)
+            if (used[which]) pairs[npairs++] = {remote.table(which), receivers[which], 1.0};
     }
     const int nz = mesh.nz;
     float* row = jacobian.get() + std::size_t(d) * s.sens_nblocks;
@@ -250,14 +318,19 @@ void JacobianRun::add_datum(int d, int i, double factor, int worker) {
                 for (int p = 0, q = 0; p < 4; ++p)
                     for (int j = p; j < 4; ++j, ++q)
                         kmat[p][j] = kmat[j][p] = t[q];
-                for (int p = 0; p < 4; ++p) {
-                    double k1 = 0.0, k2 = 0.0;
-                    for (int j = 0; j < 4; ++j) {
-                        k1 += kmat[p][j] * source_p1[corner[j]];
-                        k2 += kmat[p][j] * source_p2[corner[j]];
+                for (int q = 0; q < npairs; ++q) {
+                    const Pair& f = pairs[q];
+                    double a[4];
+                    for (int j = 0; j < 4; ++j)
+                        a[j] = f.a[corner[j]];
+                    double form = 0.0;
+                    for (int p = 0; p < 4; ++p) {
+                        double ka = 0.0;
+                        for (int j = 0; j < 4; ++j)
+                            ka += kmat[p][j] * a[j];
+                        form += f.b[corner[p]] * ka;
                     }
-                    sum -= p1[corner[p]] * k1;
-                    if (p2) sum += p2[corner[p]] * k2;
+                    sum -= f.sign * form;
                 }
             }
         row[b] += float(factor * sum);
@@ -281,6 +354,8 @@ int JacobianRun::wavenumber(int i) {
         return 4;
     }
     if (int code = read_potentials()) return code;
+    if (with_remote)
+        if (int code = remote.next_wavenumber()) return code;
     double offset = 1.0;
     if (m.array_type == 10) offset = std::cos(double(k[i]) * m.electrode_offset_ratio);
     if (m.array_type == 8) offset = 1.0 - std::cos(double(k[i]) * m.electrode_offset_ratio);
@@ -303,6 +378,34 @@ int JacobianRun::wavenumber(int i) {
     model::show_message("The sensitivity calculation stopped by the user.\nNothing was saved.",
                         "Message");
     return 5;
+}
+
+// The part of the remote electrodes' potentials that the ground at their ends gives (their
+// transforms continue the samples beyond the resolved wavenumbers towards it): with the datum
+// factor and the remote terms' signs, the derivative through each point's limit, to the blocks
+// that hold the cells about the point's ends.
+void JacobianRun::add_remote_limits() {
+    if (!with_remote) return;
+    std::vector<int> block_of(std::size_t(cells()), -1);
+    for (int b = 0; b < m.sens_nblocks; ++b)
+        for (int c = mesh.column(m.sens_col_left[b]); c < mesh.column(m.sens_col_right[b]); ++c)
+            for (int r = mesh.row(m.sens_row_top[b]); r < mesh.row(m.sens_row_bottom[b]); ++r)
+                block_of[std::size_t((long long)(c - 1) * (mesh.nz - 1) + (r - 1))] = b;
+    for (int d = 0; d < m.ndata; ++d) {
+        const DatumElectrodes e = pick_datum_electrodes(d, electrodes.get(), m.datum_nelec);
+        if (e.count < 2) continue;
+        model::RemoteTerm terms[3];
+        const int count =
+            model::remote_terms(m.array_type, m.remote_electrodes, remote.electrodes(), e.first,
+                                e.second, e.third, terms);
+        const double factor = -double(m.datum_gfactor[d]) * one_over_pi;
+        float* row = jacobian.get() + std::size_t(d) * m.sens_nblocks;
+        for (int t = 0; t < count; ++t)
+            for (const int j : remote.points_of(terms[t].entry))
+                for (const RemoteSources::LimitCell& c : remote.limit_cells(j))
+                    if (const int b = block_of[std::size_t(c.cell)]; b >= 0)
+                        row[b] += float(factor * terms[t].sign * c.derivative);
+    }
 }
 
 // J / (block resistivity x apparent resistivity); a datum without an apparent value keeps 0.
@@ -505,6 +608,7 @@ int calculate_sensitivity_resolution(ModelSettings& m) {
     if (int code = run.compute_pair_weights()) return code;
     for (int i = 0; i < run.nk; ++i)
         if (int code = run.wavenumber(i)) return code;
+    run.add_remote_limits();
     run.normalise();
     run.terms.release();
     run.potentials.release();

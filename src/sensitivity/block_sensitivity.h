@@ -12,9 +12,10 @@
 // nodes down each column; electrode e's table starts at jacob_electrode[e - 1]). That mesh is
 // the model's (nx_nodes x nz_nodes), or its lines with rows cut near the surface or about the
 // water floor (and columns then), model node column c and row r its sens_work_column[c - 1] and
-// sens_work_row[r - 1]: a block's cells are then the cells its own were cut into. Written:
-// grfile_file (the Jacobian, float32, block order after the resort), hessmatrix_file and
-// hessmatrix_row_file (with the resolution).
+// sens_work_row[r - 1]: a block's cells are then the cells its own were cut into. Data that
+// take the remote electrodes' potentials (data_with_remote) read their sources from
+// grfinite_remote_file too (RemoteSources). Written: grfile_file (the Jacobian, float32, block
+// order after the resort), hessmatrix_file and hessmatrix_row_file (with the resolution).
 #pragma once
 
 #include "model/model_settings.h"
@@ -63,8 +64,10 @@ void sensitivity_potential_weights(const float* k, const double* v, int nk, doub
 /// The whole computation: blocks, datum positions, the Jacobian d ln(rho_a) / d ln(rho_block)
 /// of every datum and block summed over the wavenumbers, each electrode pair of a datum with
 /// its own weights (sensitivity_potential_weights of the pair's potentials, read in a first
-/// pass at the electrode nodes where the band solver placed the sources), saved to grfile_file
-/// and resorted
+/// pass at the electrode nodes where the band solver placed the sources), and for data that
+/// take the remote electrodes' potentials each of those with the weights of its transform and
+/// the ground it continues towards (RemoteSources; refused with a box, result 6, when the work
+/// files hold no remote sources of the data's calculation), saved to grfile_file and resorted
 /// into block order, the integrated sensitivity and the sensitivity per unit area, and with
 /// calc_resolution = 1 the Hessian files and the diagonal of the damped resolution matrix
 /// (res_damping) with its area-normalised form. sens_values_ready is 0 from the start (the

@@ -276,7 +276,24 @@ int gradfemd2d_trap_elecs(ModelSettings& s, const float* potentials, const float
 void Calculate_Jacobian_Elec_Position(int& view_result, ModelSettings& s) {
     view_result = 5270;
     if (!sensitivity_potentials_ready(s) || !sensitivity_data_ready(s)) return;
+    // The shifts move the line's electrodes alone: the terms of the remote electrodes'
+    // potentials in the data are not among them.
+    if (s.data_with_remote == 1) {
+        model::show_message("The electrode-position Jacobian is not calculated for data\nthat "
+                            "take the potentials of the remote electrodes\n(the pole-pole and "
+                            "pole-dipole data of a model\nwith remote electrodes).",
+                            "Message");
+        return;
+    }
     // The shifts of the electrodes move the record's own nodes.
+    if (!work_files_on_model_lines(s) && s.sens_work_nz == s.nz_nodes) {
+        model::show_message("The electrode-position Jacobian cannot be calculated on this "
+                            "model's columns:\nthe calculation cut its columns about the remote "
+                            "electrodes\nfor the data that take their potentials, and the "
+                            "Jacobian\nis calculated on the model's own columns.",
+                            "Message");
+        return;
+    }
     if (!work_files_on_model_lines(s)) {
         model::show_message("The electrode-position Jacobian cannot be calculated on this "
                             "model's rows:\nthe calculation cuts its rows near the surface "

@@ -40,7 +40,9 @@ int gradfemd2d_trap_elecs(ModelSettings& settings, const float* potentials,
 /// The command (5288): view_result = 5270 first. Needs data and a finite-element run with the
 /// sensitivity option of the model as it stands, whose potentials gave the data's apparent
 /// values (sensitivity_potentials_ready, sensitivity_data_ready say what to run first), on the
-/// model's own rows (a box says so when the calculation cut them: work_files_on_model_lines); reads
+/// model's own rows and columns (a box says so when the calculation cut them:
+/// work_files_on_model_lines), of data that do not take the remote electrodes' potentials (a
+/// box says so for those that do: data_with_remote); reads
 /// the wavenumber, coefficient and node-potential files, forms the wavenumber-domain Jacobian,
 /// transforms it to space, reports the time, writes the text dump (dump_file) and saves the 2 x
 /// n_elec_positions x ndata transformed values to grfile_elec_file. Sets every datum's electrode x

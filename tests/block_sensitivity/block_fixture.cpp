@@ -2,10 +2,12 @@
 #include "block_fixture.h"
 
 #include "forward/apparent.h"
+#include "forward/commands.h"
 #include "forward/mesh_reach.h"
 #include "forward/solver_chain.h"
 #include "model/utilities.h"
 #include "platform/ui/ui.h"
+#include "sensitivity/block_sensitivity.h"
 
 #include <cmath>
 #include <cstdio>
@@ -108,38 +110,72 @@ std::vector<float> SyntheticRun::jacobian_file() const {
     return v;
 }
 
-std::vector<double> ln_apparent(ModelSettings& m) {
+CalculatedModel::CalculatedModel(const std::string& text) {
+    model::set_work_file_paths(m, Modelresolution, home.path);
+    Systemsettings.initial_dir[0] = '\0';
+    h.answer("file " + home.write("model.mod", text));
+    read_model_command(Progdisplay, m);
+}
+
+void CalculatedModel::calculate(int jacob) {
+    m.fem = 1;
+    m.sparsefem = 0;
+    m.jacob = jacob;
+    start_calculations(Progdisplay, m, Proglim, Potentialtables);
+}
+
+std::vector<float> block_jacobian(ModelSettings& m) {
+    m.calc_resolution = 0;
+    m.jacobian_by_datum = 1;
+    EXPECT_EQ(calculate_sensitivity_resolution(m), 0);
+    const std::string bytes = test_support::read_file(m.grfile_file);
+    std::vector<float> j(bytes.size() / 4);
+    std::memcpy(j.data(), bytes.data(), j.size() * 4);
+    return j;
+}
+
+std::vector<double> ln_apparent(ModelSettings& m, bool with_files) {
     const int jacob = m.jacob;
-    m.jacob = 0;
+    if (!with_files) m.jacob = 0;
     forward::run_solver(m, Proglim, forward::Solver::fe_band, forward::widest_datum_span(m),
                         m.cell_conductivity, m.potential_table_a, m.potential_table_b,
                         Potentialtables.fe_vector_a);
     m.jacob = jacob;
-    calappres_arrays(m, Proglim);
+    calappres_arrays(m, Proglim, &Potentialtables);
     std::vector<double> ln;
     for (int d = 0; d < m.ndata; ++d)
         ln.push_back(std::log(double(m.app_resistivity[d])));
     return ln;
 }
 
-std::vector<double> ln_apparent_derivative(ModelSettings& m, int b) {
+std::vector<double> block_derivative(ModelSettings& m, int b, double step,
+                                     const std::function<std::vector<double>(ModelSettings&)>& ln) {
     const std::vector<float> cells(m.cell_conductivity,
                                    m.cell_conductivity + m.nx_cells * m.nz_cells);
-    std::vector<double> ln[2];
-    const double factors[2] = {1.02, 0.98};
+    std::vector<double> values[2];
+    // The factors as the single-precision conductivities take them.
+    double ln_factor[2] = {};
+    const int first = index2d(m.sens_col_left[b], m.sens_row_top[b], m.nx_cells);
     for (int side = 0; side < 2; ++side) {
+        const double factor = side == 0 ? 1.0 + step : 1.0 - step;
         for (int c = m.sens_col_left[b]; c < m.sens_col_right[b]; ++c)
             for (int r = m.sens_row_top[b]; r < m.sens_row_bottom[b]; ++r) {
                 const int cell = index2d(c, r, m.nx_cells);
-                m.cell_conductivity[cell] = float(cells[std::size_t(cell)] / factors[side]);
+                m.cell_conductivity[cell] = float(cells[std::size_t(cell)] / factor);
             }
-        ln[side] = ln_apparent(m);
+        ln_factor[side] =
+            std::log(double(cells[std::size_t(first)]) / double(m.cell_conductivity[first]));
+        values[side] = ln(m);
         std::copy(cells.begin(), cells.end(), m.cell_conductivity);
     }
     std::vector<double> j;
     for (int d = 0; d < m.ndata; ++d)
-        j.push_back((ln[0][d] - ln[1][d]) / std::log(1.02 / 0.98));
+        j.push_back((values[0][d] - values[1][d]) / (ln_factor[0] - ln_factor[1]));
     return j;
+}
+
+std::vector<double> ln_apparent_derivative(ModelSettings& m, int b) {
+    return block_derivative(m, b, 0.02, [](ModelSettings& r) { return ln_apparent(r); });
 }
 
 } // namespace block_test

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,15 +40,41 @@ class SyntheticRun : public testing::Test {
     ModelSettings& m = Modelsettings;
 };
 
+/// A model read from its file and calculated by the band solver, with or without the sensitivity
+/// work files.
+struct CalculatedModel {
+    test_support::GlobalRecords records{test_support::limits_for(64, 4000)};
+    test_support::Headless h;
+    test_support::TempDir home{"vd_model"};
+    ModelSettings& m = Modelsettings;
+
+    explicit CalculatedModel(const std::string& text);
+    void calculate(int jacob);
+    std::vector<float> apparent() const {
+        return std::vector<float>(m.app_resistivity, m.app_resistivity + m.ndata);
+    }
+};
+
+/// The block Jacobian of the record's work files in datum order: ndata rows of sens_nblocks
+/// values.
+std::vector<float> block_jacobian(ModelSettings& m);
+
 /// ln rho_a of every datum of the record's list as the calculation without the work files
 /// forms it (the band solver on the mesh of its widest datum) for the conductivities as they
-/// stand.
-std::vector<double> ln_apparent(ModelSettings& m);
+/// stand; `with_files`, as the calculation with them (the record's jacob 1) forms it, which
+/// rewrites them.
+std::vector<double> ln_apparent(ModelSettings& m, bool with_files = false);
 
 /// d ln(rho_a) / d ln(rho_b) of every datum of the list by central differences of that
 /// calculation: the resistivity of block b's cells (sens_row_top .. and sens_col_left ..) times
 /// 1 +- 2 %. Leaves the conductivities as they were and the record's data those of the last
 /// perturbed run.
 std::vector<double> ln_apparent_derivative(ModelSettings& m, int b);
+
+/// The same of the values `ln` gives for every datum after a calculation of its own (as
+/// ln_apparent), the block's resistivity times 1 +- step as its single-precision conductivities
+/// take it.
+std::vector<double> block_derivative(ModelSettings& m, int b, double step,
+                                     const std::function<std::vector<double>(ModelSettings&)>& ln);
 
 } // namespace block_test

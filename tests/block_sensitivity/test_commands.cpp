@@ -411,6 +411,56 @@ TEST_F(SensitivityCommands, ElectrodeJacobianAfterACalculation) {
     EXPECT_TRUE(answered()) << output();
 }
 
+// The sensitivities of pole-dipole data, which take the remote electrodes' potentials, need their
+// sources in the work files: those of a calculation for Wenner data (which do not use them)
+// have none, and the pole-dipole data chosen in the sensitivity command are refused with the
+// reason; calculated for them, they are given. The electrode-position Jacobian moves the
+// line's electrodes alone, and is not calculated for them, nor on the columns their calculation
+// cut about C2.
+TEST_F(SensitivityCommands, DataOfRemoteElectrodesTakeTheirSourcesFromTheirCalculation) {
+    std::string text = "Remote electrodes\n21\n6\n0\n1.0\nFar electrodes\nC2 electrode "
+                       "location\n-2.5 0\nP2 electrode location\n25 3\n2\n0 1\n1\n4\n100\n9\n"
+                       "0.25 0.5 0.75 1 1.5 2 3 4 6\n";
+    for (int r = 0; r < 9; ++r)
+        text += "0\n";
+    calculate_with_the_option(home_dir.write("remote.mod", text + "1\n"));
+    ASSERT_EQ(Modelsettings.sens_potentials_ready, 1) << output();
+    EXPECT_EQ(Modelsettings.data_with_remote, 0);
+    take_output();
+    answer("dialog ArrayTypeDiaBox2 click 206 ok");
+    command(5270);
+    EXPECT_EQ(Modelsettings.array_type, 6);
+    EXPECT_EQ(Modelsettings.data_with_remote, 1);
+    EXPECT_EQ(take_output(),
+              "BEEP\nBOX [Message] The data of this array take the potentials of the "
+              "remote\\nelectrodes, which the sensitivity work files of this\\ncalculation do "
+              "not hold: it was made for an array that\\ndoes not use them. You need to "
+              "calculate the potentials\\nagain for this array first.\n");
+    EXPECT_EQ(Modelsettings.sens_values_ready, 0);
+    command(130);
+    ASSERT_EQ(Modelsettings.sens_remote_sources, 1);
+    block_sensitivities();
+    EXPECT_EQ(Modelsettings.sens_values_ready, 1) << output();
+    take_output();
+    command(5288);
+    EXPECT_EQ(take_output(),
+              "BEEP\nBOX [Message] The electrode-position Jacobian is not calculated for "
+              "data\\nthat take the potentials of the remote electrodes\\n(the pole-pole and "
+              "pole-dipole data of a model\\nwith remote electrodes).\n");
+    // Wenner data from the same potentials: their work files' columns were cut about C2.
+    answer("dialog ArrayTypeDiaBox2 click 201 ok");
+    command(112);
+    ASSERT_EQ(Modelsettings.data_with_remote, 0);
+    take_output();
+    command(5288);
+    EXPECT_EQ(take_output(),
+              "BEEP\nBOX [Message] The electrode-position Jacobian cannot be calculated on this "
+              "model's columns:\\nthe calculation cut its columns about the remote "
+              "electrodes\\nfor the data that take their potentials, and the Jacobian\\nis "
+              "calculated on the model's own columns.\n");
+    EXPECT_TRUE(answered()) << output();
+}
+
 // Every result of a calculation with the sensitivity option belongs to the model as it was:
 // after a block edit or a new layer depth, the block sensitivity, its table, the plot and the
 // electrode-position Jacobian say what to run first, and run again after a new calculation.

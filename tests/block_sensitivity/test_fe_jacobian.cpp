@@ -39,17 +39,8 @@ constexpr double rho = 10.0;
 // on rows the calculation cuts, near the surface and under water.
 constexpr double jacobian_tolerance = 6e-4;
 
-// The block Jacobian of the record's work files in datum order: ndata rows of sens_nblocks
-// values.
-std::vector<float> block_jacobian(ModelSettings& m) {
-    m.calc_resolution = 0;
-    m.jacobian_by_datum = 1;
-    EXPECT_EQ(calculate_sensitivity_resolution(m), 0);
-    const std::string bytes = test_support::read_file(m.grfile_file);
-    std::vector<float> j(bytes.size() / 4);
-    std::memcpy(j.data(), bytes.data(), j.size() * 4);
-    return j;
-}
+using block_test::block_jacobian;
+using block_test::CalculatedModel;
 
 // The half-space of the benchmarks on a line of 12 electrodes with p node columns a spacing, its
 // work files in a fresh folder.
@@ -522,31 +513,6 @@ std::string rows_model(int nodes, double top, bool remote = false) {
     f << "1\n";
     return f.str();
 }
-
-// A model read from its file and calculated by the band solver, with or without the sensitivity
-// work files.
-struct CalculatedModel {
-    test_support::GlobalRecords records{test_support::limits_for(64, 4000)};
-    test_support::Headless h;
-    test_support::TempDir home{"vd_rows"};
-    ModelSettings& m = Modelsettings;
-
-    explicit CalculatedModel(const std::string& text) {
-        model::set_work_file_paths(m, Modelresolution, home.path);
-        Systemsettings.initial_dir[0] = '\0';
-        h.answer("file " + home.write("rows.mod", text));
-        read_model_command(Progdisplay, m);
-    }
-    void calculate(int jacob) {
-        m.fem = 1;
-        m.sparsefem = 0;
-        m.jacob = jacob;
-        start_calculations(Progdisplay, m, Proglim, Potentialtables);
-    }
-    std::vector<float> apparent() const {
-        return std::vector<float>(m.app_resistivity, m.app_resistivity + m.ndata);
-    }
-};
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // three solvers: memory refused at every allocation, non-positive pivots, inputs that do not fit.
 #include "fe_fixture.h"
 
+#include "fdsolve/electrode_nodes.h"
 #include "fesolve/assembly.h"
 #include "fesolve/element.h"
 #include "fesolve/fesolve.h"
@@ -135,6 +136,122 @@ TEST_F(WorkFiles, LineElectrodesUseOneWavenumberAndNoTransform) {
     ASSERT_TRUE(sys::read_whole_file(file("kwoptrace.txt"), trace));
     EXPECT_NE(std::string(trace.begin(), trace.end()).find("nyk 1\n 1  0.0000000\n"),
               std::string::npos);
+}
+
+// With remote electrodes the band solver writes their sources beside the node potentials: per
+// wavenumber the remote values, then the solutions of C2 and P2 and of unit sources at the
+// surface nodes a spacing either side of each (P2's give its potentials at the two electrodes
+// it stands beside, half-way between them), on the mesh of the other files. Each table is its
+// source's solution: its value at electrode e is the remote value, and by reciprocity
+// electrode e's own table at the source's nodes (by their weights) gives it too; a remote
+// electrode's potential at each of its sides is the side source's at its nodes. A run without
+// remote electrodes leaves no file of an earlier one, and the records delete the file at exit.
+TEST_F(WorkFiles, RemoteSourcesAreTheSolutionsOfTheRemoteElectrodes) {
+    const int n = 13, nk = 12;
+    BlockModel model(n, 5.0);
+    ModelSettings& s = Modelsettings;
+    s.jacob = 1;
+    s.remote_electrodes = 1;
+    s.c2_remote_x = -3.6f;
+    s.c2_remote_y = 2.0f;
+    s.p2_remote_x = 5.5f;
+    s.p2_remote_y = 1.0f;
+    ASSERT_EQ(model.run_band().status, SolverStatus::ok);
+    EXPECT_EQ(s.sens_remote_sources, 1);
+    const auto bytes = contents(s.grfinite_remote_file);
+    const auto potentials = contents(s.grfinite_file);
+    const std::size_t nodes = std::size_t(model.nx) * model.nz, stride = 2 * n + 5;
+    std::size_t at = 0;
+    const auto take = [&](auto& v) {
+        ASSERT_LE(at + sizeof v, bytes.size());
+        std::memcpy(&v, bytes.data() + at, sizeof v);
+        at += sizeof v;
+    };
+    std::int32_t counts[5];
+    std::int64_t table_nodes;
+    take(counts);
+    take(table_nodes);
+    EXPECT_EQ(counts[0], n);
+    EXPECT_EQ(counts[1], nk);
+    EXPECT_EQ(counts[2], std::int32_t(stride));
+    EXPECT_EQ(counts[3], 6);
+    EXPECT_EQ(table_nodes, std::int64_t(nodes));
+    const auto k = contents(s.fourier_values_file);
+    for (int i = 0; i < nk; ++i) {
+        double ki;
+        take(ki);
+        EXPECT_EQ(float(ki), value_at<float>(k, std::size_t(i) + 1));
+    }
+    // The points: C2 and P2 at the 13 electrodes (P2's two nearest from both sides), P2 at C2.
+    EXPECT_EQ(counts[4], 2 * n + 2 + 1);
+    for (int j = 0; j < counts[4]; ++j) {
+        std::int32_t index[2], cells;
+        double values[5];
+        take(index);
+        take(values);
+        take(cells);
+        EXPECT_LE(cells, 8);
+        at += std::size_t(cells) * (4 + 8);
+    }
+    ASSERT_EQ(bytes.size() - at, std::size_t(nk) * (8 * stride + 4 * 6 * nodes));
+    const auto node = [&](int e) {
+        return std::size_t(model.m - 1 + (e - 1) * model.p) * model.nz;
+    };
+    const auto* list = static_cast<const int*>(s.fe_small_table_a);
+    const auto* weights = static_cast<const float*>(s.fe_small_table_b);
+    ASSERT_EQ(s.fe_remote_a, 2);
+    ASSERT_EQ(s.fe_remote_b, 1);
+    const int c2_nodes[2] = {list[1] - 1, list[2] - 1}, p2_node = list[4] - 1;
+    for (int i = 0; i < nk; ++i) {
+        std::vector<double> row(stride);
+        std::memcpy(row.data(), bytes.data() + at, 8 * stride);
+        const std::size_t tables = at + 8 * stride;
+        const auto table = [&](int t, std::size_t v) {
+            return double(value_at<float>(bytes, tables / 4 + std::size_t(t) * nodes + v));
+        };
+        const auto electrode = [&](int e, std::size_t v) {
+            return double(value_at<float>(potentials, (std::size_t(i) * n + e - 1) * nodes + v));
+        };
+        // Within the floats' precision, of the value or of the row's largest (the farthest
+        // fall below the floats' range at the last wavenumbers).
+        double largest = 0.0;
+        for (const double v : row)
+            largest = std::max(largest, std::fabs(v));
+        const auto near = [&](double a, double b) {
+            return std::fabs(a - b) <= 2e-6 * std::fabs(b) + 1e-7 * largest;
+        };
+        for (int e = 1; e <= n; ++e) {
+            const double c2 = row[std::size_t(e - 1)], p2 = row[std::size_t(n + e - 1)];
+            const double from_e = weights[0] * electrode(e, std::size_t(c2_nodes[0])) +
+                                  weights[1] * electrode(e, std::size_t(c2_nodes[1]));
+            EXPECT_TRUE(near(table(0, node(e)), c2) && near(from_e, c2))
+                << "wavenumber " << i << " C2 at " << e << ": " << table(0, node(e)) << ", "
+                << from_e << ", " << c2;
+            EXPECT_TRUE(near(table(1, node(e)), p2) && near(electrode(e, std::size_t(p2_node)), p2))
+                << "wavenumber " << i << " P2 at " << e << ": " << table(1, node(e)) << ", "
+                << electrode(e, std::size_t(p2_node)) << ", " << p2;
+        }
+        for (int side = 0; side < 2; ++side) {
+            const double c2 = row[std::size_t(fd::remote_side_entry(n, 0, side))];
+            const double p2 = row[std::size_t(fd::remote_side_entry(n, 1, side))];
+            const double at_c2 = weights[0] * table(2 + side, std::size_t(c2_nodes[0])) +
+                                 weights[1] * table(2 + side, std::size_t(c2_nodes[1]));
+            EXPECT_TRUE(near(at_c2, c2)) << "wavenumber " << i << " C2 side " << side;
+            EXPECT_TRUE(near(table(4 + side, std::size_t(p2_node)), p2))
+                << "wavenumber " << i << " P2 side " << side;
+        }
+        at = tables + 4 * 6 * nodes;
+    }
+    s.remote_electrodes = 0;
+    ASSERT_EQ(model.run_band().status, SolverStatus::ok);
+    EXPECT_EQ(s.sens_remote_sources, 0);
+    EXPECT_FALSE(sys::file_exists(s.grfinite_remote_file));
+    s.remote_electrodes = 1;
+    ASSERT_EQ(model.run_band().status, SolverStatus::ok);
+    const std::string path = s.grfinite_remote_file;
+    EXPECT_TRUE(sys::file_exists(path));
+    model::exit_globals();
+    EXPECT_FALSE(sys::file_exists(path));
 }
 
 class Failures : public Records {

@@ -8,13 +8,17 @@
 
 #include "forward/commands.h"
 #include "forward/configurations/configurations.h"
+#include "forward/mesh_reach.h"
+#include "forward/solver_chain.h"
 #include "model/array_type.h"
+#include "model/utilities.h"
 #include "platform/sys/sys.h"
 #include "sensitivity/sensitivity_commands.h"
 #include "support/layered_earth.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -448,4 +452,77 @@ TEST(ConfigurationCommands, NonStandardSensitivityKeepsTheArrayTypeOfACylinderMo
                      "resistivity values' option.\n");
     EXPECT_EQ(f.r.m.array_type, type);
     EXPECT_EQ(f.r.m.sens_option_2, 1);
+}
+
+// A configuration file's data are formed from the line's pair potentials alone, whatever the
+// model's array: on a pole-dipole line with C2 beside it, whose own data take C2's potentials,
+// the sensitivities of pole-dipole configurations (5271) are the derivative of the
+// configurations' data (a block by the electrodes and C2 perturbed by 2 %: measured within
+// 1.6e-4 of the largest, where C2's sources would put them up to 4 times the largest off), and
+// the model's data, which take C2's potentials, come back after the command.
+TEST(ConfigurationCommands, ConfigurationSensitivitiesTakeNoRemoteElectrodes) {
+    CommandFixture f;
+    std::string text = "Remote C2\n21\n6\n0\n1.0\nFar electrodes\nC2 electrode location\n10.5 "
+                       "2\nP2 electrode location\n40 0\n2\n0 1\n1\n4\n100\n9\n0.25 0.5 0.75 1 "
+                       "1.5 2 3 4 6\n";
+    for (int r = 0; r < 9; ++r)
+        text += "0\n";
+    f.read(f.home.write("remote.mod", text + "6\n"));
+    ModelSettings& m = f.r.m;
+    m.jacob = 1;
+    ASSERT_EQ(f.calculate(), 130) << f.h.output();
+    ASSERT_EQ(m.sens_potentials_ready, 1) << f.h.output();
+    ASSERT_EQ(m.data_with_remote, 1);
+    const int ndata = m.ndata;
+    // C1, P1 and P2 (electrode numbers) of the two configurations.
+    const int electrodes[2][3] = {{3, 11, 12}, {19, 13, 12}};
+    const std::string configurations = f.home.write(
+        "configs.txt", "Pole-dipole configurations\nNumber of arrays\n2\nUnit electrode "
+                       "spacing\n1\nNew format\n3 2,0 10,0 11,0\n3 18,0 12,0 11,0\n");
+    f.h.take_output();
+    f.h.answer("file " + configurations + "\nbox no\nbox no");
+    EXPECT_EQ(sensitivity_nonstd_command(Progdisplay, m, SensitivityHooks{}), 5271);
+    EXPECT_TRUE(f.h.answered()) << f.h.output();
+    ASSERT_EQ(m.sens_values_ready, 1);
+    EXPECT_EQ(m.array_type, 6);
+    EXPECT_EQ(m.ndata, ndata);
+    EXPECT_EQ(m.data_with_remote, 1);
+    // The Jacobian file in block order: two values a block.
+    const std::string bytes = read_file(m.grfile_file);
+    ASSERT_EQ(bytes.size(), 4u * 2 * std::size_t(m.sens_nblocks));
+    const float span = forward::widest_datum_span(m);
+    const std::vector<float> cells(m.cell_conductivity,
+                                   m.cell_conductivity + m.nx_cells * m.nz_cells);
+    const int lead = f.r.limits.max_electrodes;
+    for (const int b : {10, m.sens_ncols + 11}) {
+        double ln[2][2];
+        for (int side = 0; side < 2; ++side) {
+            const double factor = side == 0 ? 1.02 : 0.98;
+            for (int c = m.sens_col_left[b]; c < m.sens_col_right[b]; ++c)
+                for (int r = m.sens_row_top[b]; r < m.sens_row_bottom[b]; ++r)
+                    m.cell_conductivity[index2d(c, r, m.nx_cells)] =
+                        float(cells[std::size_t(index2d(c, r, m.nx_cells))] / factor);
+            m.jacob = 0;
+            ASSERT_TRUE(forward::run_solver(m, f.r.limits, forward::Solver::fe_band, span,
+                                            m.cell_conductivity, m.potential_table_a,
+                                            m.potential_table_b, f.r.p.fe_vector_a)
+                            .ok());
+            for (int d = 0; d < 2; ++d) {
+                const int* e = electrodes[d];
+                ln[side][d] = std::log(m.potential_table_a[index2d(e[0], e[1], lead)] -
+                                       m.potential_table_a[index2d(e[0], e[2], lead)]);
+            }
+            std::copy(cells.begin(), cells.end(), m.cell_conductivity);
+        }
+        double fd[2], j[2], largest = 0.0;
+        for (int d = 0; d < 2; ++d) {
+            fd[d] = (ln[0][d] - ln[1][d]) / std::log(1.02 / 0.98);
+            float v;
+            std::memcpy(&v, bytes.data() + 4 * (2 * std::size_t(b) + d), 4);
+            j[d] = v;
+            largest = std::max(largest, std::fabs(fd[d]));
+        }
+        for (int d = 0; d < 2; ++d)
+            EXPECT_NEAR(j[d], fd[d], 4e-4 * largest) << "block " << b << " configuration " << d;
+    }
 }

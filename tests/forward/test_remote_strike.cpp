@@ -103,7 +103,9 @@ void data_errors(const ModelSettings& m, const double* from_c2, const Earth& g, 
 // conductive cover 0.09 to 0.46 %. Now 20.73 to 20.78 for that datum, C2's share within 0.04 %
 // on the nine-point road and 0.83 % on the others, and every road's data within its line's own
 // error (its nearest data's, the worst here on every road and case; the five-point road's over
-// the conductive cover 1.89 % before, the quadrilaterals' 1.77 %, now 1.09 and 2.75 %).
+// the conductive cover 1.89 % before, the quadrilaterals' 1.77 %, now 1.09 and 2.75 %). With
+// the sensitivity work files, which hold 20 wavenumbers (a step of 0.44 in ln k), the band
+// elements' data read within 1.27 % and C2's share within 0.65 %.
 TEST(RemoteElectrodes, FarBesideTheLineOverALayer) {
     CommandFixture f(64, 4000);
     ModelSettings& m = f.r.m;
@@ -127,6 +129,7 @@ TEST(RemoteElectrodes, FarBesideTheLineOverALayer) {
         int fem, fd_type, sparse, quadrilateral;
         bool complex_ip;
         double data, remote;
+        int jacob = 0; ///< with the sensitivity work files, which hold 20 wavenumbers
     };
     const Road roads[] = {
         {"five-point", 0, 1, 0, 0, false, 1.15, 0.63},
@@ -136,6 +139,7 @@ TEST(RemoteElectrodes, FarBesideTheLineOverALayer) {
         {"sparse elements", 1, 1, 1, 0, false, 1.26, 0.88},
         {"quadrilaterals", 1, 1, 0, 1, false, 3.3, 0.5},
         {"non-linear IP", 1, 1, 0, 0, true, 1.26, 0.88},
+        {"band elements with the work files", 1, 1, 0, 0, false, 1.28, 0.66, 1},
     };
     for (const Case& c : cases)
         for (const Road& road : roads) {
@@ -148,6 +152,7 @@ TEST(RemoteElectrodes, FarBesideTheLineOverALayer) {
             m.sparsefem = road.sparse;
             m.fem_variant = road.quadrilateral;
             m.complex_ip_model = road.complex_ip ? 1 : 0;
+            m.jacob = road.jacob;
             f.calculate();
             ASSERT_EQ(m.data_ready, 1) << f.h.output();
             ASSERT_GT(m.ndata, 400);

@@ -325,7 +325,7 @@ const char* const deleted_at_exit[] = {
     "grfinite_r.bin", "fourier_values.bin", "jacob_elec_positions.bin", "jacob.bin",
     "grfile.bin",     "grfile_elec.bin",    "hessmatrix.bin",           "hessmatrix_row.bin",
     "invmatrix.bin",  "grad2d_pp.bin",      "gradmatrix.bin",           "gradmatrix_complete.bin",
-    "elecs_opt.bin",  "elecs_file.bin"};
+    "elecs_opt.bin",  "elecs_file.bin",     "grfinite_remote.bin"};
 const char* const kept_at_exit[] = {"dump_file.txt", "nodesfile.xxx", "nodesadj.bin",
                                     "model.mod",     "kwoptrace.txt", "other.bin"};
 

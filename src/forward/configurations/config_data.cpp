@@ -333,6 +333,7 @@ void store_configuration_data(ModelSettings& m, const ConfigurationFile& file,
         ++d;
     }
     m.ndata = d;
+    m.data_with_remote = 0;
     m.min_potential = smallest;
     m.max_potential = largest;
 }
