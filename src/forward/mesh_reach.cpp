@@ -84,6 +84,18 @@ constexpr double image_wavenumber = 0.5;
 // all within 1.1 % (at 4 and 8 times: 1.8 and 2.1 %, the near data's own error growing). 200
 // over 10 ohm-m read up to 1.3 % high, 0.9 % with the bottom four times as deep.
 constexpr float reach_per_layer = 2.0f;
+// A chargeable model's IP is a small part of its potentials (the difference of two solutions, or
+// the imaginary part of one), and that of a pole-pole datum holds the far field's share, which
+// the current carries into the base out to several times the layering's reach. Measured with
+// pole-pole data of 1 to 13 m on a 41-electrode line, 1 ohm-m 1 m thick (m 0.01) over a base of
+// m 0.1, against the complex layered earth: with the sides twice the reach away the non-linear
+// IP read 1.8 to 3.3 % off over 200 and 2000 ohm-m at 2 to 16 nodes a spacing, not converging
+// with refinement (1.4 % over 20 ohm-m at 4 nodes), the linear IP up to 2.9 % and the spectral
+// quadrature up to 4.2 %; at three times the reach 0.65 to 1.4 %, at four 0.27 to 0.87 %, at
+// six within 0.5 % on every IP road (the spectral quadrature 0.61 %; 10 ohm-m 2 m thick over
+// 100 ohm-m 0.36 %, 1.38 % before), the resistivities some 0.3 points farther off, within 1.0 %.
+// So a chargeable model's sides lie six times the layering's reach away.
+constexpr float chargeable_reach_per_layer = 6.0f;
 // Each electrode of a datum sends its current out through the layering: the datum's far
 // electrode stands its own length nearer the side than the near one, and the layering's reach
 // lies beyond the widest datum's, not beside it. Measured with pole-pole pairs of half the widest
@@ -863,7 +875,9 @@ Reach reach_for_model(const ModelSettings& s, float span) {
             const LayerReach layer = layer_reach(s, s.cell_conductivity, i);
             r.depth = std::max(r.depth, reach_per_layer * float(layer.depth));
         }
-    const float layered = float(layer_side_reach(s)), layer_side = reach_per_layer * layered;
+    const float layered = float(layer_side_reach(s));
+    const float layer_side =
+        (s.nip > 0 || s.ntau > 0 ? chargeable_reach_per_layer : reach_per_layer) * layered;
     // The layering's reach beyond the widest datum's.
     r.side = std::max(r.side, reach_per_span * span + layer_side);
     r.depth = std::max(r.depth, depth_per_layer * layered);

@@ -33,11 +33,12 @@ struct Case {
 // The bounds are the worst errors measured rounded up by some 10 %: the in-phase values those of
 // the mesh (the smallest arrays at the ends of the line), the quadrature within them. Before,
 // the quadrature and the phase read 2.9 and 2.3 % off over the conductive cover at 4 nodes a
-// spacing, 3.0 and 2.5 % at 8 (0.27 and 0.35 % now), 1.3 and 0.94 % over the resistive cover
-// at 8 (0.33 and 0.22 %); the homogeneous earth's phase 0.12 % (3e-6 now).
+// spacing, 3.0 and 2.5 % at 8 (0.30 and 0.35 % now, 0.27 % with the mesh's sides nearer), 1.3
+// and 0.94 % over the resistive cover at 8 (0.33 and 0.22 %); the homogeneous earth's phase
+// 0.12 % (3e-6 now).
 const Case cases[] = {
     {"conductive cover", 20.0, 200.0, 0.02, 0.15, 4, 1.96, 1.9, 0.36},
-    {"conductive cover, refined", 20.0, 200.0, 0.02, 0.15, 8, 0.29, 0.3, 0.38},
+    {"conductive cover, refined", 20.0, 200.0, 0.02, 0.15, 8, 0.29, 0.33, 0.38},
     {"resistive cover, refined", 200.0, 20.0, 0.15, 0.02, 8, 0.3, 0.36, 0.25},
     // One phase everywhere: any phase error is the solver's or the transform's, not the mesh's.
     {"homogeneous", 20.0, 20.0, 0.15, 0.15, 4, 1.97, 1.97, 0.001},

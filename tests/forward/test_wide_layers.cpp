@@ -301,7 +301,9 @@ namespace {
 // (chargeabilities 0.01 and 0.1) on one road: its data within the worst deviations measured
 // (per cent, rounded up: the resistivity and the chargeability or the spectral quadrature,
 // relative), or, where the road does not hold the layer's reach, the model refused with the
-// reach it holds, and the deviations the data had before.
+// reach it holds, and the deviations the data had before. The IP roads' sides lie six times the
+// layer's reach away: at twice it the IP read 2.1 to 3.0 % off within the reach held, the
+// resistivities 0.2 to 0.3 points closer.
 struct PoleCase {
     Road road;
     int nodes;
@@ -315,13 +317,13 @@ const PoleCase pole_cases[] = {
     {five_point, 16, 2e6, 0, 0.21, 0.0},
     {quadrilateral, 16, 2e6, 688000, 0, 0}, // 3.0 % low
     {quadrilateral, 16, 5e5, 0, 0.24, 0.0},
-    {linear_fd, 16, 1e5, 0, 0.34, 2.9},
+    {linear_fd, 16, 1e5, 0, 0.54, 0.54},
     {linear_fd, 16, 2e6, 150000, 0, 0}, // the IP 57 % high
-    {nonlinear, 4, 5e5, 0, 0.42, 3.0},
+    {nonlinear, 4, 5e5, 0, 0.67, 0.35},
     {nonlinear, 4, 2e6, 750000, 0, 0}, // the IP 3.8 % low
-    {nonlinear, 16, 1.5e5, 0, 0.41, 2.9},
+    {nonlinear, 16, 1.5e5, 0, 0.63, 0.43},
     {nonlinear, 16, 5e5, 188000, 0, 0}, // the IP 5.6 % low
-    {spectral, 8, 2e5, 0, 0.9, 2.1},
+    {spectral, 8, 2e5, 0, 0.96, 0.59},
     {spectral, 8, 1e6, 312000, 0, 0}, // the quadrature 4.8 % off
 };
 
