@@ -65,15 +65,12 @@ void calappmod(ModelSettings& s, const ProgLim& limits, Potentials& p, int show_
     // Pole-pole data over a layering the calculation's road does not hold would lose their
     // precision (a calculation for them refuses the model): the list has no values, and the
     // box says why.
-    const forward::ChainHold pole_hold = s.pot_values_present == 1 && forward::holds_pole_data(s)
-                                             ? forward::chain_layer_hold(s, s.potentials_span)
-                                             : forward::ChainHold();
     if (s.pot_values_present == 1 && !forward::potentials_serve_array(s)) {
         s.data_ready = 0;
         if (show_message == 1) advise_recalculation();
-    } else if (!pole_hold.hold.holds()) {
+    } else if (s.pot_values_present == 1 && forward::holds_pole_data(s) &&
+               !forward::pole_layers_held(s, s.potentials_span, show_message == 1)) {
         s.data_ready = 0;
-        if (show_message == 1) forward::tell_imprecise_layers(s, pole_hold);
     } else if (s.pot_values_present == 1) {
         if (s.ntau >= 1) {
             std::snprintf(text, sizeof text, "profil array %d", s.array_type);

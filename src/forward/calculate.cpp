@@ -269,6 +269,14 @@ bool holds_pole_data(const ModelSettings& s) {
     return s.array_type == 4 && s.remote_electrodes != 1;
 }
 
+namespace {
+
+// The road of the chain's passes and the rise of the layering it holds least (pole_layers_held).
+struct ChainHold {
+    LayerHold hold;
+    PrecisionRoad road = PrecisionRoad::held;
+};
+
 ChainHold chain_layer_hold(const ModelSettings& s, float span) {
     ChainHold chain{LayerHold(), precision_road(s)};
     if (layers_beyond(s, 0.0)) return chain;
@@ -299,17 +307,23 @@ void tell_imprecise_layers(const ModelSettings& s, const ChainHold& chain) {
                         three_figures(hold.held * u).c_str(), three_figures(hold.held).c_str());
 }
 
+} // namespace
+
+bool pole_layers_held(const ModelSettings& s, float span, bool tell) {
+    const ChainHold chain = chain_layer_hold(s, span);
+    if (chain.hold.holds()) return true;
+    if (tell) tell_imprecise_layers(s, chain);
+    return false;
+}
+
 namespace {
 
-// Pole-pole data whose layering the chain's road does not hold (chain_layer_hold) are refused
+// Pole-pole data whose layering the chain's road does not hold (pole_layers_held) are refused
 // before anything is calculated or written, with the layer's reach, the reach held and what it
 // depends on (tell_imprecise_layers).
 model::SolverResult refuse_imprecise_layers(ModelSettings& s, float span) {
-    if (!holds_pole_data(s)) return {};
-    const ChainHold chain = chain_layer_hold(s, span);
-    if (chain.hold.holds()) return {};
+    if (!holds_pole_data(s) || pole_layers_held(s, span, true)) return {};
     s.sens_potentials_ready = 0;
-    tell_imprecise_layers(s, chain);
     return model::SolverResult::failure(model::SolverStatus::refused);
 }
 

@@ -52,19 +52,12 @@ model::SolverResult run_solver(ModelSettings& settings, const ProgLim& limits, S
 /// precision of its solutions sooner than any difference of potentials does.
 bool holds_pole_data(const ModelSettings& settings);
 
-/// The road of the chain's passes for the datum span `span` (the spectral chain's linear IP
-/// passes and its spectral run, the worse) and the rise of the model's layering it holds least
-/// on their mesh (layer_reach_held); a rise that holds for a layering the passes do not follow
-/// (layer_reach_followed), which they refuse themselves.
-struct ChainHold {
-    LayerHold hold;
-    PrecisionRoad road = PrecisionRoad::held;
-};
-ChainHold chain_layer_hold(const ModelSettings& settings, float span);
-
-/// The box that pole-pole data over a layering the road does not hold (chain_layer_hold) are
-/// refused with: the layer's reach, the reach held and what it depends on.
-void tell_imprecise_layers(const ModelSettings& settings, const ChainHold& chain);
+/// Whether the road of the chain's passes for the datum span `span` (the spectral chain's
+/// linear IP passes and its spectral run, the worse) holds the precision of pole-pole data over
+/// every rise of the model's layering on their mesh (layer_reach_held; a layering the passes do
+/// not follow, layer_reach_followed, they refuse themselves). Where it does not, and with
+/// `tell`, the box says why: the layer's reach, the reach held and what it depends on.
+bool pole_layers_held(const ModelSettings& settings, float span, bool tell);
 
 /// The complex passes of the chain: the non-linear IP run (every pass of the IP model) and the
 /// spectral IP run (after the resistivity and IP passes).

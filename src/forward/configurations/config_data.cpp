@@ -265,14 +265,10 @@ bool configurations_in_reach(const ModelSettings& m, const ConfigData& data) {
     // configuration a little wider than the data may need no more of them).
     if (potentials_reach(m, m.potentials_span, widest)) {
         // A configuration of two electrodes is a pole-pole datum, which over a layering the
-        // calculation's road does not hold would lose its precision (chain_layer_hold).
+        // calculation's road does not hold would lose its precision (pole_layers_held).
         const bool poles = std::any_of(data.data.begin(), data.data.end(),
                                        [](const ConfigDatum& d) { return d.count == 2; });
-        if (!poles) return true;
-        const ChainHold hold = chain_layer_hold(m, m.potentials_span);
-        if (hold.hold.holds()) return true;
-        tell_imprecise_layers(m, hold);
-        return false;
+        return !poles || pole_layers_held(m, m.potentials_span, true);
     }
     char text[512];
     std::snprintf(text, sizeof text,
