@@ -8,6 +8,7 @@
 #include "model/globals.h"
 #include "model/utilities.h"
 #include "sensitivity/block_sensitivity.h"
+#include "support/case_name.h"
 #include "support/files.h"
 #include "support/model_records.h"
 #include "support/session.h"
@@ -97,6 +98,21 @@ std::vector<double> data_derivative(ModelSettings& m, int b) {
     return block_test::block_derivative(m, b, 5e-4, ln_potential);
 }
 
+const char* const rows = "0.25 0.5 0.75 1 1.5 2 3 4 6";
+
+const RemoteCase cases[] = {
+    {"C2 before the line", 21, 1.0, 6, -2.5, 0, 30, 0, "100 100", rows, 4, nullptr},
+    {"C2 beside the line", 21, 1.0, 6, 10.5, 1, 30, 0, "100 20", rows, 4, nullptr},
+    {"C2 far beside the line", 32, 2.0, 6, 31, 80, 300, 0, "200 20", "0.5 1 1.5 2 3 4 5 6 8 10 12",
+     8, nullptr, 1.1e-3},
+    {"C2 and P2 beside the ends", 21, 1.0, 2, -5, 3, 25, 4, "100 20", rows, 4, nullptr, 7e-4},
+    {"C2 and P2 beside the line", 21, 1.0, 2, 3, 2, 18, 2, "20 100", rows, 4, nullptr},
+    {"C2 beside the line under water", 21, 1.0, 6, 10.5, 2, 30, 0, "100 100", rows, 4,
+     "20.0 0.0 20.0 1.0"},
+};
+
+class RemoteElectrodeSensitivity : public ::testing::TestWithParam<int> {};
+
 } // namespace
 
 // The sensitivities took the line's electrodes alone: pole-dipole data with C2 2.5 m before the
@@ -109,59 +125,50 @@ std::vector<double> data_derivative(ModelSettings& m, int b) {
 // (C2 and P2) and pole-dipole (C2) data. The data with the work files are those without them,
 // but where a remote electrode more than two spacings off the line over layered ground makes the
 // run without them take finer wavenumbers than the files' 20 (up to 0.11 % apart here).
-TEST(RemoteElectrodeSensitivity, IsTheDerivativeOfTheData) {
-    const char* rows = "0.25 0.5 0.75 1 1.5 2 3 4 6";
-    const RemoteCase cases[] = {
-        {"C2 before the line", 21, 1.0, 6, -2.5, 0, 30, 0, "100 100", rows, 4, nullptr},
-        {"C2 beside the line", 21, 1.0, 6, 10.5, 1, 30, 0, "100 20", rows, 4, nullptr},
-        {"C2 far beside the line", 32, 2.0, 6, 31, 80, 300, 0, "200 20",
-         "0.5 1 1.5 2 3 4 5 6 8 10 12", 8, nullptr, 1.1e-3},
-        {"C2 and P2 beside the ends", 21, 1.0, 2, -5, 3, 25, 4, "100 20", rows, 4, nullptr, 7e-4},
-        {"C2 and P2 beside the line", 21, 1.0, 2, 3, 2, 18, 2, "20 100", rows, 4, nullptr},
-        {"C2 beside the line under water", 21, 1.0, 6, 10.5, 2, 30, 0, "100 100", rows, 4,
-         "20.0 0.0 20.0 1.0"},
-    };
-    for (const RemoteCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        CalculatedModel f(model_text(c));
-        ModelSettings& m = f.m;
-        ASSERT_EQ(m.model_read, 1) << f.h.output();
-        f.calculate(0);
-        ASSERT_EQ(m.data_ready, 1) << f.h.output();
-        const std::vector<float> without(m.app_resistivity, m.app_resistivity + m.ndata);
-        f.calculate(1);
-        ASSERT_EQ(m.sens_potentials_ready, 1) << f.h.output();
-        ASSERT_EQ(m.data_with_remote, 1);
-        double apart = 0.0;
-        for (int d = 0; d < m.ndata; ++d) {
-            apart =
-                std::max(apart, std::fabs(m.app_resistivity[d] / without[std::size_t(d)] - 1.0));
-            if (c.apart == 0.0) {
-                ASSERT_EQ(m.app_resistivity[d], without[std::size_t(d)]) << "datum " << d;
-            }
+TEST_P(RemoteElectrodeSensitivity, IsTheDerivativeOfTheData) {
+    const RemoteCase& c = cases[GetParam()];
+    CalculatedModel f(model_text(c));
+    ModelSettings& m = f.m;
+    ASSERT_EQ(m.model_read, 1) << f.h.output();
+    f.calculate(0);
+    ASSERT_EQ(m.data_ready, 1) << f.h.output();
+    const std::vector<float> without(m.app_resistivity, m.app_resistivity + m.ndata);
+    f.calculate(1);
+    ASSERT_EQ(m.sens_potentials_ready, 1) << f.h.output();
+    ASSERT_EQ(m.data_with_remote, 1);
+    double apart = 0.0;
+    for (int d = 0; d < m.ndata; ++d) {
+        apart = std::max(apart, std::fabs(m.app_resistivity[d] / without[std::size_t(d)] - 1.0));
+        if (c.apart == 0.0) {
+            ASSERT_EQ(m.app_resistivity[d], without[std::size_t(d)]) << "datum " << d;
         }
-        EXPECT_LE(apart, c.apart);
-        const std::vector<float> j = block_jacobian(m);
-        ASSERT_EQ(j.size(), std::size_t(m.ndata) * m.sens_nblocks);
-        // Blocks at the surface at the line's start and under C2's x, below them, deeper, and
-        // at the line's end.
-        const int cols = m.sens_ncols,
-                  under = std::max(0, std::min(cols - 1, int(c.c2x / c.spacing)));
-        double worst = 0.0;
-        for (const int b : {0, under, cols + under, 3 * cols + 2, 5 * cols + cols - 1}) {
-            const std::vector<double> fd = data_derivative(m, b);
-            double scale = 0.0;
-            for (const double v : fd)
-                scale = std::max(scale, std::fabs(v));
-            for (int d = 0; d < m.ndata; ++d) {
-                const double error = std::fabs(j[std::size_t(d) * m.sens_nblocks + b] - fd[d]);
-                worst = std::max(worst, error / scale);
-                EXPECT_LT(error, tolerance * scale)
-                    << "block " << b << " datum " << d << ": J "
-                    << j[std::size_t(d) * m.sens_nblocks + b] << ", data " << fd[d];
-            }
-        }
-        std::printf("%s: %d data, worst difference %.2e of a block's largest\n", c.name, m.ndata,
-                    worst);
     }
+    EXPECT_LE(apart, c.apart);
+    const std::vector<float> j = block_jacobian(m);
+    ASSERT_EQ(j.size(), std::size_t(m.ndata) * m.sens_nblocks);
+    // Blocks at the surface at the line's start and under C2's x, below them, deeper, and
+    // at the line's end.
+    const int cols = m.sens_ncols, under = std::max(0, std::min(cols - 1, int(c.c2x / c.spacing)));
+    double worst = 0.0;
+    for (const int b : {0, under, cols + under, 3 * cols + 2, 5 * cols + cols - 1}) {
+        const std::vector<double> fd = data_derivative(m, b);
+        double scale = 0.0;
+        for (const double v : fd)
+            scale = std::max(scale, std::fabs(v));
+        for (int d = 0; d < m.ndata; ++d) {
+            const double error = std::fabs(j[std::size_t(d) * m.sens_nblocks + b] - fd[d]);
+            worst = std::max(worst, error / scale);
+            EXPECT_LT(error, tolerance * scale)
+                << "block " << b << " datum " << d << ": J "
+                << j[std::size_t(d) * m.sens_nblocks + b] << ", data " << fd[d];
+        }
+    }
+    std::printf("%s: %d data, worst difference %.2e of a block's largest\n", c.name, m.ndata,
+                worst);
 }
+
+INSTANTIATE_TEST_SUITE_P(RemoteElectrodes, RemoteElectrodeSensitivity,
+                         ::testing::Range(0, int(std::size(cases))),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return test_support::case_name(cases[info.param].name);
+                         });

@@ -8,6 +8,7 @@
 #include "forward/commands.h"
 
 #include "model/mesh_nodes.h"
+#include "support/case_name.h"
 #include "support/layered_earth.h"
 
 #include <algorithm>
@@ -155,7 +156,9 @@ TEST(RemoteElectrodes, HalfSpacePotentialsAtAnyDistance) {
 // potentials read up to 2.5 % low on Dey & Morrison's matrix (1.9 % nine-point, 1.6 %
 // five-point, 1.3 % band elements), as the padding happened to fall at each distance and node
 // count. Measured now 0.61 % at most, the potential at P2 from C2 the worst.
-TEST(RemoteElectrodes, EveryRoadAtEveryDistanceAndNodeCount) {
+class EveryRoadAndNodeCount : public ::testing::TestWithParam<double> {};
+
+TEST_P(EveryRoadAndNodeCount, HoldsThemAtTheirDistance) {
     CommandFixture f(100, 4000); // node columns for 16 nodes a spacing
     ModelSettings& m = f.r.m;
     struct Road {
@@ -165,23 +168,28 @@ TEST(RemoteElectrodes, EveryRoadAtEveryDistanceAndNodeCount) {
     const Road roads[] = {
         {"Dey & Morrison", 0, 0}, {"five-point", 0, 1}, {"nine-point", 0, 2}, {"band", 1, 1}};
     const int nelec = 21;
-    for (double distance : {200.0, 500.0, 1500.0, 3000.0})
-        for (int nodes : {4, 8, 16}) {
-            const Remote c2{-distance, 0}, p2{nelec - 1 + distance, 0};
-            f.read(f.home.write("remote.mod", remote_model(nelec, nodes, c2.x, c2.y, p2.x, p2.y)));
-            ASSERT_EQ(m.nodes_per_spacing, nodes) << f.h.output();
-            for (const Road& road : roads) {
-                SCOPED_TRACE(std::to_string(distance) + " spacings off the ends, " +
-                             std::to_string(nodes) + " nodes a spacing, " + road.name);
-                m.fem = road.fem;
-                m.fd_type = road.fd_type;
-                m.sparsefem = 0;
-                f.calculate();
-                ASSERT_EQ(m.data_ready, 1) << f.h.output();
-                EXPECT_LT(worst_remote(f, c2, p2), 0.0065);
-            }
+    const double distance = GetParam();
+    for (int nodes : {4, 8, 16}) {
+        const Remote c2{-distance, 0}, p2{nelec - 1 + distance, 0};
+        f.read(f.home.write("remote.mod", remote_model(nelec, nodes, c2.x, c2.y, p2.x, p2.y)));
+        ASSERT_EQ(m.nodes_per_spacing, nodes) << f.h.output();
+        for (const Road& road : roads) {
+            SCOPED_TRACE(std::to_string(nodes) + " nodes a spacing, " + road.name);
+            m.fem = road.fem;
+            m.fd_type = road.fd_type;
+            m.sparsefem = 0;
+            f.calculate();
+            ASSERT_EQ(m.data_ready, 1) << f.h.output();
+            EXPECT_LT(worst_remote(f, c2, p2), 0.0065);
         }
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(RemoteElectrodes, EveryRoadAndNodeCount,
+                         ::testing::Values(200.0, 500.0, 1500.0, 3000.0),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                             return std::to_string(int(info.param)) + "SpacingsOffTheEnds";
+                         });
 
 namespace {
 
@@ -264,41 +272,55 @@ TEST(RemoteElectrodes, DataFileOfAModelWithBoreholes) {
         }
 }
 
+namespace {
+
+struct JacobianRunCase {
+    const char* name;
+    int nodes;
+    Remote c2, p2;
+};
+
+const JacobianRunCase jacobian_run_cases[] = {
+    {"1500 spacings off the ends", 16, {-1500, 0}, {1520, 0}},
+    {"10000 spacings off the ends", 8, {-10000, 0}, {10020, 0}},
+    {"the farthest accepted off both ends",
+     4,
+     {-model::max_remote_distance, 0},
+     {20 + model::max_remote_distance, 0}},
+    {"along strike", 4, {10, 30000}, {10.1, -model::max_remote_distance}},
+};
+
+class TheJacobianRun : public ::testing::TestWithParam<int> {};
+
+} // namespace
+
 // The calculation with the Jacobian work files keeps the model's lines but pads them: remote
 // electrodes far beyond the model's own margin get their nodes, as in the other runs. It kept the
 // settings' wavenumbers, the first 0.002, where the other runs take them lower for the farthest
 // pair a remote electrode makes: the potentials of C2 and P2 1500 spacings off the ends of the
 // line read 10.7 % and P2's from C2 26.3 % off at 16 nodes a spacing, 10000 spacings off and
 // farther nearly 0. Measured now as without the work files: 0.64 % at most (along strike).
-TEST(RemoteElectrodes, TheJacobianRunHoldsThemAtAnyDistance) {
+TEST_P(TheJacobianRun, HoldsThemAtAnyDistance) {
+    const JacobianRunCase& c = jacobian_run_cases[GetParam()];
     CommandFixture f(100, 4000);
     ModelSettings& m = f.r.m;
-    const float far = model::max_remote_distance;
-    struct Case {
-        const char* name;
-        int nodes;
-        Remote c2, p2;
-    };
-    const Case cases[] = {
-        {"1500 spacings off the ends", 16, {-1500, 0}, {1520, 0}},
-        {"10000 spacings off the ends", 8, {-10000, 0}, {10020, 0}},
-        {"the farthest accepted off both ends", 4, {-far, 0}, {20 + far, 0}},
-        {"along strike", 4, {10, 30000}, {10.1, -far}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        f.read(f.home.write("remote.mod",
-                            remote_model(21, c.nodes, c.c2.x, c.c2.y, c.p2.x, c.p2.y, true)));
-        ASSERT_EQ(m.p2_remote_y, float(c.p2.y)) << f.h.output();
-        ASSERT_EQ(m.nodes_per_spacing, c.nodes);
-        m.jacob = 1;
-        f.calculate();
-        m.jacob = 0;
-        ASSERT_EQ(m.data_ready, 1) << f.h.output();
-        EXPECT_EQ(m.sens_potentials_ready, 1);
-        EXPECT_LT(worst_remote(f, c.c2, c.p2), 0.0065);
-    }
+    f.read(f.home.write("remote.mod",
+                        remote_model(21, c.nodes, c.c2.x, c.c2.y, c.p2.x, c.p2.y, true)));
+    ASSERT_EQ(m.p2_remote_y, float(c.p2.y)) << f.h.output();
+    ASSERT_EQ(m.nodes_per_spacing, c.nodes);
+    m.jacob = 1;
+    f.calculate();
+    m.jacob = 0;
+    ASSERT_EQ(m.data_ready, 1) << f.h.output();
+    EXPECT_EQ(m.sens_potentials_ready, 1);
+    EXPECT_LT(worst_remote(f, c.c2, c.p2), 0.0065);
 }
+
+INSTANTIATE_TEST_SUITE_P(RemoteElectrodes, TheJacobianRun,
+                         ::testing::Range(0, int(std::size(jacobian_run_cases))),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return test_support::case_name(jacobian_run_cases[info.param].name);
+                         });
 
 // The work files hold the model's own columns, but the mesh cuts the columns around a remote
 // electrode in the model's margin: the potentials of the remote electrodes and the data come
@@ -709,6 +731,20 @@ std::string beside_model(int nodes, Remote c2, Remote p2, bool ip) {
     return f.str();
 }
 
+struct Place {
+    const char* name;
+    Remote c2, p2;
+    // Whether the electrodes either side of C2, and of P2, stand alike about it (the mesh beyond
+    // the line's end is not that before it).
+    bool c2_symmetric, p2_symmetric;
+};
+
+const Place places[] = {{"C2 half-way between electrodes", {11.5, 1}, {12, -1}, true, true},
+                        {"C2 by the line's end", {23.5, 1}, {23, -1}, true, false},
+                        {"C2 between node columns", {11.53, 1}, {12, -1}, false, false}};
+
+class BesideTheLine : public ::testing::TestWithParam<int> {};
+
 } // namespace
 
 // The line's node columns were summed in single precision from the mesh's left edge, a few
@@ -723,7 +759,8 @@ std::string beside_model(int nodes, Remote c2, Remote p2, bool ip) {
 // places them alike at every node count: the potentials either side of C2 (and of P2, a spacing
 // beside an electrode) agree within 1.6e-5, and the remote potentials and every datum read as
 // the line's own nearest data, the bounds the worst measured over the roads.
-TEST(RemoteElectrodes, BesideTheLineAtEveryNodeCount) {
+TEST_P(BesideTheLine, AtEveryNodeCount) {
+    const Place& p = places[GetParam()];
     CommandFixture f(120, 4000); // node columns for 16 nodes a spacing
     ModelSettings& m = f.r.m;
     struct Road {
@@ -734,16 +771,6 @@ TEST(RemoteElectrodes, BesideTheLineAtEveryNodeCount) {
                           {"nine-point", 0, 2, 0, 0, 0},      {"band elements", 1, 1, 0, 0, 0},
                           {"sparse elements", 1, 1, 1, 0, 0}, {"quadrilateral", 1, 1, 0, 1, 0},
                           {"non-linear IP", 1, 1, 0, 0, 1}};
-    struct Place {
-        const char* name;
-        Remote c2, p2;
-        // Whether the electrodes either side of C2, and of P2, stand alike about it (the mesh
-        // beyond the line's end is not that before it).
-        bool c2_symmetric, p2_symmetric;
-    };
-    const Place places[] = {{"C2 half-way between electrodes", {11.5, 1}, {12, -1}, true, true},
-                            {"C2 by the line's end", {23.5, 1}, {23, -1}, true, false},
-                            {"C2 between node columns", {11.53, 1}, {12, -1}, false, false}};
     // Per cent: the remote potentials and the data, then the same of the quadrilateral road,
     // whose bilinear cells read coarser.
     struct Bounds {
@@ -756,49 +783,51 @@ TEST(RemoteElectrodes, BesideTheLineAtEveryNodeCount) {
     const reference::Earth earth{200.0, 20.0, 1.0};
     auto v = [&](double r) { return reference::potential(earth, r).real(); };
     const int n = 25;
-    for (const Place& p : places)
-        for (const Bounds& b : bounds)
-            for (const Road& road : roads) {
-                // The quadrilateral cells' data of this earth at 2 nodes a spacing are off for
-                // a reason of their own (their pairs' samples of the largest wavenumbers).
-                if (road.quadrilateral && b.nodes == 2) continue;
-                SCOPED_TRACE(std::string(p.name) + ", " + std::to_string(b.nodes) +
-                             " nodes a spacing, " + road.name);
-                f.read(f.home.write("beside.mod", beside_model(b.nodes, p.c2, p.p2, road.complex)));
-                ASSERT_EQ(m.nodes_per_spacing, b.nodes) << f.h.output();
-                choose_road(m, road.fem, road.fd_type, road.sparse, road.quadrilateral,
-                            road.complex);
-                f.calculate();
-                ASSERT_EQ(m.data_ready, 1) << f.h.output();
-                const double* table = f.r.p.fe_vector_a;
-                if (p.c2_symmetric) {
-                    const int e = int(p.c2.x); // the electrode before it, from 0
-                    EXPECT_NEAR(table[e] / table[e + 1], 1.0, 2e-5) << "C2";
-                }
-                if (p.p2_symmetric) {
-                    const int e = int(p.p2.x); // the electrode beside it
-                    EXPECT_NEAR(table[n + e - 1] / table[n + e + 1], 1.0, 2e-5) << "P2";
-                }
-                const double remote_bound = road.quadrilateral ? b.quadrilateral_remote : b.remote;
-                for (int e = 0; e < n; ++e) {
-                    EXPECT_NEAR(table[e] / v(std::hypot(p.c2.x - e, p.c2.y)), 1.0,
-                                0.01 * remote_bound)
-                        << "C2 at electrode " << e + 1;
-                    EXPECT_NEAR(table[n + e] / v(std::hypot(p.p2.x - e, p.p2.y)), 1.0,
-                                0.01 * remote_bound)
-                        << "P2 at electrode " << e + 1;
-                }
-                // The data with C2 where the model puts it, each to its own value.
-                const double datum_bound = road.quadrilateral ? b.quadrilateral_datum : b.datum;
-                for (int d = 0; d < m.ndata; ++d) {
-                    const double c1 = m.datum_c1[d] - 1, p1 = m.datum_p1[d] - 1,
-                                 p2 = m.datum_p2[d] - 1;
-                    const double exact =
-                        m.datum_gfactor[d] *
-                        (v(std::fabs(p1 - c1)) - v(std::fabs(p2 - c1)) -
-                         v(std::hypot(p.c2.x - p1, p.c2.y)) + v(std::hypot(p.c2.x - p2, p.c2.y)));
-                    EXPECT_NEAR(m.app_resistivity[d] / exact, 1.0, 0.01 * datum_bound)
-                        << "datum " << d + 1;
-                }
+    for (const Bounds& b : bounds)
+        for (const Road& road : roads) {
+            // The quadrilateral cells' data of this earth at 2 nodes a spacing are off for
+            // a reason of their own (their pairs' samples of the largest wavenumbers).
+            if (road.quadrilateral && b.nodes == 2) continue;
+            SCOPED_TRACE(std::string(p.name) + ", " + std::to_string(b.nodes) +
+                         " nodes a spacing, " + road.name);
+            f.read(f.home.write("beside.mod", beside_model(b.nodes, p.c2, p.p2, road.complex)));
+            ASSERT_EQ(m.nodes_per_spacing, b.nodes) << f.h.output();
+            choose_road(m, road.fem, road.fd_type, road.sparse, road.quadrilateral, road.complex);
+            f.calculate();
+            ASSERT_EQ(m.data_ready, 1) << f.h.output();
+            const double* table = f.r.p.fe_vector_a;
+            if (p.c2_symmetric) {
+                const int e = int(p.c2.x); // the electrode before it, from 0
+                EXPECT_NEAR(table[e] / table[e + 1], 1.0, 2e-5) << "C2";
             }
+            if (p.p2_symmetric) {
+                const int e = int(p.p2.x); // the electrode beside it
+                EXPECT_NEAR(table[n + e - 1] / table[n + e + 1], 1.0, 2e-5) << "P2";
+            }
+            const double remote_bound = road.quadrilateral ? b.quadrilateral_remote : b.remote;
+            for (int e = 0; e < n; ++e) {
+                EXPECT_NEAR(table[e] / v(std::hypot(p.c2.x - e, p.c2.y)), 1.0, 0.01 * remote_bound)
+                    << "C2 at electrode " << e + 1;
+                EXPECT_NEAR(table[n + e] / v(std::hypot(p.p2.x - e, p.p2.y)), 1.0,
+                            0.01 * remote_bound)
+                    << "P2 at electrode " << e + 1;
+            }
+            // The data with C2 where the model puts it, each to its own value.
+            const double datum_bound = road.quadrilateral ? b.quadrilateral_datum : b.datum;
+            for (int d = 0; d < m.ndata; ++d) {
+                const double c1 = m.datum_c1[d] - 1, p1 = m.datum_p1[d] - 1, p2 = m.datum_p2[d] - 1;
+                const double exact =
+                    m.datum_gfactor[d] *
+                    (v(std::fabs(p1 - c1)) - v(std::fabs(p2 - c1)) -
+                     v(std::hypot(p.c2.x - p1, p.c2.y)) + v(std::hypot(p.c2.x - p2, p.c2.y)));
+                EXPECT_NEAR(m.app_resistivity[d] / exact, 1.0, 0.01 * datum_bound)
+                    << "datum " << d + 1;
+            }
+        }
 }
+
+INSTANTIATE_TEST_SUITE_P(RemoteElectrodes, BesideTheLine,
+                         ::testing::Range(0, int(std::size(places))),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return test_support::case_name(places[info.param].name);
+                         });

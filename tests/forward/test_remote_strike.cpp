@@ -9,6 +9,8 @@
 #include "forward/mesh_reach.h"
 #include "model/solver_io.h"
 
+#include "support/case_name.h"
+
 #include <algorithm>
 #include <cmath>
 #include <sstream>
@@ -88,6 +90,24 @@ void data_errors(const ModelSettings& m, const double* from_c2, const Earth& g, 
     }
 }
 
+struct FarCase {
+    const char* name;
+    Earth earth;
+    double c2x, c2y; // metres
+};
+
+const FarCase far_cases[] = {
+    {"40 spacings off, between two electrodes", resistive_cover, 31.0, 80.0},
+    {"20 spacings off", resistive_cover, 31.0, 40.0},
+    {"10 spacings off", resistive_cover, 31.0, 20.0},
+    {"5 spacings off", resistive_cover, 31.0, 10.0},
+    {"20 spacings off at an electrode", resistive_cover, 30.0, 40.0},
+    {"20 spacings off beside the line's last electrode", resistive_cover, 61.0, 40.0},
+    {"20 spacings off over a conductive cover", conductive_cover, 31.0, 40.0},
+};
+
+class FarBesideTheLine : public ::testing::TestWithParam<int> {};
+
 } // namespace
 
 // Far along strike a remote electrode's potentials at the line come from the cosine transform
@@ -106,23 +126,10 @@ void data_errors(const ModelSettings& m, const double* from_c2, const Earth& g, 
 // the conductive cover 1.89 % before, the quadrilaterals' 1.77 %, now 1.09 and 2.75 %). With
 // the sensitivity work files, which hold 20 wavenumbers (a step of 0.44 in ln k), the band
 // elements' data read within 1.27 % and C2's share within 0.65 %.
-TEST(RemoteElectrodes, FarBesideTheLineOverALayer) {
+TEST_P(FarBesideTheLine, OverALayer) {
+    const FarCase& c = far_cases[GetParam()];
     CommandFixture f(64, 4000);
     ModelSettings& m = f.r.m;
-    struct Case {
-        const char* name;
-        Earth earth;
-        double c2x, c2y; // metres
-    };
-    const Case cases[] = {
-        {"40 spacings off, between two electrodes", resistive_cover, 31.0, 80.0},
-        {"20 spacings off", resistive_cover, 31.0, 40.0},
-        {"10 spacings off", resistive_cover, 31.0, 20.0},
-        {"5 spacings off", resistive_cover, 31.0, 10.0},
-        {"20 spacings off at an electrode", resistive_cover, 30.0, 40.0},
-        {"20 spacings off beside the line's last electrode", resistive_cover, 61.0, 40.0},
-        {"20 spacings off over a conductive cover", conductive_cover, 31.0, 40.0},
-    };
     // The bounds of the data and of C2's share in them (per cent), the worst measured rounded up.
     struct Road {
         const char* name;
@@ -141,27 +148,31 @@ TEST(RemoteElectrodes, FarBesideTheLineOverALayer) {
         {"non-linear IP", 1, 1, 0, 0, true, 1.26, 0.88},
         {"band elements with the work files", 1, 1, 0, 0, false, 1.28, 0.66, 1},
     };
-    for (const Case& c : cases)
-        for (const Road& road : roads) {
-            SCOPED_TRACE(std::string(c.name) + " on the " + road.name + " road");
-            f.read(
-                f.home.write("strike.mod", strike_model(c.earth, c.c2x, c.c2y, road.complex_ip)));
-            ASSERT_EQ(m.model_read, 1) << f.h.output();
-            m.fem = road.fem;
-            m.fd_type = road.fd_type;
-            m.sparsefem = road.sparse;
-            m.fem_variant = road.quadrilateral;
-            m.complex_ip_model = road.complex_ip ? 1 : 0;
-            m.jacob = road.jacob;
-            f.calculate();
-            ASSERT_EQ(m.data_ready, 1) << f.h.output();
-            ASSERT_GT(m.ndata, 400);
-            Errors e;
-            data_errors(m, f.r.p.fe_vector_a, c.earth, c.c2x, c.c2y, e);
-            EXPECT_LE(100.0 * e.data, road.data);
-            EXPECT_LE(100.0 * e.remote, road.remote);
-        }
+    for (const Road& road : roads) {
+        SCOPED_TRACE(std::string(c.name) + " on the " + road.name + " road");
+        f.read(f.home.write("strike.mod", strike_model(c.earth, c.c2x, c.c2y, road.complex_ip)));
+        ASSERT_EQ(m.model_read, 1) << f.h.output();
+        m.fem = road.fem;
+        m.fd_type = road.fd_type;
+        m.sparsefem = road.sparse;
+        m.fem_variant = road.quadrilateral;
+        m.complex_ip_model = road.complex_ip ? 1 : 0;
+        m.jacob = road.jacob;
+        f.calculate();
+        ASSERT_EQ(m.data_ready, 1) << f.h.output();
+        ASSERT_GT(m.ndata, 400);
+        Errors e;
+        data_errors(m, f.r.p.fe_vector_a, c.earth, c.c2x, c.c2y, e);
+        EXPECT_LE(100.0 * e.data, road.data);
+        EXPECT_LE(100.0 * e.remote, road.remote);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(RemoteElectrodes, FarBesideTheLine,
+                         ::testing::Range(0, int(std::size(far_cases))),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return test_support::case_name(far_cases[info.param].name);
+                         });
 
 // The wavenumbers of such a model: from the settings' first to their last at a step of 0.36 in
 // ln k (25 where the settings give 12) with C2 more than two spacings off the line over ground

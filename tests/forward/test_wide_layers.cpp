@@ -9,10 +9,10 @@
 #include "forward/commands.h"
 #include "forward/configurations/configurations.h"
 #include "platform/sys/sys.h"
+#include "support/case_name.h"
 #include "support/layered_earth.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <complex>
 #include <sstream>
@@ -288,11 +288,7 @@ TEST_P(EveryRoad, FollowsTheLayersAsFarAsTheyCarryTheCurrent) {
 
 INSTANTIATE_TEST_SUITE_P(WideLayers, EveryRoad, ::testing::Range(0, 10),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             std::string name = roads[info.param].road.name;
-                             name.erase(std::remove_if(name.begin(), name.end(),
-                                                       [](char c) { return !std::isalnum(c); }),
-                                        name.end());
-                             return name;
+                             return test_support::case_name(roads[info.param].road.name);
                          });
 
 namespace {
