@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -211,9 +210,9 @@ void finish_read(ModelSettings& s, const char* path) {
     const std::string pattern = "*" + (dot == std::string::npos ? std::string() : name.substr(dot));
     model::copy_text(s.model_file, sizeof s.model_file, pattern.c_str());
     ui::set_title(std::string(Systemsettings.version_text) + " - " + path);
-    char text[1100];
-    std::snprintf(text, sizeof text, "Completed reading of data file\n%s.", path);
-    dialog_result = model::ask_message(text, "File read", ui::mb_ok | ui::mb_iconinformation);
+    const std::string text = "Completed reading of data file\n" + std::string(path) + ".";
+    dialog_result =
+        model::ask_message(text.c_str(), "File read", ui::mb_ok | ui::mb_iconinformation);
 }
 
 // The folder the read dialog opens in: that of the last model read. Before the first model, while
