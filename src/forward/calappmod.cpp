@@ -11,6 +11,7 @@
 #include "model/services.h"
 #include "platform/ui/ui.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -39,7 +40,40 @@ void advise_recalculation() {
                        "Message", ui::mb_ok | ui::mb_iconexclamation);
 }
 
+// A datum list whose values the potentials held do not give waits for a calculation: the values
+// of the list before it (another array's, at other electrodes) or a model file's would pass for
+// its own in the pseudosection.
+void leave_data_waiting(ModelSettings& s) {
+    std::fill(s.app_resistivity, s.app_resistivity + std::max(s.ndata, 0), 0.0f);
+    std::fill(s.app_ip, s.app_ip + std::max(s.ndata, 0), 0.0f);
+    s.data_ready = 0;
+}
+
 } // namespace
+
+bool forward::potentials_hold_data(const ModelSettings& s, Tell tell) {
+    const char* const file_words = "\nThe pole-pole data of this file are not formed from its "
+                                   "potentials: its\nresults are not used for them.";
+    return !forward::holds_pole_data(s) ||
+           forward::pole_layers_held(s, s.potentials_span, tell != Tell::nothing,
+                                     tell == Tell::model_file ? file_words : "");
+}
+
+bool forward::form_potential_data(ModelSettings& s, const ProgLim& limits, Potentials* p, Tell tell,
+                                  const char* announce) {
+    if (!potentials_hold_data(s, tell)) {
+        leave_data_waiting(s);
+        return false;
+    }
+    if (s.ntau > 0 && p) {
+        if (announce) model::show_message(announce, "Message");
+        s.ndata = calappres_ip(s, limits, *p, &ui::window_canvas());
+    } else {
+        calappres_arrays(s, limits, p);
+    }
+    s.data_ready = 1;
+    return true;
+}
 
 void calappmod(ModelSettings& s, const ProgLim& limits, Potentials& p, int show_message,
                const int* previous_array_type) {
@@ -64,24 +98,17 @@ void calappmod(ModelSettings& s, const ProgLim& limits, Potentials& p, int show_
     // list then waits for a new calculation.
     // Pole-pole data over a layering the calculation's road does not hold would lose their
     // precision (a calculation for them refuses the model): the list has no values, and the
-    // box says why.
+    // box says why (form_potential_data).
+    std::snprintf(text, sizeof text, "profil array %d", s.array_type);
     if (s.pot_values_present == 1 && !forward::potentials_serve_array(s)) {
-        s.data_ready = 0;
+        leave_data_waiting(s);
         if (show_message == 1) advise_recalculation();
-    } else if (s.pot_values_present == 1 && forward::holds_pole_data(s) &&
-               !forward::pole_layers_held(s, s.potentials_span, show_message == 1)) {
-        s.data_ready = 0;
-    } else if (s.pot_values_present == 1) {
-        if (s.ntau >= 1) {
-            std::snprintf(text, sizeof text, "profil array %d", s.array_type);
-            model::show_message(text, "Message");
-            s.ndata = calappres_ip(s, limits, p, &ui::window_canvas());
-        } else {
-            calappres_arrays(s, limits, &p);
-        }
+    } else if (s.pot_values_present == 1 &&
+               forward::form_potential_data(
+                   s, limits, &p, show_message == 1 ? forward::Tell::box : forward::Tell::nothing,
+                   text)) {
         // Formed from the potentials, as after a calculation: also where an earlier array
         // change left the list waiting for one.
-        s.data_ready = 1;
         model::trace("calappmod final data %d\n", s.ndata);
         if (show_message == 1) {
             std::snprintf(text, sizeof text,

@@ -290,7 +290,7 @@ ChainHold chain_layer_hold(const ModelSettings& s, float span) {
     return chain;
 }
 
-void tell_imprecise_layers(const ModelSettings& s, const ChainHold& chain) {
+void tell_imprecise_layers(const ModelSettings& s, const ChainHold& chain, const char* closing) {
     const LayerHold& hold = chain.hold;
     const double u = s.unit_spacing;
     model::report_error(model::Shown::box, "Error Message",
@@ -301,18 +301,19 @@ void tell_imprecise_layers(const ModelSettings& s, const ChainHold& chain) {
                         "%s holds it\n"
                         "to %s m (%s unit spacings). Thicker mesh rows near the surface\n"
                         "(fewer nodes a unit spacing) hold it farther; the data of the other\n"
-                        "arrays keep their precision.",
+                        "arrays keep their precision.%s",
                         three_figures(hold.reach * u).c_str(), three_figures(hold.reach).c_str(),
                         hold.depth * u, hold.row * u, road_words(chain.road),
-                        three_figures(hold.held * u).c_str(), three_figures(hold.held).c_str());
+                        three_figures(hold.held * u).c_str(), three_figures(hold.held).c_str(),
+                        closing);
 }
 
 } // namespace
 
-bool pole_layers_held(const ModelSettings& s, float span, bool tell) {
+bool pole_layers_held(const ModelSettings& s, float span, bool tell, const char* closing) {
     const ChainHold chain = chain_layer_hold(s, span);
     if (chain.hold.holds()) return true;
-    if (tell) tell_imprecise_layers(s, chain);
+    if (tell) tell_imprecise_layers(s, chain, closing);
     return false;
 }
 
@@ -636,15 +637,9 @@ void form_apparent_values(ModelSettings& s, const ProgLim& limits, Potentials& p
     s.potentials_span = span;
     s.potentials_array_type = s.array_type;
     s.remote_potentials_present = 1;
-    if (s.ntau > 0) {
-        s.ndata = calappres_ip(s, limits, p, &ui::window_canvas());
-        s.pot_values_present = 1;
-        s.data_ready = 1;
-        return;
-    }
-    calappres_arrays(s, limits, &p);
     s.pot_values_present = 1;
-    s.data_ready = 1;
+    // The chain refused the data its road does not hold before it ran (refuse_imprecise_layers).
+    forward::form_potential_data(s, limits, &p, forward::Tell::nothing);
 }
 
 // The cause of a failed calculation in words, from the family of the solver that ran and its

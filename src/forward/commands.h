@@ -16,14 +16,17 @@
 /// datum list and apparent values (data_ready 1) with the apparent IP of the type of IP model
 /// the potentials show (potentials_ip_type; potentials that could be of either type are not
 /// used, with a box that asks for a calculation, and the status line names the type of those
-/// used). A model without potentials has no calculated data (data_ready 0), whatever the model
-/// before it had. Then the window title (version text " - " path), the folder and pattern of
-/// the next dialog, and "Completed reading of data file\n%s." ("File read"). Everything that
-/// belongs to the model before is set back first (forward::forget_model, forget_model_pictures:
-/// the method and options it forced, its results, frequencies, sensitivity state, contour
-/// levels, outlines and scales); the user's own settings stay. A failed read (the reader showed
-/// its message) puts the record back as it was before the file was chosen: the model that was
-/// loaded stays, with its results and its method. Returns 101.
+/// used; pole-pole data they do not hold, forward::form_potential_data, are not formed, nor
+/// kept from the file, and the calculation's box says why with a line of the file's own, the
+/// potentials staying for the other arrays). A model without potentials has no calculated data
+/// (data_ready 0), whatever the model before it had. Then the window title (version text " - "
+/// path), the folder and pattern of the next dialog, and "Completed reading of data file\n%s."
+/// ("File read"). Everything that belongs to the model before is set back first
+/// (forward::forget_model, forget_model_pictures: the method and options it forced, its
+/// results, frequencies, sensitivity state, contour levels, outlines and scales); the user's own
+/// settings stay. A failed read (the reader showed its message) puts the record back as it was
+/// before the file was chosen: the model that was loaded stays, with its results and its
+/// method. Returns 101.
 int read_model_command(ProgDisplay& display, ModelSettings& settings);
 
 /// "&Calculate potential values" (130). Forces finite elements for topography, water,
@@ -64,9 +67,12 @@ model::SolverResult normalise_potentials(ModelSettings& settings, const ProgLim&
 /// Apparent values of the current array type from the potentials already calculated, after the
 /// array type or the datum set changed: rebuilds the datum list (calc_datum_points) and forms
 /// the values (data_ready 1) when pot_values_present is 1 and the potentials serve the array
-/// (forward::potentials_serve_array; with show_message 1: "The new apparent resistivity
-/// values with %d data points ..."); otherwise only rebuilds the list, sets data_ready 0 and,
-/// with show_message 1, advises recalculation. Cylinder models take forward::
+/// (forward::potentials_serve_array) and hold its data (forward::form_potential_data, which
+/// refuses pole-pole data over a layering the road does not hold with its box when
+/// show_message is 1; with show_message 1: "The new apparent resistivity values with %d data
+/// points ..."); otherwise only rebuilds the list, and potentials that do not serve or hold
+/// leave it without values (app_resistivity and app_ip 0) and data_ready 0, and, with
+/// show_message 1, the first advise recalculation. Cylinder models take forward::
 /// cylinder_calappmod (no message; array_type_copy unchanged); otherwise array_type_copy
 /// follows array_type.
 void calappmod(ModelSettings& settings, const ProgLim& limits, Potentials& potentials,
@@ -110,6 +116,31 @@ bool ask_output_file(const char* pattern, const char* title);
 /// (remote_potentials_present; potentials read from a model file come without them).
 /// calappmod and the geometric-factor command form no values from potentials that do not.
 bool potentials_serve_array(const ModelSettings& settings);
+
+/// How a command that forms data from the potentials held tells that it refuses them: not at
+/// all, with the box of the calculation's refusal, or with that box and the words of a model
+/// file's read ("The pole-pole data of this file are not formed from its potentials: its\n
+/// results are not used for them.").
+enum class Tell { nothing, box, model_file };
+
+/// Whether the potentials held (their mesh reached potentials_span) give the data of the current
+/// array with their precision: every array's but pole-pole data (holds_pole_data) over a
+/// layering the calculation's road does not hold (pole_layers_held), which keep a potential
+/// common to the whole line that such solutions lose. Where they do not, `tell` says how the
+/// box names the layer's reach and the reach held.
+bool potentials_hold_data(const ModelSettings& settings, Tell tell);
+
+/// The apparent values of the datum list from the potentials held (pot_values_present 1, of
+/// potentials_span and potentials_array_type): the one place that forms them for the calculation,
+/// an array change, the geometric-factor command and a model file's read. With `potentials`, a
+/// spectral model's by calappres_ip (after a box of `announce` when given, caption "Message"),
+/// any other model's by calappres_arrays with the remote tables of `potentials` (a model
+/// file's, without them, holds the pair tables alone); data_ready 1. Data the potentials do not
+/// hold (potentials_hold_data, told as `tell` says) are not formed: the datum list is left
+/// without values (app_resistivity and app_ip 0, data_ready 0), as are the values a model file
+/// gave for it. Returns whether the values were formed.
+bool form_potential_data(ModelSettings& settings, const ProgLim& limits, Potentials* potentials,
+                         Tell tell, const char* announce = nullptr);
 
 /// What the last save_results_command did (for the batch run).
 enum class SaveOutcome { none, refused, cancelled, failed, written };

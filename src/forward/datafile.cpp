@@ -5,6 +5,7 @@
 
 #include "forward/additional_rows.h"
 #include "forward/apparent.h"
+#include "forward/commands.h"
 #include "forward/noise.h"
 #include "model/array_type.h"
 #include "model/globals.h"
@@ -900,8 +901,13 @@ int save_inv_datafile(const WriterRecords& records, const char* path, int mode) 
         return write_text_file(path, [&] { return forward::model_file_text(records); });
     }
     const int code = s.array_type;
-    if (mode == 99 && ((code >= 1 && code <= 8) || code == 10))
+    if (mode == 99 && ((code >= 1 && code <= 8) || code == 10)) {
+        // Its levels are formed here from the potentials: pole-pole data they do not hold are
+        // refused as the commands that form data refuse them.
+        if (!s.cylinder_model && !forward::potentials_hold_data(s, forward::Tell::box))
+            return save_not_available;
         return write_text_file(path, [&] { return forward::older_data_file_text(records); });
+    }
     if (s.cylinder_model)
         return write_text_file(path, [&] { return forward::cylinder_data_file_text(records); });
     if (underwater_rule_refuses(s)) {

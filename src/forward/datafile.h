@@ -30,7 +30,9 @@ enum SaveResult : int {
 ///
 /// mode 0: the model file with its results section (save_model_with_results). Mode 99, for the
 /// standard arrays 1 to 8 and 10: the older index-only data file (forward::older_data_file_text;
-/// no command asks for it). Any other mode, and mode 99 for the other arrays:
+/// no command asks for it), whose levels are formed from the potentials: pole-pole data the
+/// potentials do not hold (forward::potentials_hold_data) are refused with the calculation's
+/// box and save_not_available, nothing written. Any other mode, and mode 99 for the other arrays:
 /// the data file for the inversion program in the index layout (standard arrays) or the
 /// general-array layout (gradient 9 and multiple gradient 15), with the noise chosen in
 /// ModelSettings (noise_level as a fraction, noise_model, save_noise; voltage-dependent noise

@@ -160,11 +160,13 @@ void apparent_values_from_file(ModelSettings& s) {
         s.potentials_ip_type = type;
     }
     if (s.array_type != s.datum_array_type) s.ndata = calc_datum_points(s, Proglim);
-    calappres_arrays(s, Proglim);
     // The potentials of a model file were calculated for its own datum list.
     s.potentials_span = forward::widest_datum_span(s);
     s.potentials_array_type = s.array_type;
-    s.data_ready = 1;
+    // Pole-pole data the calculation's road does not hold over the file's layering are not
+    // formed, as a calculation of them is refused, nor are the values the file gave them: the
+    // model and its potentials stay, for the other arrays or a calculation on another road.
+    forward::form_potential_data(s, Proglim, nullptr, forward::Tell::model_file);
 }
 
 // Steps of a block model after a successful read.

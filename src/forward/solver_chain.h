@@ -56,8 +56,10 @@ bool holds_pole_data(const ModelSettings& settings);
 /// linear IP passes and its spectral run, the worse) holds the precision of pole-pole data over
 /// every rise of the model's layering on their mesh (layer_reach_held; a layering the passes do
 /// not follow, layer_reach_followed, they refuse themselves). Where it does not, and with
-/// `tell`, the box says why: the layer's reach, the reach held and what it depends on.
-bool pole_layers_held(const ModelSettings& settings, float span, bool tell);
+/// `tell`, the box says why: the layer's reach, the reach held and what it depends on, then
+/// `closing` (a line of the command's own).
+bool pole_layers_held(const ModelSettings& settings, float span, bool tell,
+                      const char* closing = "");
 
 /// The complex passes of the chain: the non-linear IP run (every pass of the IP model) and the
 /// spectral IP run (after the resistivity and IP passes).

@@ -1,7 +1,6 @@
 // The model and array option commands.
 #include "shell/model_commands.h"
 
-#include "forward/apparent.h"
 #include "forward/commands.h"
 #include "model/array_type.h"
 #include "model/globals.h"
@@ -108,15 +107,11 @@ int geom_factor_command(ProgDisplay& display, ModelSettings& s) {
     // Cancel puts the factor back: the values stay as they were. Without potentials of this
     // model there is nothing to form the values from, and potentials an array change found
     // unable to form its data wait for a calculation too; a cylinder model's values come from
-    // its own path.
+    // its own path. Data the potentials do not hold are refused as an array change refuses them.
     if (ui::run_dialog(GeomDiaBox, GeomDiaBoxProc) != 1) return 123;
     if (s.pot_values_present != 1 || s.cylinder_model || !forward::potentials_serve_array(s))
         return 123;
-    if (s.ntau > 0)
-        s.ndata = calappres_ip(s, Proglim, Potentialtables, &ui::window_canvas());
-    else
-        calappres_arrays(s, Proglim, &Potentialtables);
-    s.data_ready = 1;
+    forward::form_potential_data(s, Proglim, &Potentialtables, forward::Tell::box);
     return 123;
 }
 

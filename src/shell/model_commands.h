@@ -41,8 +41,9 @@ int model_depth_command(ModelSettings& settings);
 /// that is no
 /// cylinder and form the data of its array (forward::potentials_serve_array: not those an array
 /// change left waiting for a calculation), the apparent values of the datum list anew
-/// (calappres_arrays; calappres_ip for a spectral IP model) and data_ready 1. Edit mode off,
-/// canvas hidden. Returns 123.
+/// (forward::form_potential_data: calappres_arrays, calappres_ip for a spectral IP model) and
+/// data_ready 1; pole-pole data the potentials do not hold are refused with the calculation's
+/// box and the list left without values. Edit mode off, canvas hidden. Returns 123.
 int geom_factor_command(ProgDisplay& display, ModelSettings& settings);
 
 /// Command 120 (no menu item): asks in a Yes/No box ("Normalisation") whether the potentials

@@ -585,6 +585,10 @@ TEST_F(Commands, GeometricFactorRecomputesOnlyWithPotentials) {
     ASSERT_EQ(m.array_type, 6);
     EXPECT_EQ(m.pot_values_present, 1);
     EXPECT_EQ(m.data_ready, 0);
+    // The list waits without values: the dipole-dipole data's would pass for its own in the
+    // pseudosection.
+    for (int d = 0; d < m.ndata; ++d)
+        EXPECT_EQ(m.app_resistivity[d], 0.0f) << d;
     m.app_resistivity[0] = -1.0f;
     answer("dialog GeomDiaBox ok");
     shell::geom_factor_command(Progdisplay, m);
