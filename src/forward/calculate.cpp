@@ -293,19 +293,29 @@ ChainHold chain_layer_hold(const ModelSettings& s, float span) {
 void tell_imprecise_layers(const ModelSettings& s, const ChainHold& chain, const char* closing) {
     const LayerHold& hold = chain.hold;
     const double u = s.unit_spacing;
+    // Ground of layers that conduct unlike one another counts as thick as its conductance would
+    // be in its most conductive layer (layer_reach_held), which the box names too.
+    char ground[160];
+    if (hold.conducting < hold.depth)
+        std::snprintf(ground, sizeof ground,
+                      "over ground %.3g m thick, which conducts as %.3g m of its most\n"
+                      "conductive layer does, with mesh rows of %.3g m",
+                      hold.depth * u, hold.conducting * u, hold.row * u);
+    else
+        std::snprintf(ground, sizeof ground, "over ground %.3g m thick with mesh rows of %.3g m",
+                      hold.depth * u, hold.row * u);
     model::report_error(model::Shown::box, "Error Message",
                         "The layers carry the current farther sideways than this calculation\n"
                         "holds the precision of pole-pole data: the conductive ground above\n"
                         "the resistive base carries it some %s m (%s unit spacings),\n"
-                        "and over ground %.3g m thick with mesh rows of %.3g m the\n"
+                        "and %s the\n"
                         "%s holds it\n"
                         "to %s m (%s unit spacings). Thicker mesh rows near the surface\n"
                         "(fewer nodes a unit spacing) hold it farther; the data of the other\n"
                         "arrays keep their precision.%s",
                         three_figures(hold.reach * u).c_str(), three_figures(hold.reach).c_str(),
-                        hold.depth * u, hold.row * u, road_words(chain.road),
-                        three_figures(hold.held * u).c_str(), three_figures(hold.held).c_str(),
-                        closing);
+                        ground, road_words(chain.road), three_figures(hold.held * u).c_str(),
+                        three_figures(hold.held).c_str(), closing);
 }
 
 } // namespace

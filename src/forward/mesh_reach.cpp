@@ -189,6 +189,28 @@ constexpr double strike_dense_from = 2.0;
 // resistivities read within 0.8 % of the layered earth at every reach and node count, their
 // own mesh's error; the quadrilateral elements' lose 0.5 % at about 1.1e7 rows (0.88 and 3.4 %
 // at 1e6 and 2e6 at 16 nodes a spacing).
+// Over more layers than two the rise's depth is not what a road holds farther with: the loss
+// follows the thickness the ground above the rise would take, with its conductance, in its most
+// conductive layer (the depth itself where that ground is one layer), and the rise's reach. The
+// non-linear IP at 8 nodes a spacing on the 41-electrode line (chargeabilities 0.01 above the
+// base and 0.1 in it, apparent IP 12 to 18 mV/V), at L = 2e6: 1 ohm-m 1 m thick over 30 m of
+// 100000, 100, 30 and 10 ohm-m on the base read 11.5, 11.3, 7.8 and 4.1 % low, about as 1 ohm-m
+// as thick as their conductance (1.0, 1.3, 2 and 4 m: 1, 2 and 4 m read 11.5, 9.1 and 5.3 %)
+// and not as 31 m (0.75 %); 10 ohm-m 1 m thick over 1 ohm-m 4.5 m 1.9 % (as 4.6 m: 4 and 8 m
+// read 5.3 and 2.9 %); 1 ohm-m 1 m over 10000 ohm-m 4 m over 1 ohm-m 5 m 0.8 % at 1e6, where 1 m
+// alone read 4.9 % (6 m of conductance: 4 and 8 m 1.9 and 1.2 %). Credited the base's depth, the
+// rule held 1 ohm-m 1 m over 100000 ohm-m 30 m to 2.4 times the reach it holds over 1 m on the
+// base, and just within it the non-linear IP read 2.0, 2.6 and 4.1 % low at 4, 8 and 16 nodes a
+// spacing, the band elements' linear IP 1.7 to 2.6 %, the spectral quadrature 2.8 to 3.4 %, the
+// band and the quadrilateral elements' resistivities at 16 nodes 2.0 and 2.2 %. With the
+// thickness that conducts, just within the reach held over 1 ohm-m 1 m thick on 10 ohm-m 3 and
+// 30 m, 100 ohm-m 15 m, 1000 ohm-m 3 m, 10000 ohm-m 15 m and 100000 ohm-m 30 m, 10 ohm-m 1 m on
+// 1 ohm-m 4.5 m and 1 ohm-m 2 m on 0.2 ohm-m 3 m, each on a base, at 4, 8 and 16 nodes a
+// spacing: the non-linear IP within 0.96 %, the spectral quadrature 0.96 %, the linear IP by
+// the finite differences 0.64 %, the band elements 1.41 %, the sparse elements 0.77 % and the
+// quadrilateral 1.73 % (1.63 % over 1 m on the base), the band elements' resistivities 0.54 %
+// and the quadrilateral elements' 0.45 % (1.75 % at 4 nodes under the resistive cover, their
+// mesh's); just beyond it every one refused, or the band elements' given way to the sparse.
 double held_per_row(PrecisionRoad road) {
     switch (road) {
     case PrecisionRoad::band: // 7.9e6 to 1.0e7 measured
@@ -850,18 +872,24 @@ LayerHold layer_reach_held(const ModelSettings& s, const SolverMesh& mesh, Preci
     // The rises of the model's outermost columns, which the ground beyond the mesh continues
     // (as layer_side_reach), against the mesh rows above each.
     for (const int i : {1, s.nx_cells}) {
-        double conductance = 0.0, depth = 0.0, thinnest = INFINITY;
+        double conductance = 0.0, depth = 0.0, thinnest = INFINITY, most = 0.0;
         for (int j = 1; j <= s.nz_cells; ++j) {
             const double cell = s.cell_conductivity[index2d(i, j, s.nx_cells)];
             if (j > 1 && cell < s.cell_conductivity[index2d(i, j - 1, s.nx_cells)]) {
-                const LayerHold rise{conductance / cell, per_row * thinnest * std::pow(depth, 0.25),
-                                     depth, thinnest};
+                // The ground above the rise counts as thick as its conductance would be in its
+                // most conductive layer (held_per_row): the depth on two layers, less where a
+                // resistive layer lies between a conductive one and the rise.
+                const double thick =
+                    conductance < most * depth * (1.0 - 1e-9) ? conductance / most : depth;
+                const LayerHold rise{conductance / cell, per_row * thinnest * std::pow(thick, 0.25),
+                                     depth, thinnest, thick};
                 if (rise.reach * hold.held > hold.reach * rise.held) hold = rise;
             }
             for (int r = mesh.row(j); r < mesh.row(j + 1); ++r)
                 thinnest = std::min(thinnest, double(mesh.row_dz[std::size_t(r - 1)]));
             conductance += s.node_row_dz[j - 1] * cell;
             depth += s.node_row_dz[j - 1];
+            most = std::max(most, cell);
         }
     }
     return hold;

@@ -76,16 +76,20 @@ class SolverMesh;
 
 /// A rise of the resistivity downwards in the model's outermost columns against how far a road
 /// holds its precision over it: the layer's reach there (as layer_side_reach, unit spacings),
-/// the reach held (infinity for a road that holds every reach followed), the rise's depth and
-/// the thinnest row of the solver mesh above it (unit spacings).
+/// the reach held (infinity for a road that holds every reach followed), the rise's depth, the
+/// thinnest row of the solver mesh above it and the thickness the ground above it counts as,
+/// that of its conductance in its most conductive layer (the depth where that ground is one
+/// layer; unit spacings).
 struct LayerHold {
     double reach = 0.0, held = INFINITY, depth = 0.0, row = 0.0;
+    double conducting = 0.0;
     bool holds() const { return !(reach > held); }
 };
 
 /// The rise of the model's layering that `road` holds least on `mesh` (the mesh its passes solve
 /// on): the road holds a layer's reach up to a multiple of the thinnest mesh row above the rise
-/// times the fourth root of the rise's depth, a multiple measured for each road.
+/// times the fourth root of the thickness the ground above it counts as (LayerHold::conducting),
+/// a multiple measured for each road.
 LayerHold layer_reach_held(const ModelSettings& settings, const SolverMesh& mesh,
                            PrecisionRoad road);
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -369,6 +370,105 @@ TEST(WideLayers, PolePoleDataHoldTheirPrecisionOrAreRefused) {
     }
 }
 
+namespace {
+
+const Road linear_sparse{"linear IP, sparse elements", 1, 1, 1, 0, 0, Ip::chargeable};
+const Road linear_quadrilateral{"linear IP, quadrilateral elements", 1, 1, 0, 1, 0, Ip::chargeable};
+
+// A pole-pole line of 10 electrodes over two layers on a base (chargeabilities 0.01, 0.01 and
+// 0.1) on one road, the base's resistivity just within the reach the road holds and just beyond
+// it: within, every datum within 3 % of the layered earth; beyond, the model refused with the
+// reach held and what it depends on, or where the band elements give way to the sparse ones
+// (held 0) calculated by those, within 3 % too. A resistive middle layer holds the data no
+// farther than the conductive cover alone on the base would; ground of a resistive cover on a
+// conductive layer as far as its conductance would in the conductive layer. Where the rule
+// credited the base's depth (over 1 ohm-m 1 m on 100000 ohm-m 30 m 2.4 times as far as now),
+// pole-pole data of 41 electrodes read 2.0 to 4.1 % off just within it at 4 to 16 nodes a spacing
+// (the non-linear IP; the band elements' linear IP 1.7 to 2.6 %, the spectral quadrature 2.8 to
+// 3.4 %, the band and quadrilateral elements' resistivities 2.0 and 2.2 % at 16 nodes), and the
+// reaches just beyond the reach now held were calculated.
+struct ThreeLayerCase {
+    Road road;
+    int nodes;
+    Layer top, middle;
+    double within, beyond; // the base's resistivity, ohm-m
+    long long held;        // the reach the box names beyond
+    const char* ground;    // what the box says the reach held depends on, or nullptr
+};
+// What the box says the reach held depends on, under a conductive cover on a resistive middle
+// layer and under a resistive cover on a conductive one.
+const char* const cover_on_resistive = "over ground 31 m thick, which conducts as 1 m of its "
+                                       "most\\nconductive layer does, with mesh rows of 0.125 "
+                                       "m the\\nnon-linear IP calculation holds it";
+const char* const cover_on_conductive = "over ground 5.5 m thick, which conducts as 4.6 m of its "
+                                        "most\\nconductive layer does, with mesh rows of 0.25 m";
+const ThreeLayerCase three_layer_cases[] = {
+    {nonlinear, 8, {1.0, 1.0}, {1e5, 30.0}, 355000, 395000, 375000, cover_on_resistive},
+    {nonlinear, 16, {1.0, 1.0}, {1e3, 3.0}, 177000, 197000, 188000, nullptr},
+    {nonlinear, 4, {10.0, 1.0}, {1.0, 4.5}, 227000, 251000, 1100000, cover_on_conductive},
+    {spectral, 8, {1.0, 1.0}, {10.0, 30.0}, 105000, 116000, 442000, nullptr},
+    {spectral, 16, {1.0, 1.0}, {1e4, 15.0}, 148000, 164000, 156000, nullptr},
+    {linear_fd, 8, {1.0, 1.0}, {100.0, 15.0}, 257000, 284000, 311000, nullptr},
+    {linear_fd, 16, {10.0, 1.0}, {1.0, 4.5}, 45400, 50200, 220000, nullptr},
+    {linear_fe, 4, {1.0, 1.0}, {1e5, 30.0}, 404000, 446000, 0, nullptr},
+    {linear_fe, 16, {1.0, 1.0}, {10.0, 3.0}, 82600, 91300, 0, nullptr},
+    {linear_sparse, 16, {1.0, 1.0}, {10.0, 3.0}, 127000, 141000, 174000, nullptr},
+    {linear_quadrilateral, 8, {1.0, 1.0}, {1e4, 15.0}, 308000, 341000, 325000, nullptr},
+    {band, 16, {1.0, 1.0}, {1e5, 30.0}, 475000, 525000, 0, nullptr},
+    {quadrilateral, 16, {1.0, 1.0}, {1e5, 30.0}, 653000, 723000, 688000, nullptr},
+    {quadrilateral, 16, {10.0, 1.0}, {1.0, 4.5}, 208000, 231000, 1010000, nullptr},
+};
+
+std::string three_layer_name(const ThreeLayerCase& c) {
+    std::ostringstream name;
+    name << c.road.name << " " << c.nodes << " nodes " << c.top.rho << " on " << c.middle.rho
+         << " ohm-m " << c.middle.h << " m";
+    return test_support::case_name(name.str());
+}
+
+} // namespace
+
+class ThreeLayers : public ::testing::TestWithParam<int> {};
+
+TEST_P(ThreeLayers, PolePoleDataHoldTheirPrecisionOrAreRefused) {
+    const ThreeLayerCase& c = three_layer_cases[GetParam()];
+    CommandFixture f(61, 4000);
+    const std::vector<double> m{0.01, 0.01, 0.1};
+    for (const double base : {c.within, c.beyond}) {
+        SCOPED_TRACE(base);
+        const std::vector<Layer> earth{c.top, c.middle, {base}};
+        f.h.take_output();
+        const bool calculated =
+            calculate(f, layered_line(10, c.nodes, earth, c.road.ip, m), c.road);
+        const std::string out = f.h.output();
+        if (base == c.beyond && c.held > 0) {
+            EXPECT_FALSE(calculated);
+            const std::string held = std::to_string(c.held);
+            EXPECT_TRUE(f.h.showed("holds it\\nto " + held + " m (" + held + " unit spacings)"))
+                << out;
+            EXPECT_TRUE(!c.ground || f.h.showed(c.ground)) << out;
+            EXPECT_EQ(count(out, "BOX [Error Message]"), 1u) << out;
+            EXPECT_EQ(out.find("Calculations stopped"), std::string::npos) << out;
+            continue;
+        }
+        ASSERT_TRUE(calculated) << out;
+        const Worst w = worst_deviations(f.r.m, f.r.limits, c.road, earth, m);
+        const double ip = c.road.ip == Ip::spectral ? w.quadrature : w.ip_relative;
+        EXPECT_LT(w.rho, 0.03);
+        EXPECT_LT(ip, 0.03);
+        // The figures, for --gtest_output=xml (per cent).
+        const std::string at = base == c.within ? "within" : "beyond";
+        RecordProperty("resistivity_" + at, std::to_string(100.0 * w.rho));
+        RecordProperty("ip_" + at, std::to_string(100.0 * ip));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WideLayers, ThreeLayers,
+                         ::testing::Range(0, int(std::size(three_layer_cases))),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return three_layer_name(three_layer_cases[info.param]);
+                         });
+
 // Potentials calculated for Wenner data over a layering whose reach the road holds for them but
 // not for pole-pole data (the non-linear IP at 16 nodes a spacing over 1 ohm-m 1 m thick on
 // 2000000 ohm-m: its pole-pole IP 23 % low) form no pole-pole data: a new array type of
@@ -406,6 +506,37 @@ TEST(WideLayers, PotentialsOfOtherArraysFormNoPolePoleDataTheRoadDoesNotHold) {
         EXPECT_EQ(f.h.showed(held), pair) << f.h.output();
         EXPECT_EQ(sys::file_exists(out), !pair) << f.h.output();
     }
+}
+
+// The same over a resistive middle layer, which the potentials' road holds no farther for
+// pole-pole data than the conductive cover alone on the base: Wenner data of the non-linear IP at 8
+// nodes a spacing over 1 ohm-m 1 m thick on 100000 ohm-m 30 m thick on 850000 ohm-m are
+// calculated, and a new array type of pole-pole and a configuration file with a pair of electrodes
+// are refused with the reach held over the cover (the pole-pole IP would read 2.8 % low; held to
+// the base's depth, to 885000 m, they were formed).
+TEST(WideLayers, PotentialsOverAResistiveMiddleLayerFormNoPolePoleDataBeyondTheCoversReach) {
+    CommandFixture f(61, 4000);
+    ModelSettings& m = f.r.m;
+    const std::vector<Layer> earth{{1.0, 1.0}, {1e5, 30.0}, {850000.0}};
+    ASSERT_TRUE(
+        calculate(f, layered_line(10, 8, earth, Ip::chargeable, {0.01, 0.1, 0.1}, 1), nonlinear))
+        << f.h.output();
+    const std::string held = "holds it\\nto 375000 m (375000 unit spacings)";
+    f.h.take_output();
+    m.array_type = 4;
+    calappmod(m, f.r.limits, f.r.p, 1, nullptr);
+    EXPECT_EQ(m.data_ready, 0);
+    EXPECT_TRUE(f.h.showed(held)) << f.h.output();
+
+    const std::string configurations =
+        f.home.write("configs.txt", "Configurations\nNumber of arrays\n1\nUnit electrode "
+                                    "spacing\n1\nNew format\n2 0,0 3,0\n");
+    const std::string out = f.home.file("pair.dat");
+    f.h.take_output();
+    f.h.answer("file " + out + "\ndialog NoiseDiaBox click 503 ok\nfile " + configurations);
+    EXPECT_EQ(save_general_array_file(Progdisplay, m), 1140);
+    EXPECT_TRUE(f.h.showed(held)) << f.h.output();
+    EXPECT_FALSE(sys::file_exists(out));
 }
 
 // A layering whose reach a run does not follow is refused before anything is calculated, naming
