@@ -30,6 +30,7 @@
 #include <complex>
 #include <cstddef>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -56,9 +57,9 @@ namespace {
 using sys::PageArray;
 
 // What differs between the solvers besides the precision. Every one takes the section-plane
-// tables of the pairs of surface electrodes by the ratio rule (pair_tables).
+// tables of the pairs by the ratio rule (pair_tables).
 struct Rules {
-    int pair_type;   // sortfemcmplx integration type (the pairs the ratio rule does not take)
+    int pair_type;   // sortfemcmplx integration type (pairs whose nodes coincide)
     int remote_mode; // inverse_fourier_transform_cmplx_flt mode
     bool jacobian;   // the Jacobian mode (double precision only)
     // The section-plane real part of the pairs the ratio rule takes by the spline of sortfemcmplx
@@ -180,17 +181,30 @@ template <class T> class ComplexRun {
     bool stop_now();
     void gather(const Lanes<T>& w, const System& s, int lane, int f, int iw);
     model::SolverResult solve_whole(const Band<T>& band, int worker, int iw);
-    bool ratio_rule(int i, int j) const;
-    bool every_pair_by_ratio_rule() const;
+    // The ratio rule of a pair: the weights it takes, the pair's distance among theirs and the
+    // factor that brings their integral to the pair's own distance (none: the pair keeps the
+    // interval rules).
+    struct PairRule {
+        const fd::StrikeWeights* weights = nullptr;
+        int d = 1;
+        double scale = 1.0;
+    };
+    void electrode_place(int e, double& x, double& z, double& spacing) const;
+    bool prepare_pair_rules();
     bool prepare_weights();
     model::SolverResult transform(int f);
     std::vector<std::complex<double>> electrode_ground(int f) const;
+    bool on_surface(int e) const;
+    std::complex<double> pair_ground_limit(const std::vector<std::complex<double>>& ground, int i,
+                                           int j) const;
     void load_pair(int f, long long p, double* re, double* im) const;
-    double plane_part(const double* x, int counted, int d, double limit, double* work) const;
+    double plane_part(const PairRule& rule, const double* x, int counted, double limit,
+                      double* work) const;
     static int counted_samples(const double* re, int n, double* work);
     void pair_tables(int f);
-    std::complex<double> plane_potential(const double* re, const double* im, int counted, int d,
-                                         std::complex<double> limit, double* work) const;
+    std::complex<double> plane_potential(const PairRule& rule, const double* re, const double* im,
+                                         int counted, std::complex<double> limit,
+                                         double* work) const;
     bool plane_gradient(int i, int j, const std::vector<std::complex<double>>& ground,
                         ip::PairGradient& g) const;
     model::SolverResult finish_jacobian();
@@ -257,8 +271,12 @@ template <class T> class ComplexRun {
     std::unique_ptr<ip::JacobianMode> jacobian_; // the mode's work files, removed with it
     std::vector<double> terms_;                  // unit-conductivity cell terms (the mode)
     // The weights of the pair transforms, the same for every frequency: at the strike offset
-    // and in the section plane (the pairs of surface electrodes of a flat mesh).
+    // and in the section plane (the pairs a whole number of unit spacings apart, at the surface
+    // electrodes' node spacing), and in the section plane at the other pairs' distances.
     fd::StrikeWeights strike_weights_, plane_weights_;
+    std::vector<fd::StrikeWeights> own_weights_;
+    std::vector<PairRule> pair_rules_; // of every pair, at fe::pair_position
+    bool every_pair_ruled_ = false;    // whether every pair has its ratio rule
 };
 
 template <class T> model::SolverResult ComplexRun<T>::allocate() {
@@ -761,8 +779,9 @@ template <class T> model::SolverResult ComplexRun<T>::transform(int f) {
     const Values& v = values_[std::size_t(f)];
     model::trace("Calculating Potentials\n");
     update_status("Calculating Potentials", 0);
-    // The interval rules for the pairs that the ratio rule does not take (pair_tables).
-    if ((rules_.spline_real || !every_pair_by_ratio_rule()) &&
+    // The spline's real part, and the interval rules for the pairs whose nodes coincide
+    // (pair_tables).
+    if ((rules_.spline_real || !every_pair_ruled_) &&
         sortfemcmplx(rules_.pair_type, in_.electrode_offset_ratio, v.pairs_re.get(),
                      v.pairs_im.get(), out.t_re, out.t_im, out.s_re, out.s_im, np_, nw_, k_.get(),
                      4, pairs_, in_.lead) != 0)
@@ -852,23 +871,92 @@ template <class T> model::SolverResult ComplexRun<T>::remote_tables(int f) {
     return {};
 }
 
-// Whether the section-plane potentials of the pair of electrodes i < j (1-based) are taken by
-// the ratio rule (fd::StrikeWeights with no strike offset): two surface electrodes j - i unit
-// spacings apart on one node row of a flat mesh, the distance its weights are made for.
-template <class T> bool ComplexRun<T>::ratio_rule(int i, int j) const {
-    return !shaped_ && j <= in_.nelec && in_.electrode_water[i - 1] == in_.electrode_water[j - 1];
+// Where electrode e (0-based) stands, at its node (unit spacings: x along the line, z the depth
+// of the node), and the node spacing its potentials are followed with: a surface electrode's
+// that of the line's columns, as the pairs of a flat line take it; a buried one's the widest of
+// the column and row spacings about its node, no less.
+template <class T>
+void ComplexRun<T>::electrode_place(int e, double& x, double& z, double& spacing) const {
+    const int node = electrode_nodes_[e] - 1, c = node / in_.nz, r = node % in_.nz;
+    x = node_x(c, r);
+    z = node_z(c, r);
+    spacing = 1.0 / in_.nodes_per_spacing;
+    if (e < in_.nelec) return;
+    if (c > 0) spacing = std::max(spacing, x - double(node_x(c - 1, r)));
+    if (c + 1 < in_.nx) spacing = std::max(spacing, double(node_x(c + 1, r)) - x);
+    if (r > 0) spacing = std::max(spacing, z - double(node_z(c, r - 1)));
+    if (r + 1 < in_.nz) spacing = std::max(spacing, double(node_z(c, r + 1)) - z);
 }
 
-// Whether the ratio rule takes every pair: surface electrodes alone, on one node row of a flat
-// mesh.
-template <class T> bool ComplexRun<T>::every_pair_by_ratio_rule() const {
-    return !shaped_ && np_ <= in_.nelec &&
-           std::all_of(in_.electrode_water, in_.electrode_water + np_,
-                       [&](std::int32_t row) { return row == in_.electrode_water[0]; });
+// The ratio rule of every pair (pair_tables), at the pair's own distance r in the section plane,
+// that of its electrodes' nodes: on the surface of a flat mesh, under topography, on a water
+// floor or in boreholes (in-hole, cross-hole, from the surface). The ratio V(k) / K0(k r) varies
+// slowly with k only at the pair's own distance. A pair a whole number of unit spacings apart
+// (to 5e-4 of it), followed at the line's node spacing, takes the plane weights; the others take
+// weights made for their distance, which the rule's integral over the wavenumbers k r scaled to
+// those of one unit spacing gives exactly (times 1/r), and pairs share them within 1e-3 of ln r,
+// by which the rule, exact on a homogeneous earth at the distance it is made for, moves their
+// potentials by at most 9e-6 of them (under a steep hill and in boreholes, against weights made
+// for each pair's own distance). A pair whose nodes coincide keeps the interval rules. false
+// when memory is refused.
+template <class T> bool ComplexRun<T>::prepare_pair_rules() {
+    constexpr double whole = 5e-4, log_step = 1e-3;
+    const double line_spacing = 1.0 / in_.nodes_per_spacing;
+    const long long plane_distances = plane_weights_.held() ? std::min(np_, in_.nelec) - 1 : 0;
+    std::vector<double> x(static_cast<std::size_t>(np_)), z(x), spacing(x);
+    for (int e = 0; e < np_; ++e)
+        electrode_place(e, x[std::size_t(e)], z[std::size_t(e)], spacing[std::size_t(e)]);
+    // The weights of the pairs the plane weights do not serve, by their quantised distance and
+    // their node spacing.
+    std::map<std::pair<long long, double>, std::size_t> shared;
+    std::vector<std::pair<long long, double>> keys;
+    std::vector<long long> own(static_cast<std::size_t>(pairs_), -1);
+    pair_rules_.assign(std::size_t(pairs_), PairRule{});
+    for (int i = 1; i < np_; ++i)
+        for (int j = i + 1; j <= np_; ++j) {
+            const std::size_t a = std::size_t(i - 1), b = std::size_t(j - 1);
+            const std::size_t p = std::size_t(fe::pair_position(np_, i, j));
+            const double r = std::hypot(x[b] - x[a], z[b] - z[a]),
+                         h = std::max(spacing[a], spacing[b]);
+            if (!(r > 1e-6)) continue;
+            const long long d = std::llround(r);
+            if (h == line_spacing && d >= 1 && d <= plane_distances &&
+                std::fabs(r - double(d)) <= whole * r) {
+                pair_rules_[p] = {&plane_weights_, int(d), 1.0};
+                continue;
+            }
+            const std::pair<long long, double> key{std::llround(std::log(r) / log_step), h};
+            const auto found = shared.emplace(key, keys.size());
+            if (found.second) keys.push_back(key);
+            own[p] = (long long)found.first->second;
+        }
+    own_weights_.clear();
+    own_weights_.resize(keys.size());
+    std::atomic<bool> refused{false};
+    sys::run_in_parallel(int(keys.size()), std::max(1, sys::pool_threads()), [&](int, int q) {
+        const double r = std::exp(double(keys[std::size_t(q)].first) * log_step);
+        std::vector<double> k(k_double_);
+        for (double& v : k)
+            v *= r;
+        if (!own_weights_[std::size_t(q)].prepare(k.data(), nw_, 0.0,
+                                                  keys[std::size_t(q)].second / r, 1, 1))
+            refused = true;
+    });
+    if (refused) return false;
+    for (std::size_t p = 0; p < pair_rules_.size(); ++p)
+        if (own[p] >= 0) {
+            const std::size_t q = std::size_t(own[p]);
+            pair_rules_[p] = {&own_weights_[q], 1,
+                              1.0 / std::exp(double(keys[q].first) * log_step)};
+        }
+    every_pair_ruled_ = std::all_of(pair_rules_.begin(), pair_rules_.end(),
+                                    [](const PairRule& rule) { return rule.weights != nullptr; });
+    return true;
 }
 
 // The weights of the pair transforms, once for every frequency (they depend on the
-// wavenumbers, the strike offset and the node spacing only); false when memory is refused.
+// wavenumbers, the strike offset, the node spacing and the pairs' distances only); false when
+// memory is refused.
 template <class T> bool ComplexRun<T>::prepare_weights() {
     const double offset = in_.electrode_offset_ratio > 0.0f ? in_.electrode_offset_ratio : 1.0;
     const int workers = std::max(1, sys::pool_threads());
@@ -877,23 +965,49 @@ template <class T> bool ComplexRun<T>::prepare_weights() {
     const double spacing = 1.0 / in_.nodes_per_spacing;
     if (!strike_weights_.prepare(k, nw_, offset, spacing, np_ - 1, workers)) return false;
     const int surface = std::min(np_, in_.nelec);
-    return shaped_ || surface < 2 ||
-           plane_weights_.prepare(k, nw_, 0.0, spacing, surface - 1, workers);
+    if (surface >= 2 && !plane_weights_.prepare(k, nw_, 0.0, spacing, surface - 1, workers))
+        return false;
+    return prepare_pair_rules();
 }
 
 // The ground at every electrode as a point source there sees it, in the complex resistivity of
-// frequency f: towards it the pairs of surface electrodes are continued beyond the wavenumbers
-// the mesh resolves (the borehole electrodes' pairs, without, hold their last ratio).
+// frequency f (fd::point_source_resistivity at its node): towards it the pairs are continued
+// beyond the wavenumbers the mesh resolves (pair_ground_limit).
 template <class T> std::vector<std::complex<double>> ComplexRun<T>::electrode_ground(int f) const {
-    std::vector<std::complex<double>> ground(static_cast<std::size_t>(np_),
-                                             {fd::StrikeWeights::no_limit, 0.0});
-    for (int e = 0; e < std::min(np_, in_.nelec); ++e)
+    std::vector<std::complex<double>> ground(static_cast<std::size_t>(np_));
+    for (int e = 0; e < np_; ++e) {
+        const int node = electrode_nodes_[e] - 1;
         ground[std::size_t(e)] = fd::point_source_resistivity(
-            in_.nx, in_.nz, in_.margin_columns + e * in_.nodes_per_spacing,
-            in_.electrode_water[e] + 1, [&](int i, int j) {
+            in_.nx, in_.nz, node / in_.nz + 1, node % in_.nz + 1, [&](int i, int j) {
                 return std::complex<double>(sigma_re(f, i, j), sigma_im(f, i, j));
             });
+    }
     return ground;
+}
+
+// Whether electrode e (1-based) stands on the mesh's surface (its top node row): a point source
+// there sees a half-space, one below it (in a borehole, on a water floor) the ground all round.
+template <class T> bool ComplexRun<T>::on_surface(int e) const {
+    return (electrode_nodes_[e - 1] - 1) % in_.nz == 0;
+}
+
+// The ratio V(k) / K0(k r) of the pair of electrodes i < j at large k (fd::pair_limit) from the
+// ground at them (electrode_ground): that of the pair's potential across a contact between the
+// grounds, which each electrode sees as a half-space where it stands on the surface and twice
+// as conductive where it stands within the ground; but a buried electrode paired with one on the
+// surface counts the ground around it as a half-space, since a source on the surface puts its
+// image on itself (on a half-space of rho, rho / pi, where two buried electrodes give rho / 2
+// pi). The pairs of borehole electrodes held the ratio of their last resolved sample instead:
+// in-hole pairs 0.74 spacings apart in a half-space read 2.4 % high at 4 nodes a spacing (rows
+// of 0.25 to 0.4 spacings about them), now 0.66 %.
+template <class T>
+std::complex<double>
+ComplexRun<T>::pair_ground_limit(const std::vector<std::complex<double>>& ground, int i,
+                                 int j) const {
+    std::complex<double> a = ground[std::size_t(i - 1)], b = ground[std::size_t(j - 1)];
+    if (on_surface(i) && !on_surface(j)) b *= 2.0;
+    if (on_surface(j) && !on_surface(i)) a *= 2.0;
+    return fd::pair_limit(a, b);
 }
 
 // The samples of pair p (fe::pair_position) of frequency f, the real and the imaginary part.
@@ -915,18 +1029,18 @@ template <class T> int ComplexRun<T>::counted_samples(const double* re, int n, d
     return count_significant_dbl(n, work);
 }
 
-// One part of the section-plane potential of a pair d unit spacings apart by the ratio rule, from
-// its samples x, the first `counted` of them (counted_samples), continued towards the part's
-// `limit` beyond the resolved wavenumbers; the sign of the first sample is taken out (the rule's
-// tail and continuation follow a falling positive series, and the limit goes with it) and put
-// back. `work` holds nw values.
+// One part of the section-plane potential of a pair by its ratio rule, from its samples x, the
+// first `counted` of them (counted_samples), continued towards the part's `limit` beyond the
+// resolved wavenumbers; the sign of the first sample is taken out (the rule's tail and
+// continuation follow a falling positive series, and the limit goes with it) and put back.
+// `work` holds nw values.
 template <class T>
-double ComplexRun<T>::plane_part(const double* x, int counted, int d, double limit,
+double ComplexRun<T>::plane_part(const PairRule& rule, const double* x, int counted, double limit,
                                  double* work) const {
     const double sign = x[0] < 0.0 ? -1.0 : 1.0;
     for (int w = 0; w < nw_; ++w)
         work[w] = sign * x[w];
-    return sign * plane_weights_.strike(work, counted, d, sign * limit);
+    return sign * rule.scale * rule.weights->strike(work, counted, rule.d, sign * limit);
 }
 
 // The pair tables of frequency f by the rules of the real solvers, exact on a homogeneous earth:
@@ -936,7 +1050,8 @@ double ComplexRun<T>::plane_part(const double* x, int counted, int d, double lim
 //   pole-dipole (array type 10) the potential at the offset itself. The interval models of
 //   sortfemcmplx read a half-space's difference some 2.5 % high and give no offset potential
 //   of their own.
-// - The section-plane tables of the pairs the ratio rule takes (ratio_rule), both parts by the same
+// - The section-plane tables of every pair by the ratio rule at its distance (prepare_pair_rules:
+//   under topography and in boreholes too), both parts by the same
 //   weights over the same samples, those the real part counts significant (each continued towards
 //   its own limit beyond the resolved wavenumbers), so the quadrature is transformed as the
 //   in-phase is and a homogeneous earth's phase comes out exact. The spline of ln V of each part
@@ -960,8 +1075,19 @@ double ComplexRun<T>::plane_part(const double* x, int counted, int d, double lim
 //   at 8 nodes a spacing 0.79 % where it gives 0.30 %. On that line the chargeability read 5.6 %
 //   low by the trapezoids of type 1 (5.9 % at 8 nodes a spacing, 3.3 % over 200000 ohm-m), now
 //   1.7 % (2.2 %, 0.85 %).
+// - The pairs of a mesh under topography (even a flat one, whose node positions the mesh holds
+//   to rounding) and those with a borehole electrode took the interval rules of sortfemcmplx:
+//   41 electrodes 1 m apart at 4 nodes a spacing over 1 ohm-m (m 0.01) 1 m thick on 2000 ohm-m
+//   (m 0.1) with a flat topography list read the non-linear IP of pole-pole data 5.5 % low,
+//   pole-dipole 3.7 %, Wenner 2.9 % and dipole-dipole 2.3 %, where without the list 0.11 to
+//   0.67 % (now the same with the list), and at 8 nodes the spectral quadrature of its
+//   dipole-dipole data 2.7 % off (0.35 % now, as without it); 21 electrodes over 20 ohm-m
+//   (m 0.01) 4.5 m thick on 100 ohm-m (m 0.1) with boreholes 10 m apart read the IP of
+//   cross-hole dipoles 1 m deep 12.5 % off the layered earth (1.6 % now), 3 m deep 4.9 % (0.10 %)
+//   and the cross-hole pole-pole 1.2 % (0.29 %); the spectral quadrature of the cross-hole
+//   dipoles 3 m deep 12 % (0.02 %), the worst now 1.8 % (1 m deep, 1.7 % before).
 //
-// A pair of the other electrodes keeps its section-plane tables of sortfemcmplx.
+// A pair whose nodes coincide keeps its section-plane tables of sortfemcmplx.
 template <class T> void ComplexRun<T>::pair_tables(int f) {
     const ip::Outputs& out = freq_[f].out;
     const int workers = std::max(1, std::min(sys::pool_threads(), np_ - 1));
@@ -988,14 +1114,14 @@ template <class T> void ComplexRun<T>::pair_tables(int f) {
         for (int j = i + 1; j <= np_; ++j) {
             const int ij = index2d(i, j, in_.lead), ji = index2d(j, i, in_.lead), d = j - i;
             load_pair(f, fe::pair_position(np_, i, j), w.re.data(), w.im.data());
-            const std::complex<double> limit =
-                fd::pair_limit(ground[std::size_t(i - 1)], ground[std::size_t(j - 1)]);
+            const std::complex<double> limit = pair_ground_limit(ground, i, j);
             out.s_re[ij] = out.s_re[ji] = at_strike(w.re.data(), d, limit.real(), w.x.data());
             out.s_im[ij] = out.s_im[ji] = at_strike(w.im.data(), d, limit.imag(), w.x.data());
-            if (!ratio_rule(i, j)) continue;
+            const PairRule& rule = pair_rules_[std::size_t(fe::pair_position(np_, i, j))];
+            if (!rule.weights) continue;
             const int counted = counted_samples(w.re.data(), nw_, w.x.data());
-            const double by_re = plane_part(w.re.data(), counted, d, limit.real(), w.x.data());
-            const double by_im = plane_part(w.im.data(), counted, d, limit.imag(), w.x.data());
+            const double by_re = plane_part(rule, w.re.data(), counted, limit.real(), w.x.data());
+            const double by_im = plane_part(rule, w.im.data(), counted, limit.imag(), w.x.data());
             if (!rules_.spline_real) {
                 out.t_re[ij] = out.t_re[ji] = by_re;
                 out.t_im[ij] = out.t_im[ji] = by_im;
@@ -1006,16 +1132,16 @@ template <class T> void ComplexRun<T>::pair_tables(int f) {
     });
 }
 
-// The section-plane potential of a pair d unit spacings apart that the ratio rule takes, by the
+// The section-plane potential of a pair by its ratio rule `rule`, by the
 // run's rules (pair_tables), from its samples re and im continued towards `limit`, the first
 // `counted` of them (counted_samples) weighed and, for the spline's real part, integrated.
 // `work` holds nw values.
 template <class T>
-std::complex<double> ComplexRun<T>::plane_potential(const double* re, const double* im, int counted,
-                                                    int d, std::complex<double> limit,
-                                                    double* work) const {
-    const double by_re = plane_part(re, counted, d, limit.real(), work);
-    const double by_im = plane_part(im, counted, d, limit.imag(), work);
+std::complex<double>
+ComplexRun<T>::plane_potential(const PairRule& rule, const double* re, const double* im,
+                               int counted, std::complex<double> limit, double* work) const {
+    const double by_re = plane_part(rule, re, counted, limit.real(), work);
+    const double by_im = plane_part(rule, im, counted, limit.imag(), work);
     if (!rules_.spline_real) return {by_re, by_im};
     const double sign = re[0] < 0.0 ? -1.0 : 1.0;
     for (int w = 0; w < nw_; ++w)
@@ -1036,19 +1162,25 @@ std::complex<double> ComplexRun<T>::plane_potential(const double* re, const doub
 template <class T>
 bool ComplexRun<T>::plane_gradient(int i, int j, const std::vector<std::complex<double>>& ground,
                                    ip::PairGradient& g) const {
-    if (!ratio_rule(i, j)) return false;
-    const std::complex<double> rho[2] = {ground[std::size_t(i - 1)], ground[std::size_t(j - 1)]};
-    const std::complex<double> limit = fd::pair_limit(rho[0], rho[1]);
+    const PairRule& rule = pair_rules_[std::size_t(fe::pair_position(np_, i, j))];
+    if (!rule.weights) return false;
+    // The grounds the limit takes (pair_ground_limit): the buried electrode's of a pair with one
+    // on the surface doubled.
+    const double counts[2] = {on_surface(j) && !on_surface(i) ? 2.0 : 1.0,
+                              on_surface(i) && !on_surface(j) ? 2.0 : 1.0};
+    const std::complex<double> rho[2] = {counts[0] * ground[std::size_t(i - 1)],
+                                         counts[1] * ground[std::size_t(j - 1)]};
+    const std::complex<double> limit = pair_ground_limit(ground, i, j);
     std::vector<double> part[2], x(static_cast<std::size_t>(nw_));
     part[0] = part[1] = x;
     load_pair(0, fe::pair_position(np_, i, j), part[0].data(), part[1].data());
-    const int counted = counted_samples(part[0].data(), nw_, x.data()), d = j - i;
+    const int counted = counted_samples(part[0].data(), nw_, x.data());
     double scale = 0.0;
     for (int w = 0; w < nw_; ++w)
         scale = std::max(
             {scale, std::fabs(part[0][std::size_t(w)]), std::fabs(part[1][std::size_t(w)])});
     auto potential = [&](std::complex<double> towards) {
-        return plane_potential(part[0].data(), part[1].data(), counted, d, towards, x.data());
+        return plane_potential(rule, part[0].data(), part[1].data(), counted, towards, x.data());
     };
     auto assign = [](double* by, std::complex<double> change, double step) {
         by[0] = change.real() / (2.0 * step);
@@ -1084,16 +1216,16 @@ bool ComplexRun<T>::plane_gradient(int i, int j, const std::vector<std::complex<
         g.limit[0][b] = by[0];
         g.limit[1][b] = by[1];
     }
-    // The limit, by the resistivities rho_a and rho_b of the ground at the two electrodes (each 2
-    // over the sum of the conductivities of the cells that meet at its node), changes with a
-    // cell's conductivity by (2/pi) rho_other^2 / (rho_a + rho_b)^2 times -rho^2 / 2.
+    // The limit, by the resistivities rho_a and rho_b of the ground at the two electrodes (each 2,
+    // or doubled 4, over the sum of the conductivities of the cells that meet at its node),
+    // changes with a cell's conductivity by (2/pi) rho_other^2 / (rho_a + rho_b)^2 times -rho^2 / 2
+    // (doubled -rho^2 / 4).
     for (int side = 0; side < 2; ++side) {
-        const int e = side == 0 ? i : j,
-                  column = in_.margin_columns + (e - 1) * in_.nodes_per_spacing,
-                  row = in_.electrode_water[e - 1] + 1;
+        const int e = side == 0 ? i : j, node = electrode_nodes_[e - 1] - 1,
+                  column = node / in_.nz + 1, row = node % in_.nz + 1;
         const std::complex<double> other = rho[1 - side], sum = rho[0] + rho[1];
-        const std::complex<double> change =
-            two_over_pi * other * other / (sum * sum) * (-0.5 * rho[side] * rho[side]);
+        const std::complex<double> change = two_over_pi * other * other / (sum * sum) *
+                                            (-0.5 / counts[side] * rho[side] * rho[side]);
         for (int c = column - 1; c <= column; ++c)
             for (int r = row - 1; r <= row; ++r)
                 if (c >= 1 && c < in_.nx && r >= 1 && r < in_.nz) g.cells.push_back({c, r, change});

@@ -135,20 +135,21 @@ model::SolverResult solve_frequencies(const Inputs& in, const Frequency* frequen
 
 /// Double-precision solver of the non-linear IP run. Pair tables: the strike tables of both
 /// parts by the strike weights of the real solvers (fd::StrikeWeights, exact on a homogeneous
-/// earth); the section-plane tables the real part by the spline, the imaginary part by the
-/// trapezoid rule scaled by the real part's correction (sortfemcmplx type 1), but for two
-/// surface electrodes on one node row of a flat mesh the ratio rule's Im / Re (the ratio rule
-/// with no strike offset, both parts by the same weights over the samples the real part counts
-/// significant) times the real part. Remote tables: remote_1 the real part, remote_2 and
-/// remote_3 the differences in-line less strike offset of the real and the imaginary part
-/// (piecewise-linear rules). The Jacobian mode's sections of a pair the ratio rule takes are the
-/// derivatives of those rules at the pair's samples (ip::PairGradient).
+/// earth); the section-plane tables the real part by the spline, the imaginary part the ratio
+/// rule's Im / Re (the ratio rule with no strike offset at the distance of the pair's nodes, on
+/// the surface, under topography or in boreholes, both parts by the same weights over the
+/// samples the real part counts significant) times the real part; a pair whose nodes coincide
+/// the trapezoid rule scaled by the real part's correction (sortfemcmplx type 1). Remote
+/// tables: remote_1 the real part, remote_2 and remote_3 the differences in-line less strike
+/// offset of the real and the imaginary part (piecewise-linear rules). The Jacobian mode's
+/// sections of a pair the ratio rule takes are the derivatives of those rules at the pair's
+/// samples (ip::PairGradient).
 model::SolverResult calresfemsipd(const ip::Inputs& in, const ip::Outputs& out);
 
 /// Single-precision solver of one frequency by the rules of the spectral IP run (which solves in
 /// double precision, ip::solve_frequencies). Pair tables: the strike tables as calresfemsipd's;
-/// the section-plane tables of two surface electrodes on one node row of a flat mesh both parts
-/// by the ratio rule, those of the other pairs by the spline (sortfemcmplx type 0).
+/// the section-plane tables of every pair both parts by the ratio rule at the distance of its
+/// nodes, of a pair whose nodes coincide by the spline (sortfemcmplx type 0).
 /// Remote tables: remote_1 and remote_2 the real part, remote_3 the imaginary.
 model::SolverResult calresfem_cmplx_flt(const ip::Inputs& in, const ip::Outputs& out);
 

@@ -836,9 +836,15 @@ double factor_difference(const std::vector<double>& a, const std::vector<double>
 // The complex runs (the non-linear IP model, the spectra) on the mesh under the topography: in
 // a homogeneous earth the hill changes every potential by what the geometry gives, whatever
 // the complex resistivity, so each road's datum reads the hill as the finite elements of the
-// resistivity pass do, on the same widened mesh (the factors differ by 6.3e-5 at most, the
-// spectra's single precision; 5.6e-4 when the complex runs kept the model's own mesh). On the
-// flat mesh the complex runs used, they read no hill at all: 59 % off at the worst datum.
+// resistivity pass do, on the same widened mesh (the non-linear IP model's factors within
+// 3.9e-7; 5.6e-4 when the complex runs kept the model's own mesh), and the spectra read
+// it alike at every frequency (within 2.6e-7). The spectra take their pairs by the ratio rule
+// at the pairs' distances, on a flat surface as under the hill, where the resistivity pass takes
+// the spline of ln V: their factors differ by 0.71 %, within the mesh's own error on the hill's
+// neighbouring electrodes at 4 nodes a spacing (up to 1.0 % by the ratio rule and 0.7 % by the
+// spline against 8 nodes and rows of a quarter metre, where the two rules agree within
+// 0.03 %). On the flat mesh the complex runs used, they read no hill at all: 59 % off at the
+// worst datum.
 TEST(Commands, ComplexAndSpectralRunsFollowTheTopography) {
     CommandFixture f;
     ModelSettings& m = f.r.m;
@@ -853,9 +859,12 @@ TEST(Commands, ComplexAndSpectralRunsFollowTheTopography) {
                                  "Number of frequencies\n3\nFrequency values\n1.0 10.0 100.0\n";
     const std::vector<double> direct = hill_factors(f, spectral, 0, resistivity);
     const std::size_t stride = std::size_t(f.r.limits.max_data_points);
+    std::vector<double> first;
     for (std::size_t k = 0; k < 3; ++k) {
         const std::vector<double> in_phase = hill_factors(
             f, spectral, 0, [&](int d) { return double(m.sip_inphase[d + k * stride]); });
-        EXPECT_LT(factor_difference(in_phase, direct), 1e-4) << k;
+        EXPECT_LT(factor_difference(in_phase, direct), 0.01) << k;
+        if (k == 0) first = in_phase;
+        EXPECT_LT(factor_difference(in_phase, first), 1e-6) << k;
     }
 }

@@ -83,6 +83,45 @@ TEST(EarthReference, BuriedSourceIsTheImageSeriesWhereTheyHold) {
     }
 }
 
+// The buried point source of complex resistivities (one frequency's, or rho (1 + i m)): on the
+// surface the complex layered earth, in a half-space the source and its image, of real ones the
+// real solution, and of small chargeabilities its first order, sum m rho dV/drho of the real
+// solution, at any two points.
+TEST(EarthReference, ComplexBuriedSourceIsTheLayeredEarthOfComplexResistivities) {
+    using test_support::buried_layer_potential;
+    const auto near = [](Complex a, Complex b) { return std::abs(a / b - 1.0); };
+    const Complex rho1(20.0, 0.4), rho2 = reference::cole_cole(100.0, 0.1, 0.01, 0.5, 10.0);
+    for (double r : {0.5, 3.0, 10.0, 44.0}) {
+        SCOPED_TRACE(r);
+        EXPECT_LT(near(buried_layer_potential(rho1, rho2, 4.5, r, 0.0, 0.0),
+                       test_support::layered_potential(
+                           std::vector<test_support::ComplexLayer>{{rho1, 4.5}, {rho2, 0.0}}, r)),
+                  1e-9);
+        EXPECT_LT(near(buried_layer_potential(rho2, rho2, 0.0, r, 3.0, 7.0),
+                       rho2 / (4 * pi) * (1.0 / std::hypot(r, 4.0) + 1.0 / std::hypot(r, 10.0))),
+                  1e-9);
+        for (const auto& [a, b] : {std::pair{1.0, 2.0}, std::pair{0.0, 6.0}, std::pair{3.0, 8.0}}) {
+            const double real = buried_layer_potential(20.0, 100.0, 4.5, r, a, b);
+            EXPECT_LT(
+                near(buried_layer_potential(Complex(20.0), Complex(100.0), 4.5, r, a, b), real),
+                1e-12);
+            const double m1 = 1e-4, m2 = 3e-4, step = 1e-4;
+            const double by_rho1 =
+                (buried_layer_potential(20.0 * (1 + step), 100.0, 4.5, r, a, b) -
+                 buried_layer_potential(20.0 * (1 - step), 100.0, 4.5, r, a, b)) /
+                (2 * step);
+            const double by_rho2 =
+                (buried_layer_potential(20.0, 100.0 * (1 + step), 4.5, r, a, b) -
+                 buried_layer_potential(20.0, 100.0 * (1 - step), 4.5, r, a, b)) /
+                (2 * step);
+            const Complex v = buried_layer_potential(Complex(20.0, 20.0 * m1),
+                                                     Complex(100.0, 100.0 * m2), 4.5, r, a, b);
+            EXPECT_NEAR(v.imag(), m1 * by_rho1 + m2 * by_rho2, 1e-3 * std::fabs(v.imag()))
+                << a << " " << b;
+        }
+    }
+}
+
 // A conductive layer over a very resistive base carries the current far sideways: the kernel
 // of its Hankel integral has a part as narrow as the base's conductivity over the layer's
 // conductance (2e-5 per metre for 1 ohm-m 5 m thick on 10000 ohm-m) at the lowest wavenumbers,

@@ -111,6 +111,21 @@ TEST_F(ComplexSolver, BoreholeElectrodesOfOneOrThreeBoreholes) {
             EXPECT_NEAR(t_re(1, e), 10.0 / (2 * pi * r), 0.05 * 10.0 / (2 * pi * r)) << e;
             EXPECT_NEAR(t_im(1, e) / t_re(1, e), 0.05, 1e-5) << e;
         }
+        // By the spectral rules (both parts by the ratio rule at the distance of the pair's
+        // nodes) every pair with a borehole electrode, surface to hole, in-hole and cross-hole:
+        // the half-space with its image, rho (1/r + 1/r') / (4 pi). Measured within 0.66 % (the
+        // mesh's), the in-hole pairs 0.74 spacings apart 0.22 % high, where with their ratio held
+        // beyond the resolved wavenumbers 2.4 %; the phase within 7.4e-6.
+        ASSERT_TRUE(calresfem_cmplx_flt(in, outputs()).ok());
+        for (int i = 1; i <= in.nelec_total; ++i)
+            for (int e = std::max(11, i + 1); e <= in.nelec_total; ++e) {
+                const double dx = model.x(e) - model.x(i);
+                const double v = 10.0 / (4 * pi) *
+                                 (1 / std::hypot(dx, model.z(e) - model.z(i)) +
+                                  1 / std::hypot(dx, model.z(e) + model.z(i)));
+                EXPECT_NEAR(t_re(i, e), v, 0.008 * v) << i << " " << e;
+                EXPECT_NEAR(t_im(i, e) / t_re(i, e), 0.05, 1e-5) << i << " " << e;
+            }
     }
 }
 
@@ -450,8 +465,8 @@ TEST_F(JacobianMode, OffWritesNothingOnWritesItsFilesAndRemovesThem) {
 }
 
 // Every section against the differences of normal runs with one block changed, on a flat mesh
-// (no node tables: the program's runs without topography) and on a mesh of node tables (those
-// under topography).
+// (no node tables: the program's runs without topography) and on meshes of node tables (those
+// under topography), of flat ground and under a hill.
 TEST_F(JacobianMode, SectionsMatchDifferencesOfNormalRuns) {
     struct Pick {
         int datum, block; // 0-based
@@ -462,6 +477,7 @@ TEST_F(JacobianMode, SectionsMatchDifferencesOfNormalRuns) {
         int nky;
         double relative; // the sections' largest relative deviation allowed
         std::vector<Pick> picks;
+        std::vector<float> elevations; // of the electrodes (none: flat)
     };
     // Pole-pole 1-2 over the block between its electrodes and a deeper one, 2-5 over a middle
     // block; with the fourth block apart, 4-5 over it and over its neighbour, and 3-4 over it.
@@ -474,15 +490,18 @@ TEST_F(JacobianMode, SectionsMatchDifferencesOfNormalRuns) {
     // log-mean integral of the terms read 5.5 % off, with 32 wavenumbers 3.3 %. Beside the
     // fourth block the ratio rule continues the pairs' samples towards the ground at their
     // electrodes, which the block moves: without that the sections of 4-5 read 6.3e-3 off. With
-    // node tables the pairs take the interval rules, and the sections the log-mean integral: with
-    // the default 12 wavenumbers they differ by up to 13 %, with 32 by 1.01 % at most on ground of
-    // one resistivity.
-    const Case cases[] = {{"flat", true, false, 12, 2e-4, one_ground},
-                          {"flat, fourth block apart", true, true, 12, 2e-4, fourth},
-                          {"node tables", false, false, 32, 0.011, one_ground}};
+    // node tables the same, the pairs under the hill by the ratio rule at their own distances:
+    // where the pairs of a mesh of node tables took the interval rules, and the sections the
+    // log-mean integral, they differed by up to 13 % (with 32 wavenumbers by 1.01 %) on ground
+    // of one resistivity.
+    const Case cases[] = {
+        {"flat", true, false, 12, 2e-4, one_ground, {}},
+        {"flat, fourth block apart", true, true, 12, 2e-4, fourth, {}},
+        {"node tables", false, false, 12, 2e-4, one_ground, {}},
+        {"hill", false, false, 12, 2e-4, one_ground, {0, 0.3f, 0.8f, 1, 0.5f, 0}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BlockModel model(6);
+        BlockModel model(6, 1.0, 20, c.elevations);
         const std::string folder = file("");
         ip::Inputs in = inputs(model, 25.0, 0.12);
         if (c.flat) in.node_x = in.node_z = nullptr;

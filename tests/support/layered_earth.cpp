@@ -36,9 +36,10 @@ double image_series(double k, double h, double r) {
 // (the surface, the floor h and the source, in order) and A e^(-l (z - z_last)) below the last,
 // each term at most 1 within its interval; G' vanishes at the surface, G is continuous at
 // every line and sigma G' jumps by -1 / (2 pi) at the source (the common factor l taken out).
-class BuriedKernel {
+// V is the type of the resistivities: real, or complex (by correspondence the same solution).
+template <class V> class BuriedKernel {
   public:
-    BuriedKernel(double rho1, double rho2, double h, double zs, double zr)
+    BuriedKernel(V rho1, V rho2, double h, double zs, double zr)
         : s1_(1.0 / rho1), s2_(h > 0.0 ? 1.0 / rho2 : 1.0 / rho1), h_(h > 0.0 ? h : 0.0), zs_(zs),
           zr_(zr) {
         lines_.push_back(0.0);
@@ -46,18 +47,16 @@ class BuriedKernel {
             if (z > 0.0) lines_.push_back(z);
         std::sort(lines_.begin(), lines_.end());
         lines_.erase(std::unique(lines_.begin(), lines_.end()), lines_.end());
-        const double above = zs > 0.0 ? sigma_at(zs - 1e-9 * (1.0 + zs)) : 0.0;
+        const V above = zs > 0.0 ? sigma_at(zs - 1e-9 * (1.0 + zs)) : V(0.0);
         own_ = 1.0 / (2.0 * pi * (above + sigma_at(zs + 1e-9 * (1.0 + zs))));
     }
 
     // The kernel's part the closed form does not hold, at wavenumber l.
-    double operator()(double l) const {
+    V operator()(double l) const {
         const int m = int(lines_.size()) - 1; // finite intervals
         const int n = 2 * m + 1;              // A_0, B_0, ..., A_m
-        std::vector<double> a(std::size_t(n * (n + 1)), 0.0);
-        const auto at = [&](int row, int col) -> double& {
-            return a[std::size_t(row * (n + 1) + col)];
-        };
+        std::vector<V> a(std::size_t(n * (n + 1)), V(0.0));
+        const auto at = [&](int row, int col) -> V& { return a[std::size_t(row * (n + 1) + col)]; };
         std::vector<double> e(static_cast<std::size_t>(m));
         for (int i = 0; i < m; ++i)
             e[std::size_t(i)] =
@@ -65,7 +64,7 @@ class BuriedKernel {
         const double q = 1.0 / (2.0 * pi);
         int row = 0;
         // The surface: sigma G' = -q there with the source on it, else 0.
-        const double top = sigma_in(0);
+        const V top = sigma_in(0);
         at(row, 0) = -top;
         if (m > 0) at(row, 1) = top * e[0];
         at(row, n) = zs_ == 0.0 ? -q : 0.0;
@@ -80,7 +79,7 @@ class BuriedKernel {
             if (!last) at(row, bn) = -e[std::size_t(i) + 1];
             ++row;
             // sigma G' jumps by -q at the source.
-            const double below = sigma_in(i + 1), above = sigma_in(i);
+            const V below = sigma_in(i + 1), above = sigma_in(i);
             at(row, an) = -below;
             if (!last) at(row, bn) = below * e[std::size_t(i) + 1];
             at(row, ai) = above * e[std::size_t(i)];
@@ -92,18 +91,18 @@ class BuriedKernel {
         for (int c = 0; c < n; ++c) {
             int p = c;
             for (int r = c + 1; r < n; ++r)
-                if (std::fabs(at(r, c)) > std::fabs(at(p, c))) p = r;
+                if (std::abs(at(r, c)) > std::abs(at(p, c))) p = r;
             for (int k = 0; k <= n; ++k)
                 std::swap(at(c, k), at(p, k));
             for (int r = c + 1; r < n; ++r) {
-                const double f = at(r, c) / at(c, c);
+                const V f = at(r, c) / at(c, c);
                 for (int k = c; k <= n; ++k)
                     at(r, k) -= f * at(c, k);
             }
         }
-        std::vector<double> x(static_cast<std::size_t>(n));
+        std::vector<V> x(static_cast<std::size_t>(n));
         for (int r = n - 1; r >= 0; --r) {
-            double v = at(r, n);
+            V v = at(r, n);
             for (int k = r + 1; k < n; ++k)
                 v -= at(r, k) * x[std::size_t(k)];
             x[std::size_t(r)] = v / at(r, r);
@@ -111,14 +110,14 @@ class BuriedKernel {
         int i = 0;
         while (i < m && zr_ > lines_[std::size_t(i) + 1])
             ++i;
-        double g = x[std::size_t(2 * i)] * std::exp(-l * (zr_ - lines_[std::size_t(i)]));
+        V g = x[std::size_t(2 * i)] * std::exp(-l * (zr_ - lines_[std::size_t(i)]));
         if (i < m)
             g += x[std::size_t(2 * i + 1)] * std::exp(-l * (lines_[std::size_t(i) + 1] - zr_));
         return g - own_ * std::exp(-l * std::fabs(zr_ - zs_));
     }
 
     // The point source's own part, a unit distance away.
-    double own() const { return own_; }
+    V own() const { return own_; }
 
     // The shortest way of the kernel's part: by the surface (unless the source is on it) or
     // by the floor (unless it is there).
@@ -130,18 +129,19 @@ class BuriedKernel {
     }
 
   private:
-    double sigma_at(double z) const { return z < h_ ? s1_ : s2_; }
+    V sigma_at(double z) const { return z < h_ ? s1_ : s2_; }
     // The conductivity of interval i (below line i).
-    double sigma_in(int i) const {
+    V sigma_in(int i) const {
         const double lo = lines_[std::size_t(i)];
         const double hi =
             std::size_t(i) + 1 < lines_.size() ? lines_[std::size_t(i) + 1] : lo + 1.0;
         return sigma_at(0.5 * (lo + hi));
     }
 
-    double s1_, s2_, h_, zs_, zr_;
+    V s1_, s2_;
+    double h_, zs_, zr_;
     std::vector<double> lines_;
-    double own_ = 0.0;
+    V own_ = 0.0;
 };
 
 } // namespace
@@ -172,11 +172,13 @@ const GaussRule& gauss_legendre_16() {
     return rule;
 }
 
-double buried_layer_potential(double rho1, double rho2, double h, double r, double zs, double zr) {
+namespace {
+
+template <class V> V buried_potential(V rho1, V rho2, double h, double r, double zs, double zr) {
     const GaussRule& rule = gauss_legendre_16();
-    const BuriedKernel kernel(rho1, rho2, h, zs, zr);
+    const BuriedKernel<V> kernel(rho1, rho2, h, zs, zr);
     const double d = kernel.decay();
-    double integral = 0.0;
+    V integral = 0.0;
     if (std::isfinite(d)) {
         // The kernel's part falls below 1e-18 of its start beyond l_end; J0(l r) a quarter
         // period a panel. The panels double in width from 1e-16 of the reciprocal distance up
@@ -199,6 +201,17 @@ double buried_layer_potential(double rho1, double rho2, double h, double r, doub
         }
     }
     return kernel.own() / std::hypot(r, zr - zs) + integral;
+}
+
+} // namespace
+
+double buried_layer_potential(double rho1, double rho2, double h, double r, double zs, double zr) {
+    return buried_potential(rho1, rho2, h, r, zs, zr);
+}
+
+std::complex<double> buried_layer_potential(std::complex<double> rho1, std::complex<double> rho2,
+                                            double h, double r, double zs, double zr) {
+    return buried_potential(rho1, rho2, h, r, zs, zr);
 }
 
 double two_layer_potential(double rho1, double rho2, double h, double r) {

@@ -38,6 +38,10 @@ double layer_floor_potential(double rho1, double rho2, double h, double r);
 /// Either point may lie on the surface, on the floor or anywhere else; r >= 0, and the two
 /// points apart.
 double buried_layer_potential(double rho1, double rho2, double h, double r, double zs, double zr);
+/// The same of complex resistivities (one frequency's, or rho (1 + i m)): the solution of the
+/// real ones with complex conductivities.
+std::complex<double> buried_layer_potential(std::complex<double> rho1, std::complex<double> rho2,
+                                            double h, double r, double zs, double zr);
 
 /// One layer of a layered earth: its resistivity and thickness (the last layer, the half-space
 /// below, takes no thickness).
