@@ -248,7 +248,7 @@ void add_surface_points(const RemoteOnMesh& r, int nelec, int first_sample, int 
 
 int transform_remote_points(const std::vector<RemotePoint>& points, const double* values, int ld,
                             int nk, const double* k, bool ratio_in_plane, double* out, int count,
-                            bool imaginary) {
+                            bool imaginary, SharedTransform* shared) {
     const int n = int(points.size());
     std::vector<double> d(points.size()), s(d), h(d), limit(d), y(d);
     std::vector<double> series(std::size_t(n) * std::size_t(std::max(nk, 0)) + 1);
@@ -262,7 +262,7 @@ int transform_remote_points(const std::vector<RemotePoint>& points, const double
             series[std::size_t(index2d(j + 1, i, n))] = values[index2d(p.sample + 1, i, ld)];
     }
     if (n > 0 && strike_point_potentials(d.data(), s.data(), h.data(), series.data(), y.data(), n,
-                                         nk, k, n, ratio_in_plane, limit.data()) != 0)
+                                         nk, k, n, ratio_in_plane, limit.data(), shared) != 0)
         return 1;
     std::fill(out, out + count, 0.0);
     for (int j = 0; j < n; ++j)

@@ -150,9 +150,10 @@ void add_surface_points(const RemoteOnMesh& r, int nelec, int first_sample, int 
 /// `values` (row j of wavenumber i at index2d(j + 1, i, ld); nk wavenumbers k): each point's
 /// strike_point_potentials times its share added to its entry, continued towards the real part
 /// of its limit, or with `imaginary` (the samples the imaginary parts of complex ones) towards
-/// its imaginary part. Returns 0, or 1 when work memory is refused (out untouched).
+/// its imaginary part; `shared` as for strike_point_potentials. Returns 0, or 1 when work memory
+/// is refused (out untouched).
 int transform_remote_points(const std::vector<RemotePoint>& points, const double* values, int ld,
                             int nk, const double* k, bool ratio_in_plane, double* out, int count,
-                            bool imaginary = false);
+                            bool imaginary = false, SharedTransform* shared = nullptr);
 
 } // namespace fd

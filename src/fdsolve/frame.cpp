@@ -507,7 +507,8 @@ int Run::transform() {
         }
         // A remote electrode without a node contributes nothing.
         if (transform_remote_points(points, remote_values_.get(), remote_rows(), in_.nky, k_.get(),
-                                    f_.fourth_order(), y.get(), rows) != 0)
+                                    f_.fourth_order(), y.get(), rows, false,
+                                    in_.shared_transform) != 0)
             return 1;
     }
     // A fourth-order formulation's section-plane weights, after the workers have given their
@@ -518,7 +519,8 @@ int Run::transform() {
     if (fourier_transform_grid(in_.lead, in_.electrode_offset_ratio, f_.pair_order(),
                                pair_values_.get(), in_.table_a, in_.table_b, N, in_.nky, k_.get(),
                                4, pairs_, in_.array_type, transform_spacing(), &strike_,
-                               ground.get(), f_.fourth_order() ? &plane_ : nullptr) != 0)
+                               ground.get(), f_.fourth_order() ? &plane_ : nullptr,
+                               in_.shared_transform) != 0)
         return 1;
     if (remote_) std::copy(y.get(), y.get() + rows, in_.remote_table);
     return 0;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -873,7 +874,49 @@ double potential_integral(const float* k, const float* v, int n, int m) {
 
 } // namespace fd
 
+namespace fd {
+
+SharedTransform::Entries* SharedTransform::entries(Entries& e, const double* k, int n, int count,
+                                                   int order) {
+    if (recording()) {
+        e.k.assign(k, k + n);
+        e.count = count;
+        e.order = order;
+        e.counted.assign(std::size_t(count), 0);
+        e.plane.assign(std::size_t(count), std::numeric_limits<double>::quiet_NaN());
+        e.offset = e.plane;
+        return &e;
+    }
+    const bool fits = e.count == count && e.order == order && int(e.k.size()) == n &&
+                      std::equal(k, k + n, e.k.begin());
+    return fits ? &e : nullptr;
+}
+
+const StrikeWeights* SharedTransform::plane(const double* k, int n, double node_spacing, int count,
+                                            int workers) {
+    if (plane_.fits(k, n, 0.0, node_spacing, count)) return &plane_;
+    return plane_.prepare(k, n, 0.0, node_spacing, count, workers) ? &plane_ : nullptr;
+}
+
+} // namespace fd
+
 namespace {
+
+// The resistivity pass's value over the rule's, NaN where the rule gives nothing to scale.
+double shared_factor(double value, double by_rule) {
+    return by_rule != 0.0 ? value / by_rule : std::numeric_limits<double>::quiet_NaN();
+}
+
+// Whether the IP pass takes the resistivity pass's entry for its samples v (those it counted,
+// `counted`): the pass recorded a factor, and the samples are positive as far as they are used
+// (the rule's tail and continuation follow a falling positive series). Else the IP pass
+// transforms them by its own rules.
+bool takes_shared(double factor, const double* v, int counted) {
+    if (!std::isfinite(factor) || counted < 1) return false;
+    for (int i = 0; i < counted; ++i)
+        if (!(v[i] > 0.0)) return false;
+    return true;
+}
 
 // The pair transforms of fourier_transform_grid and inverse_fourier_pair_potentials_dbl (n >= 1
 // samples a pair at index2d(p, i, ld) of `values`, strike offset s, the electrodes' ground
@@ -884,7 +927,7 @@ int transform_pairs(int lead, double s, int order, const double* values, double*
                     double* offset_pot, int N, int n, const double* k, int m, int ld,
                     int array_type, double node_spacing, bool positive,
                     const fd::StrikeWeights* prepared, const double* resistivity,
-                    const fd::StrikeWeights* plane = nullptr) {
+                    const fd::StrikeWeights* plane, fd::SharedTransform* shared) {
     const int workers = std::max(1, sys::pool_threads());
     fd::StrikeWeights own;
     if (!prepared || !prepared->fits(k, n, s, node_spacing, N - 1)) {
@@ -893,6 +936,12 @@ int transform_pairs(int lead, double s, int order, const double* values, double*
     }
     const fd::StrikeWeights& strike = *prepared;
     if (plane && !plane->fits(k, n, 0.0, node_spacing, N - 1)) plane = nullptr;
+    // A linear IP model's passes share the section-plane weights' rule (fd::SharedTransform).
+    fd::SharedTransform::Entries* const entries =
+        shared ? shared->pairs(k, n, (N * (N - 1)) / 2, order) : nullptr;
+    const bool recording = entries && shared->recording();
+    const fd::StrikeWeights* rule = plane;
+    if (entries && !rule && !(rule = shared->plane(k, n, node_spacing, N - 1, workers))) return 1;
     const bool offset_array = array_type == offset_pole_dipole;
     std::vector<sys::PageArray<double>> v(static_cast<std::size_t>(workers));
     for (sys::PageArray<double>& w : v)
@@ -908,14 +957,33 @@ int transform_pairs(int lead, double s, int order, const double* values, double*
         if (positive && samples[0] < 0.0)
             for (int i = 0; i < n; ++i)
                 samples[i] = -samples[i];
+        const std::size_t entry = std::size_t(p - 1);
+        if (entries && !recording) {
+            const int counted = entries->counted[entry];
+            const double factor = entries->plane[entry];
+            if (takes_shared(factor, samples, counted)) {
+                store_pair(pot, lead, L, J, factor * rule->strike(samples, counted, J - L, limit));
+                const double offset = offset_array
+                                          ? strike.strike(samples, counted, J - L, limit)
+                                          : strike.difference(samples, counted, J - L, limit);
+                store_pair(offset_pot, lead, L, J, entries->offset[entry] * offset);
+                return;
+            }
+        }
         const int nsig = count_significant_dbl(n, samples);
         const fd::TailIntegrals tail = tail_of(k, samples, nsig, 0.0);
-        store_pair(pot, lead, L, J,
-                   plane ? plane->strike(samples, nsig, J - L, limit)
-                         : inv_pi * section_plane_integral(tail, k, samples, nsig, m));
-        store_pair(offset_pot, lead, L, J,
-                   offset_array ? strike.strike(samples, nsig, J - L, limit)
-                                : strike.difference(samples, nsig, J - L, limit));
+        const double value = plane ? plane->strike(samples, nsig, J - L, limit)
+                                   : inv_pi * section_plane_integral(tail, k, samples, nsig, m);
+        const double offset = offset_array ? strike.strike(samples, nsig, J - L, limit)
+                                           : strike.difference(samples, nsig, J - L, limit);
+        store_pair(pot, lead, L, J, value);
+        store_pair(offset_pot, lead, L, J, offset);
+        if (recording) {
+            entries->counted[entry] = nsig;
+            entries->plane[entry] =
+                shared_factor(value, plane ? value : rule->strike(samples, nsig, J - L, limit));
+            entries->offset[entry] = shared_factor(offset, offset);
+        }
     });
     return 0;
 }
@@ -925,10 +993,11 @@ int transform_pairs(int lead, double s, int order, const double* values, double*
 int fourier_transform_grid(int lead, float s, int order, const double* values, double* pot,
                            double* offset_pot, int N, int n, const double* k, int m, int P,
                            int array_type, double node_spacing, const fd::StrikeWeights* strike,
-                           const double* resistivity, const fd::StrikeWeights* plane) {
+                           const double* resistivity, const fd::StrikeWeights* plane,
+                           fd::SharedTransform* shared) {
     if (n < 1) return 0;
     return transform_pairs(lead, double(s), order, values, pot, offset_pot, N, n, k, m, P,
-                           array_type, node_spacing, false, strike, resistivity, plane);
+                           array_type, node_spacing, false, strike, resistivity, plane, shared);
 }
 
 int inverse_fourier_transform_dbl(const double* r, const double* values, double* y, int count,
@@ -952,19 +1021,44 @@ int inverse_fourier_pair_potentials_exp(const float* r, const float* values, dou
 int inverse_fourier_pair_potentials_dbl(float s, const double* values, double* pot,
                                         double* offset_pot, int N, int n, const double* k, int m,
                                         int ld, int lead, int array_type, double node_spacing,
-                                        const double* resistivity) {
+                                        const double* resistivity, fd::SharedTransform* shared) {
     if (n < 1) return 0;
     const double offset = s > 0.0f ? s : 1.0;
     return transform_pairs(lead, offset, 1, values, pot, offset_pot, N, n, k, m, ld, array_type,
-                           node_spacing, true, nullptr, resistivity);
+                           node_spacing, true, nullptr, resistivity, nullptr, shared);
 }
 
 int inverse_fourier_pair_potentials(float s, const float* values, double* pot, double* offset_pot,
-                                    int N, int n, const float* k, int m, int ld, int lead) {
+                                    int N, int n, const float* k, int m, int ld, int lead,
+                                    fd::SharedTransform* shared, double node_spacing,
+                                    int array_type) {
     if (n < 1) return 0;
     sys::PageArray<float> v(n);
     if (!v.ok()) return 1;
     const float offset = s > 0.0f ? s : 1.0f;
+    // The strike transforms in double precision: the potential at the strike offset of the
+    // offset pole-dipole, whose tables read it where the other arrays read the section-plane
+    // potential less it (the difference of the piecewise model read 2.2 times the resistivity
+    // over 100 ohm-m 4.5 m thick on 20 ohm-m, 1.5 spacings off the line), and the rules a linear
+    // IP model's passes share (fd::SharedTransform): the section-plane weights and those at the
+    // strike offset.
+    const bool at_offset = array_type == offset_pole_dipole;
+    const std::vector<double> kd(k, k + n);
+    fd::SharedTransform::Entries* const entries =
+        shared ? shared->pairs(kd.data(), n, (N * (N - 1)) / 2, 1) : nullptr;
+    fd::StrikeWeights strike;
+    std::vector<double> u(entries || at_offset ? std::size_t(n) : 0);
+    const int workers = std::max(1, sys::pool_threads());
+    if ((entries || at_offset) &&
+        !strike.prepare(kd.data(), n, offset, node_spacing, N - 1, workers))
+        return 1;
+    const fd::StrikeWeights* plane =
+        entries ? shared->plane(kd.data(), n, node_spacing, N - 1, workers) : nullptr;
+    if (entries && !plane) return 1;
+    const auto offset_rule = [&](int counted, int d) {
+        return at_offset ? strike.strike(u.data(), counted, d)
+                         : strike.difference(u.data(), counted, d);
+    };
     int p = 0;
     for_each_pair(N, 1, [&](int L, int J) {
         ++p;
@@ -974,24 +1068,48 @@ int inverse_fourier_pair_potentials(float s, const float* values, double* pot, d
         if (negated)
             for (int i = 0; i < n; ++i)
                 v[i] = -v[i];
+        const std::size_t entry = std::size_t(p - 1);
+        std::copy(v.get(), v.get() + u.size(), u.begin());
+        if (entries && !shared->recording()) {
+            const int counted = entries->counted[entry];
+            const double factor = entries->plane[entry];
+            if (takes_shared(factor, u.data(), counted)) {
+                const double value = factor * plane->strike(u.data(), counted, J - L);
+                store_pair(pot, lead, L, J, negated ? -value : value);
+                store_pair(offset_pot, lead, L, J,
+                           entries->offset[entry] * offset_rule(counted, J - L));
+                return;
+            }
+        }
         const int nsig = count_significant_flt(n, v.get());
         const fd::TailIntegrals tail = tail_of(k, v.get(), nsig, offset);
         const float integral =
             inv_pi_flt * float(section_plane_integral(tail, k, v.get(), nsig, m));
         store_pair(pot, lead, L, J, negated ? -integral : integral);
 
-        const float d = static_cast<float>(J - L);
-        const int nb = log_linear_count(k, nsig, std::sqrt(d * d + offset * offset));
-        const Integrals<float> sum =
-            piecewise_integrals(tail, k, v.get(), nb > 0 ? nb : 1, nsig, offset);
-        store_pair(offset_pot, lead, L, J, inv_pi_flt * (sum.plain - sum.cosine));
+        double difference = 0.0;
+        if (at_offset) {
+            difference = offset_rule(nsig, J - L);
+        } else {
+            const float d = static_cast<float>(J - L);
+            const int nb = log_linear_count(k, nsig, std::sqrt(d * d + offset * offset));
+            const Integrals<float> sum =
+                piecewise_integrals(tail, k, v.get(), nb > 0 ? nb : 1, nsig, offset);
+            difference = inv_pi_flt * (sum.plain - sum.cosine);
+        }
+        store_pair(offset_pot, lead, L, J, difference);
+        if (entries && shared->recording()) {
+            entries->counted[entry] = nsig;
+            entries->plane[entry] = shared_factor(integral, plane->strike(u.data(), nsig, J - L));
+            entries->offset[entry] = shared_factor(difference, offset_rule(nsig, J - L));
+        }
     });
     return 0;
 }
 
 int strike_point_potentials(const double* d, const double* s, const double* h, const double* values,
                             double* out, int count, int n, const double* k, int ld,
-                            bool ratio_in_plane, const double* limit) {
+                            bool ratio_in_plane, const double* limit, fd::SharedTransform* shared) {
     if (n < 1 || count < 1) return 0;
     const int workers = std::max(1, std::min(sys::pool_threads(), count));
     std::vector<RatioRule> rules(static_cast<std::size_t>(workers), RatioRule(n));
@@ -999,18 +1117,28 @@ int strike_point_potentials(const double* d, const double* s, const double* h, c
     std::vector<sys::PageArray<double>> v(static_cast<std::size_t>(workers));
     for (sys::PageArray<double>& w : v)
         if (!w.allocate(n)) return 1;
+    // A linear IP model's passes share each point's ratio rule (fd::SharedTransform).
+    fd::SharedTransform::Entries* const entries = shared ? shared->points(k, n, count) : nullptr;
+    const bool recording = entries && shared->recording();
     sys::run_in_parallel(count, workers, [&](int worker, int j) {
         RatioRule& rule = rules[std::size_t(worker)];
         double* samples = v[std::size_t(worker)].get();
         const double sign = values[index2d(j + 1, 1, ld)] < 0.0 ? -1.0 : 1.0;
         for (int i = 1; i <= n; ++i)
             samples[i - 1] = sign * values[index2d(j + 1, i, ld)];
-        const int significant = count_significant_dbl(n, samples);
-        if (std::fabs(s[j]) <= in_plane && !ratio_in_plane) {
-            out[j] = sign * inv_pi *
+        const std::size_t entry = std::size_t(j);
+        const bool applying = entries && !recording &&
+                              takes_shared(entries->plane[entry], samples, entries->counted[entry]);
+        const int significant =
+            applying ? entries->counted[entry] : count_significant_dbl(n, samples);
+        const bool by_spline = std::fabs(s[j]) <= in_plane && !ratio_in_plane;
+        double spline = 0.0;
+        if (by_spline && !applying) {
+            spline = sign * inv_pi *
                      section_plane_integral(tail_of(k, samples, significant, 0.0), k, samples,
                                             significant, 4);
-            return;
+            out[j] = spline;
+            if (!recording) return;
         }
         const double strike = std::fabs(s[j]) <= in_plane ? 0.0 : std::fabs(s[j]);
         rule.weigh(k, n, d[j], strike, h[j], point_reach);
@@ -1040,7 +1168,12 @@ int strike_point_potentials(const double* d, const double* s, const double* h, c
             // the samples' fall instead.
             value += below_first(k, samples, significant, strike, held_below(k, d[j], strike));
         }
-        out[j] = sign * value;
+        if (recording) {
+            entries->counted[entry] = significant;
+            entries->plane[entry] = shared_factor(by_spline ? spline : sign * value, sign * value);
+        }
+        if (applying) value *= entries->plane[entry];
+        if (!by_spline || applying) out[j] = sign * value;
     });
     return 0;
 }

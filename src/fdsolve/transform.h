@@ -85,6 +85,67 @@ class StrikeWeights {
     sys::PageArray<double> continued_difference_, continued_strike_;
 };
 
+/// The resistivity pass's transform of a linear IP model, shared with its IP pass.
+///
+/// The linear IP is a difference of about 1 % between the potentials of two calculations, the
+/// resistivity model's and the model whose conductivities the chargeabilities lower; each
+/// transformed its own samples. The spline of ln V of the section-plane potentials
+/// (fd::potential_integral) is not linear in the samples (the Akima slopes weigh each interval
+/// by how the slopes about it differ), so its error follows how each pass's own samples fall
+/// between the wavenumbers, and over 100 ohm-m (m 0.01) 4.5 spacings thick on 20 ohm-m (m 0.1)
+/// the two passes' samples part by 10.5 % at the lowest of the 12 wavenumbers and 1 % at the
+/// highest. Their ratio V_ip / V - 1 of the pairs 1 to 11 spacings apart then read -0.016 to
+/// +0.020 % of the potential off the layered earth's, changing by up to 0.021 % from one distance
+/// to the next, and the dipole-dipole IP swung about the layered earth's with n, up to 44 % off at
+/// n 6 to 8 at 4, 8 and 16 nodes a spacing alike (4.4 and 0.7 % with 20 and 28 wavenumbers: the
+/// transform's error, not the mesh's).
+///
+/// The resistivity pass records for every pair and point the samples it counts significant and
+/// its value over that of a linear rule, the ratio rule of the strike transforms
+/// (fd::StrikeWeights) on the same samples; the IP pass takes the same count and writes that
+/// factor times the rule's value of its own samples (each continued towards its own ground), the
+/// way the non-linear road forms its quadrature. A homogeneous earth's IP comes out exact, and
+/// the difference of the two passes is the rule's transform of the samples' difference, whose
+/// error changes smoothly with the pair distance: on that earth -0.0015 to -0.023 % of the
+/// potential, by at most 0.004 % from one distance to the next; the dipole-dipole IP within
+/// 1.99 % at n 1 to 8 (0.90 % with 20 wavenumbers). The resistivity pass's tables are its own,
+/// unchanged.
+class SharedTransform {
+  public:
+    enum class Pass { resistivity, ip };
+    explicit SharedTransform(Pass pass = Pass::resistivity) : pass_(pass) {}
+    /// The pass the transforms run for: the resistivity pass records, the IP pass applies.
+    void set_pass(Pass pass) { pass_ = pass; }
+    bool recording() const { return pass_ == Pass::resistivity; }
+
+    /// What one table (the pairs or the points) holds: per entry the samples the resistivity
+    /// pass counted significant and its section-plane (plane) and offset values over the rule's
+    /// values of its samples (NaN where the rule gave nothing).
+    struct Entries {
+        std::vector<double> k;
+        int count = 0, order = 0;
+        std::vector<int> counted;
+        std::vector<double> plane, offset;
+    };
+    /// The pairs' or the points' entries for a transform of `count` entries in `order` over the
+    /// n wavenumbers k: emptied and sized for the resistivity pass; for the IP pass those the
+    /// resistivity pass recorded over the same wavenumbers and entries, or null (the IP pass
+    /// then transforms its samples by its own rules).
+    Entries* pairs(const double* k, int n, int count, int order) {
+        return entries(pairs_, k, n, count, order);
+    }
+    Entries* points(const double* k, int n, int count) { return entries(points_, k, n, count, 0); }
+    /// The section-plane weights (no strike distance) of the pairs' rule, prepared once for both
+    /// passes; null when the memory is refused.
+    const StrikeWeights* plane(const double* k, int n, double node_spacing, int count, int workers);
+
+  private:
+    Entries* entries(Entries& e, const double* k, int n, int count, int order);
+    Pass pass_;
+    Entries pairs_, points_;
+    StrikeWeights plane_;
+};
+
 /// The ratio V(k) / K0(k d) of a pair of electrodes at large k, from the resistivities rho_a
 /// and rho_b of the ground as a point source at each sees it (point_source_resistivity):
 /// (2/pi) rho_a rho_b / (rho_a + rho_b), that of the pair's potential across a vertical
@@ -137,12 +198,15 @@ auto point_source_resistivity(int nx, int nz, int column, int row, Sigma sigma) 
 /// the node spacing and N - 1 distances: pot is then its strike integral (the ratio
 /// V(k) / K0(k d) as a spline, continued as the strike transforms continue it), which is exact
 /// on a half-space, in place of the spline of ln V.
+/// `shared`, when given, records the transform for the IP pass of a linear IP model or applies
+/// the resistivity pass's to these samples (fd::SharedTransform).
 int fourier_transform_grid(int lead, float s, int order, const double* values, double* pot,
                            double* offset_pot, int N, int n, const double* k, int m, int P,
                            int array_type, double node_spacing,
                            const fd::StrikeWeights* strike = nullptr,
                            const double* resistivity = nullptr,
-                           const fd::StrikeWeights* plane = nullptr);
+                           const fd::StrikeWeights* plane = nullptr,
+                           fd::SharedTransform* shared = nullptr);
 
 /// Point transform in place: for each of the `count` points, y[j] holds the strike distance on
 /// entry (|y| <= 0.02 counts as 0) and the potential (1/pi) * integral of V(k) cos(k*y) on
@@ -163,11 +227,13 @@ int inverse_fourier_transform_dbl(const double* r, const double* values, double*
 /// fitted to the first two samples (fd::low_wavenumber_tail). A point whose first sample is
 /// negative is integrated negated and the sign put back.
 /// With `ratio_in_plane` the points in the section plane take the ratio rule too (no strike
-/// distance), as a fourth-order formulation's section-plane pairs do.
+/// distance), as a fourth-order formulation's section-plane pairs do. `shared` as for
+/// fourier_transform_grid, the rule being the ratio rule of each point.
 /// Returns 0, or 1 (out untouched) when the work vectors cannot be had.
 int strike_point_potentials(const double* d, const double* s, const double* h, const double* values,
                             double* out, int count, int n, const double* k, int ld,
-                            bool ratio_in_plane = false, const double* limit = nullptr);
+                            bool ratio_in_plane = false, const double* limit = nullptr,
+                            fd::SharedTransform* shared = nullptr);
 
 /// Twin with single-precision points and values and double wavenumbers.
 int inverse_fourier_transform_flt(const float* r, const float* values, float* y, int count, int n,
@@ -184,13 +250,19 @@ int inverse_fourier_pair_potentials_exp(const float* r, const float* values, dou
 int inverse_fourier_pair_potentials_dbl(float s, const double* values, double* pot,
                                         double* offset_pot, int N, int n, const double* k, int m,
                                         int ld, int lead, int array_type, double node_spacing,
-                                        const double* resistivity = nullptr);
+                                        const double* resistivity = nullptr,
+                                        fd::SharedTransform* shared = nullptr);
 /// Single-precision inputs, double outputs: a negated pair gets pot negated back (offset_pot
 /// not); offset_pot is the section-plane potential less the potential at s, both by the
 /// piecewise model (linear in ln k while k r < 0.5, exponential beyond), about 2 % high on a
-/// half-space; the array type is not consulted.
+/// half-space; for array type 10 ("Offset Pole-Dipole") the potential at s itself, by the
+/// strike transform of fourier_transform_grid in double precision (held beyond the wavenumbers
+/// a mesh of `node_spacing` resolves). `shared` as for fourier_transform_grid, the rules those
+/// of the strike transforms in double precision, likewise held.
 int inverse_fourier_pair_potentials(float s, const float* values, double* pot, double* offset_pot,
-                                    int N, int n, const float* k, int m, int ld, int lead);
+                                    int N, int n, const float* k, int m, int ld, int lead,
+                                    fd::SharedTransform* shared = nullptr,
+                                    double node_spacing = 0.0, int array_type = 0);
 
 namespace fd {
 

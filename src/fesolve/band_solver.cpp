@@ -619,10 +619,11 @@ model::SolverResult write_outputs(const fe::Inputs& in, const BandSetup& setup,
                                           setup.npairs)) {
         return fe::report_no_memory();
     }
-    if (setup.remote && !fe::transform_remote_values(
-                            setup.remote_nodes, s.electrode_table, n, in.nelec, values.remote.get(),
-                            setup.nk, setup.k.get(), 1.0 / in.nodes_per_spacing,
-                            fe::electrode_grounds(in, n).data(), in.remote_table))
+    if (setup.remote && !fe::transform_remote_values(setup.remote_nodes, s.electrode_table, n,
+                                                     in.nelec, values.remote.get(), setup.nk,
+                                                     setup.k.get(), 1.0 / in.nodes_per_spacing,
+                                                     fe::electrode_grounds(in, n).data(),
+                                                     in.remote_table, in.shared_transform))
         return fe::report_no_memory();
     if (setup.jacobian) {
         s.sens_work_nx = setup.work_nx;

@@ -311,14 +311,15 @@ model::SolverResult calresfemq4(const fe::Inputs& in) {
     clear_unresolved_samples(setup, in.nelec, nz, nky, pairs.get());
     if (inverse_fourier_pair_potentials(in.electrode_offset_ratio, pairs.get(), in.table_a,
                                         in.table_b, setup.n, nky, setup.k.get(), 4,
-                                        int(setup.npairs), in.lead) != 0)
+                                        int(setup.npairs), in.lead, in.shared_transform,
+                                        1.0 / in.nodes_per_spacing, in.array_type) != 0)
         return fail(fe::report_no_memory());
     if (setup.remote) {
         const std::vector<double> k(setup.k.get(), setup.k.get() + nky);
         if (!fe::transform_remote_values(
                 setup.remote_nodes, in.settings->electrode_table, setup.n, in.nelec, remote.get(),
                 nky, k.data(), 1.0 / in.nodes_per_spacing,
-                fe::electrode_grounds(in, setup.n).data(), in.remote_table))
+                fe::electrode_grounds(in, setup.n).data(), in.remote_table, in.shared_transform))
             return fail(fe::report_no_memory());
     }
     update_status("Calculations completed", Statuswind.bar_width);

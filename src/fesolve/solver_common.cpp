@@ -328,13 +328,14 @@ std::vector<fd::RemotePoint> remote_points(const RemoteElectrodes& remote,
 
 bool transform_remote_values(const RemoteElectrodes& remote, const ElectrodeNode* table, int n,
                              int nelec, const double* values, int nk, const double* k,
-                             double node_spacing, const double* electrode_ground, double* out) {
+                             double node_spacing, const double* electrode_ground, double* out,
+                             fd::SharedTransform* shared) {
     std::vector<std::complex<double>> ground;
     if (electrode_ground) ground.assign(electrode_ground, electrode_ground + n);
     const std::vector<fd::RemotePoint> points = remote_points(
         remote, table, n, nelec, node_spacing, electrode_ground ? ground.data() : nullptr);
     return fd::transform_remote_points(points, values, remote_stride(n), nk, k, false, out,
-                                       2 * n + 1) == 0;
+                                       2 * n + 1, false, shared) == 0;
 }
 
 std::vector<double> electrode_grounds(const Inputs& in, int n) {
@@ -359,9 +360,10 @@ void set_remote_ground(const Inputs& in, RemoteElectrodes& remote) {
 bool transform_pair_values(const Inputs& in, int n, const double* values, int nk, const double* k,
                            long long npairs) {
     const std::vector<double> ground = electrode_grounds(in, n);
-    return inverse_fourier_pair_potentials_dbl(
-               in.electrode_offset_ratio, values, in.table_a, in.table_b, n, nk, k, 4, int(npairs),
-               in.lead, in.array_type, 1.0 / in.nodes_per_spacing, ground.data()) == 0;
+    return inverse_fourier_pair_potentials_dbl(in.electrode_offset_ratio, values, in.table_a,
+                                               in.table_b, n, nk, k, 4, int(npairs), in.lead,
+                                               in.array_type, 1.0 / in.nodes_per_spacing,
+                                               ground.data(), in.shared_transform) == 0;
 }
 
 void solve_remote_band(const RemoteElectrodes& r, int n, const double* band, int nodes, int bw,

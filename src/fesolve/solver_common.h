@@ -218,7 +218,8 @@ void electrode_position(const ElectrodeNode* table, int nelec, int e, double& x,
 /// (npairs a wavenumber, nk wavenumbers k) by inverse_fourier_pair_potentials_dbl (m = 4), the
 /// strike transforms continuing the pairs of surface electrodes towards the ground at them
 /// (fd::point_source_resistivity over the first value of every cell of `in`; the pairs of
-/// borehole electrodes hold their last ratio). False when work memory is refused (tables
+/// borehole electrodes hold their last ratio), in.shared_transform recording or applying the
+/// transform of a linear IP model's passes. False when work memory is refused (tables
 /// untouched).
 bool transform_pair_values(const Inputs& in, int n, const double* values, int nk, const double* k,
                            long long npairs);
@@ -239,11 +240,12 @@ void set_remote_ground(const Inputs& in, RemoteElectrodes& remote);
 /// electrodes, `node_spacing`), the spacing its potentials are followed with the wider of that
 /// and the remote electrode's, continued beyond it towards the grounds of `remote` and
 /// `electrode_ground` (n values, NaN where none; null: held); at the surface electrodes near a
-/// remote electrode along the line from its sides (fd::add_surface_points). Returns false when
-/// work memory is refused (out untouched).
+/// remote electrode along the line from its sides (fd::add_surface_points). `shared` as for
+/// strike_point_potentials. Returns false when work memory is refused (out untouched).
 bool transform_remote_values(const RemoteElectrodes& remote, const ElectrodeNode* table, int n,
                              int nelec, const double* values, int nk, const double* k,
-                             double node_spacing, const double* electrode_ground, double* out);
+                             double node_spacing, const double* electrode_ground, double* out,
+                             fd::SharedTransform* shared = nullptr);
 
 /// The transform points of transform_remote_values, for the solvers that transform the
 /// samples by other rules too (the complex ones).

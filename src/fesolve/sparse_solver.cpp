@@ -670,10 +670,11 @@ model::SolverResult calresfem_l_dbl(const fe::Inputs& in) {
     if (!fe::transform_pair_values(in, setup.N, values.pairs.get(), in.nky, setup.k.get(),
                                    setup.npairs))
         return fe::report_no_memory();
-    if (setup.remote && !fe::transform_remote_values(
-                            setup.remote_nodes, setup.table, setup.N, in.nelec, values.remote.get(),
-                            in.nky, setup.k.get(), 1.0 / in.nodes_per_spacing,
-                            fe::electrode_grounds(in, setup.N).data(), in.remote_table))
+    if (setup.remote && !fe::transform_remote_values(setup.remote_nodes, setup.table, setup.N,
+                                                     in.nelec, values.remote.get(), in.nky,
+                                                     setup.k.get(), 1.0 / in.nodes_per_spacing,
+                                                     fe::electrode_grounds(in, setup.N).data(),
+                                                     in.remote_table, in.shared_transform))
         return fe::report_no_memory();
     return {};
 }

@@ -9,6 +9,7 @@
 #include "display/display_commands.h"
 #include "fdsolve/fdsolve.h"
 #include "fdsolve/spline.h"
+#include "fdsolve/transform.h"
 #include "fesolve/fesolve.h"
 #include "ipsolve/ipsolve.h"
 #include "model/datum_points.h"
@@ -372,8 +373,8 @@ model::SolverResult run_element_solver(const ModelSettings& s, Solver solver, fe
 } // namespace
 
 model::SolverResult run_solver(ModelSettings& s, const ProgLim& limits, Solver solver, float span,
-                               const float* cells, double* table_a, double* table_b,
-                               double* remote) {
+                               const float* cells, double* table_a, double* table_b, double* remote,
+                               fd::SharedTransform* shared) {
     // Only the resistivity model's pass writes the Jacobian work files.
     model::PhaseTimer timer(model::Phase::setup);
     const SolverMesh mesh = chain_mesh(s, span);
@@ -386,6 +387,7 @@ model::SolverResult run_solver(ModelSettings& s, const ProgLim& limits, Solver s
         const std::vector<float> padded = mesh.cells(cells, 1);
         timer.stop();
         fd::Inputs in = fd::make_inputs(s, limits, cells, table_a, table_b, remote);
+        in.shared_transform = shared;
         reach_wavenumbers(s, fd::first_wavenumber(in), in);
         if (layers_beyond(s, fd::first_wavenumber(in)))
             return refuse_far_layers(s, fd::first_wavenumber(in), false, false);
@@ -401,12 +403,21 @@ model::SolverResult run_solver(ModelSettings& s, const ProgLim& limits, Solver s
     fill_element_conductivity(s, cells);
     model::trace("%s", solver_name(solver));
     fe::Inputs in = fe::make_inputs(s, limits, s.driver_cells_2x, table_a, table_b, remote);
+    in.shared_transform = shared;
     if (cells != s.cell_conductivity) in.jacobian = 0;
     // The wavenumbers reach as low as the pairs with remote and buried electrodes need, in the
     // Jacobian work files too, which hold no more of them than their readers take.
     const bool work_files = in.jacobian == 1 && solver == Solver::fe_band;
     if (work_files) keep_work_lines(s, mesh);
-    const int most = work_files ? fd::max_sensitivity_wavenumbers : fd::max_wavenumbers;
+    // The IP pass of a chain whose resistivity pass writes the files is solved as that pass's
+    // tables were, on its wavenumbers and where its second run cuts the columns about the remote
+    // electrodes (below): the linear IP is the difference of the two passes' potentials, and
+    // with the IP pass on the model's own columns and its own wavenumbers the Wenner data of a
+    // line with C2 2.5 m before it read their IP 1.13 % off those of the calculation without the
+    // option (over 100 ohm-m, m 0.1, 2 m thick on 20 ohm-m, m 0.01).
+    const bool ip_of_files = cells == s.cell_conductivity_ip && asks_work_files(s);
+    const int most =
+        work_files || ip_of_files ? fd::max_sensitivity_wavenumbers : fd::max_wavenumbers;
     if (solver != Solver::fe_q4) {
         const bool reached = reach_wavenumbers(s, in.ky_min, in, true, most);
         if (layers_beyond(s, in.ky_min)) {
@@ -428,6 +439,10 @@ model::SolverResult run_solver(ModelSettings& s, const ProgLim& limits, Solver s
         if (layers_beyond(s, own.ky_min)) return refuse_far_layers(s, own.ky_min, false, false);
         in.nky = own.nky;
         in.q4_first_wavenumber = own.ky_min;
+    }
+    if (ip_of_files && mesh.split == 0 && mesh.split_columns == 0) {
+        const SolverMesh cut(s, reach_for_model(s, span));
+        if (cut.split_columns > 0) return run_element_solver(s, solver, in, cut);
     }
     model::SolverResult r = run_element_solver(s, solver, in, mesh);
     // Work files written on the model's own lines, where the calculation cuts only the columns
@@ -564,12 +579,17 @@ model::SolverResult run_chain(ModelSettings& s, const ProgLim& limits, Potential
         return status;
     }
     const Solver solver = forward::chain_solver(s);
+    // The IP pass forms its potentials by the resistivity pass's transforms, so that their
+    // difference, the linear IP, is the transform of the samples' difference alone.
+    fd::SharedTransform shared(fd::SharedTransform::Pass::resistivity);
     model::SolverResult status =
         forward::run_solver(s, limits, solver, span, s.cell_conductivity, s.potential_table_a,
-                            s.potential_table_b, p.fe_vector_a);
+                            s.potential_table_b, p.fe_vector_a, s.nip > 0 ? &shared : nullptr);
     if (!status.ok() || s.nip <= 0) return status;
-    status = forward::run_solver(s, limits, solver, span, s.cell_conductivity_ip,
-                                 s.potential_table_a_ip, s.potential_table_b_ip, p.fe_vector_b);
+    shared.set_pass(fd::SharedTransform::Pass::ip);
+    status =
+        forward::run_solver(s, limits, solver, span, s.cell_conductivity_ip, s.potential_table_a_ip,
+                            s.potential_table_b_ip, p.fe_vector_b, &shared);
     if (!status.ok() || s.fem == 0 || s.ntau <= 0) return status;
     return forward::run_complex_solver(s, limits, p, forward::ComplexPass::spectral_ip, span);
 }

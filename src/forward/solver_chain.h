@@ -42,10 +42,12 @@ SolverMesh chain_mesh(const ModelSettings& settings, float span);
 /// take the remote electrodes' potentials (uses_remote_electrodes), the cut rows and columns, as
 /// without the option. On the model's own lines with columns cut around remote electrodes
 /// otherwise, the tables come from a second run on them without the files (whose remote
-/// sources are then not the tables': sens_remote_sources 0). Returns the solver's result.
+/// sources are then not the tables': sens_remote_sources 0). `shared`, when given, records the
+/// transforms of a linear IP model's resistivity pass, or applies them to its IP pass's samples
+/// (fd::SharedTransform). Returns the solver's result.
 model::SolverResult run_solver(ModelSettings& settings, const ProgLim& limits, Solver solver,
                                float span, const float* cells, double* table_a, double* table_b,
-                               double* remote);
+                               double* remote, fd::SharedTransform* shared = nullptr);
 
 /// Whether the datum list holds pole-pole data (without remote electrodes where the model puts
 /// them): the potential of one electrode alone, which over a far-reaching layering loses the

@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+namespace fd {
+class SharedTransform;
+}
+
 namespace model {
 
 /// The survey part of a solver's inputs: mesh size and spacings, electrodes, remote electrodes,
@@ -43,6 +47,9 @@ struct SurveyInputs {
     double* table_b = nullptr;      ///< their values at the strike offset electrode_offset_ratio
     int lead = 0;                   ///< ProgLim::max_electrodes
     double* remote_table = nullptr; ///< 2 N + 1 remote values, or null for none
+    /// The resistivity pass of a linear IP model records its transforms here, and its IP pass
+    /// applies them to its own samples (fd::SharedTransform); null for any other run.
+    fd::SharedTransform* shared_transform = nullptr;
 };
 
 /// Fills the survey part from the records: ModelSettings::nx_nodes, nz_nodes, node_col_dx,

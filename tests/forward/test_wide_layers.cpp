@@ -226,9 +226,10 @@ TEST(WideLayers, EveryRoadTakesTheWidestMesh) {
         }
         const Worst w = worst_deviations(f.r.m, f.r.limits, road, earth, m);
         // The Wenner data 0.67 % off (their mesh's error at a = 1 m), their chargeabilities
-        // 0.0035 mV/V (non-linear) and 6e-6 mV/V (linear).
+        // 0.0037 mV/V (non-linear) and 0.0033 mV/V (linear; 6e-6 mV/V when each pass took its
+        // own transform, which swung by n elsewhere: both IP roads now weigh the samples alike).
         EXPECT_LT(w.rho, road.fd_type == 2 ? 0.0018 : ip ? 0.007 : 0.005);
-        EXPECT_LT(w.ip, road.nonlinear ? 0.004 : 0.001);
+        EXPECT_LT(w.ip, 0.004);
     }
 }
 
@@ -314,7 +315,7 @@ const PoleCase pole_cases[] = {
     {five_point, 16, 2e6, 0, 0.21, 0.0},
     {quadrilateral, 16, 2e6, 688000, 0, 0}, // 3.0 % low
     {quadrilateral, 16, 5e5, 0, 0.24, 0.0},
-    {linear_fd, 16, 1e5, 0, 0.54, 0.54},
+    {linear_fd, 16, 1e5, 0, 0.54, 0.6}, // the IP 0.54 % off by each pass's own transform
     {linear_fd, 16, 2e6, 150000, 0, 0}, // the IP 57 % high
     {nonlinear, 4, 5e5, 0, 0.67, 0.35},
     {nonlinear, 4, 2e6, 750000, 0, 0}, // the IP 3.8 % low

@@ -1,0 +1,402 @@
+// The linear IP of layered earths on every road that forms it: the potentials of the IP pass
+// (the model's conductivities lowered by its chargeabilities) differ from those of the
+// resistivity pass by about 1 %, so the transform of the two passes' samples must share its
+// error. Every datum of the five standard arrays, over n 1 to 8 and at 4, 8 and 16 nodes a
+// spacing, against Seigel's chargeability of the layered earth, 1000 (1 - rho_a(rho) /
+// rho_a(rho / (1 - m))): the dipole-dipole data calculated, the other arrays formed from the same
+// tables by a change of the array type.
+#include "earth_reference.h"
+#include "fixture.h"
+
+#include "forward/apparent.h"
+#include "forward/commands.h"
+#include "forward/configurations/configurations.h"
+#include "support/files.h"
+#include "support/layered_earth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace forward_test;
+using test_support::Layer;
+
+namespace {
+
+constexpr int nelec = 21; // 1 m apart
+// The records' limits: those of 124 electrodes hold the node columns of 16 nodes a spacing.
+constexpr int limit_electrodes = 124;
+
+struct Earth {
+    const char* name;
+    std::vector<Layer> layers; // from the top; the last the base
+    std::vector<double> m;     // each layer's chargeability
+};
+const Earth earths[] = {
+    {"ResistiveOverConductive", {{100.0, 4.5}, {20.0}}, {0.01, 0.1}},
+    {"ConductiveOverResistive", {{20.0, 4.5}, {100.0}}, {0.01, 0.1}},
+    {"ChargeableCover", {{100.0, 4.5}, {20.0}}, {0.1, 0.01}},
+    {"ThreeLayers", {{50.0, 2.0}, {200.0, 4.0}, {20.0}}, {0.02, 0.01, 0.1}},
+};
+
+struct Road {
+    const char* name;
+    int fem, sparse, quadrilateral;
+};
+const Road roads[] = {
+    {"FivePoint", 0, 0, 0}, {"Band", 1, 0, 0}, {"Sparse", 1, 1, 0}, {"Quadrilateral", 1, 0, 1}};
+
+// The model file: the line over the layers with their chargeabilities, rows every quarter metre
+// to 2 m, then growing by a quarter, one at every layer boundary; the array `array` (what the
+// file gives from its code on).
+std::string model_file(const Earth& earth, int nodes, const char* array = "3\n",
+                       const char* remote = "") {
+    std::vector<double> bounds;
+    double top = 0.0;
+    for (std::size_t i = 0; i + 1 < earth.layers.size(); ++i)
+        bounds.push_back(top += earth.layers[i].h);
+    std::vector<double> depths{0.25};
+    for (double step = 0.25; depths.back() < 40.0 + top;) {
+        if (depths.back() >= 2.0) step *= 1.25;
+        depths.push_back(depths.back() + step);
+    }
+    for (double b : bounds) {
+        auto near = [b](double d) { return std::fabs(d - b) < 0.1; };
+        depths.erase(std::remove_if(depths.begin(), depths.end(), near), depths.end());
+        depths.push_back(b);
+    }
+    std::sort(depths.begin(), depths.end());
+    std::ostringstream rows;
+    double above = 0.0;
+    for (double d : depths) {
+        rows << std::count_if(bounds.begin(), bounds.end(), [&](double b) {
+            return above >= b - 1e-9;
+        }) << "\n";
+        above = d;
+    }
+    std::ostringstream f;
+    f << "Linear IP\n"
+      << nelec << "\n8\n0\n1.0\n"
+      << remote << "2\n0 1\n"
+      << earth.layers.size() << "\n"
+      << nodes << "\n";
+    for (const Layer& l : earth.layers)
+        f << l.rho << " ";
+    f << "\n" << depths.size() << "\n";
+    for (double d : depths)
+        f << d << " ";
+    f << "\n" << rows.str() << "IP present\n" << earth.m.size() << "\n";
+    for (double m : earth.m)
+        f << m << " ";
+    f << "\n" << rows.str() << array;
+    return f.str();
+}
+
+// The surface potentials of an earth's layers and of the same layers raised to rho / (1 - m),
+// at 1 to nelec - 1 m from a unit current (the N-layer Hankel integral, once a distance).
+struct EarthPotentials {
+    std::vector<double> plain, raised;
+    explicit EarthPotentials(const Earth& earth) {
+        std::vector<Layer> high = earth.layers;
+        for (std::size_t i = 0; i < high.size(); ++i)
+            high[i].rho /= 1.0 - earth.m[i];
+        for (int r = 0; r < nelec; ++r) {
+            plain.push_back(r > 0 ? test_support::layered_potential(earth.layers, r) : 0.0);
+            raised.push_back(r > 0 ? test_support::layered_potential(high, r) : 0.0);
+        }
+    }
+};
+
+// Seigel's chargeability (mV/V) of the datum e (electrodes 1 m apart; number 0 absent): by the
+// two-layer reference where the earth has two layers, else from the potentials p.
+double seigel(const Earth& earth, const EarthPotentials& p, const forward::DatumElectrodes& e) {
+    const std::vector<Layer>& l = earth.layers;
+    if (l.size() == 2) {
+        reference::Electrodes at;
+        auto point = [](int electrode) { return reference::Point{double(electrode - 1), 0.0}; };
+        at.c1 = point(e.c1);
+        at.p1 = point(e.p1);
+        if (e.c2 > 0) at.c2 = point(e.c2);
+        if (e.p2 > 0) at.p2 = point(e.p2);
+        return reference::seigel_chargeability(l[0].rho, l[1].rho, earth.m[0], earth.m[1], l[0].h,
+                                               at);
+    }
+    double plain = 0.0, raised = 0.0;
+    const int current[2] = {e.c1, e.c2}, potential[2] = {e.p1, e.p2};
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            if (current[i] > 0 && potential[j] > 0) {
+                const double sign = i == j ? 1.0 : -1.0;
+                const std::size_t r = std::size_t(std::abs(current[i] - potential[j]));
+                plain += sign * p.plain[r];
+                raised += sign * p.raised[r];
+            }
+    return 1000.0 * (1.0 - plain / raised);
+}
+
+// Reads the model file `text` and calculates it on `road`; whether it gave data.
+bool calculate(CommandFixture& f, const std::string& text, const Road& road) {
+    ModelSettings& s = f.r.m;
+    f.read(f.home.write("linear.mod", text));
+    if (s.model_read != 1) return false;
+    choose_road(s, road.fem, 1, road.sparse, road.quadrilateral, 0);
+    f.calculate();
+    return s.data_ready == 1;
+}
+
+// Forms the data of `array` (an internal code) from the tables of the calculation, as a change of
+// the array type does; whether it gave them.
+bool change_array(CommandFixture& f, int array) {
+    ModelSettings& s = f.r.m;
+    if (s.array_type != array) {
+        const int previous = s.array_type;
+        s.array_type = array;
+        calappmod(s, f.r.limits, f.r.p, 0, &previous);
+    }
+    return s.data_ready == 1;
+}
+
+struct Case {
+    Road road;
+    Earth earth;
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.road.name << " over " << c.earth.name;
+}
+
+class LinearIp : public testing::TestWithParam<Case> {};
+
+// Internal array codes: Wenner alpha, pole-pole, dipole-dipole, pole-dipole, Wenner-Schlumberger.
+constexpr int wenner = 1, pole_pole = 4, dipole_dipole = 5, pole_dipole = 6, schlumberger = 7;
+
+// The relative tolerance of each array's chargeability: the worst deviation of the table
+// (measured 1.99 % for the dipole-dipole at n 8, five-point road at 4 nodes a spacing, 1.09 for
+// the Wenner, 1.24 for the pole-pole, 1.54 for the pole-dipole and 1.13 for the
+// Wenner-Schlumberger, the last four on the quadrilateral elements over the conductive layer),
+// rounded up. The ratio rule at the run's 12 wavenumbers limits it: at 20 the dipole-dipole of
+// the resistive layer read within 0.90 %. The transforms of each pass on its own read the
+// dipole-dipole up to 44 % off, the pole-dipole 4.6 %, the Wenner-Schlumberger 3.9 %.
+double tolerance(int array) {
+    switch (array) {
+    case dipole_dipole:
+        return 0.02;
+    case pole_dipole:
+        return 0.016;
+    case pole_pole:
+        return 0.013;
+    default:
+        return 0.012;
+    }
+}
+
+TEST_P(LinearIp, EveryDatumReadsTheLayeredEarthsChargeability) {
+    const Case& c = GetParam();
+    CommandFixture f(limit_electrodes, 4000);
+    ModelSettings& s = f.r.m;
+    const EarthPotentials potentials(c.earth);
+    for (int nodes : {4, 8, 16}) {
+        ASSERT_TRUE(calculate(f, model_file(c.earth, nodes), c.road)) << f.h.output();
+        for (int array : {dipole_dipole, wenner, pole_pole, pole_dipole, schlumberger}) {
+            SCOPED_TRACE(testing::Message() << nodes << " nodes, array " << array);
+            ASSERT_TRUE(change_array(f, array)) << f.h.output();
+            ASSERT_GT(s.ndata, 20);
+            for (int d = 0; d < s.ndata; ++d) {
+                const forward::DatumElectrodes e = forward::datum_electrodes(s, s.array_type, d);
+                const double expected = seigel(c.earth, potentials, e);
+                EXPECT_NEAR(s.app_ip[d], expected, tolerance(array) * std::fabs(expected))
+                    << "C1 " << e.c1 << " C2 " << e.c2 << " P1 " << e.p1 << " P2 " << e.p2;
+            }
+        }
+    }
+}
+
+// The arrays whose pairs span an offset line, from their own calculations: the equatorial
+// dipole-dipole (C2 and P2 across from C1 and P1) and the offset pole-dipole (C1 on the offset
+// line), 1.5 m off the line, against Seigel's chargeability of the same electrodes.
+class OffsetLinearIp : public testing::TestWithParam<Case> {};
+
+TEST_P(OffsetLinearIp, OffsetLineDataReadTheLayeredEarthsChargeability) {
+    const Case& c = GetParam();
+    CommandFixture f(limit_electrodes, 4000);
+    ModelSettings& s = f.r.m;
+    const Layer& top = c.earth.layers[0];
+    constexpr double offset = 1.5;
+    for (int nodes : {4, 8, 16})
+        for (const char* array : {"8\n1.5\n", "10\n1.5\n"}) {
+            SCOPED_TRACE(testing::Message() << nodes << " nodes, array " << array);
+            ASSERT_TRUE(calculate(f, model_file(c.earth, nodes, array), c.road)) << f.h.output();
+            ASSERT_GT(s.ndata, 20);
+            for (int d = 0; d < s.ndata; ++d) {
+                const forward::DatumElectrodes e = forward::datum_electrodes(s, s.array_type, d);
+                auto at = [](int electrode, double y) {
+                    return reference::Point{double(electrode - 1), y};
+                };
+                reference::Electrodes where;
+                if (s.array_type == 8) {
+                    where = {at(e.c1, 0.0), at(e.c1, offset), at(e.p1, 0.0), at(e.p1, offset)};
+                } else {
+                    where.c1 = at(e.c1, offset);
+                    where.p1 = at(e.p1, 0.0);
+                    where.p2 = at(e.p2, 0.0);
+                }
+                const double expected = reference::seigel_chargeability(
+                    top.rho, c.earth.layers[1].rho, c.earth.m[0], c.earth.m[1], top.h, where);
+                EXPECT_NEAR(s.app_ip[d], expected, 0.02 * std::fabs(expected))
+                    << "C1 " << e.c1 << " P1 " << e.p1 << " P2 " << e.p2;
+                const reference::Earth ground{top.rho, c.earth.layers[1].rho, top.h};
+                const double rho = reference::apparent_resistivity(ground, where).real();
+                if (s.array_type == 10) {
+                    EXPECT_NEAR(s.app_resistivity[d], rho, 0.01 * rho) << "C1 " << e.c1;
+                }
+            }
+        }
+}
+
+// Pole-dipole and pole-pole data of a model with remote electrodes on the line's axis: C2 7 m
+// past the last electrode, P2 1000 m before the first. Their potentials at the line's electrodes
+// are transformed as points in the section plane, by the spline of ln V in the resistivity pass,
+// by that pass's factor over the ratio rule in the IP pass. Against Seigel's chargeability of the
+// four electrodes where they stand: within 2.3 % (pole-pole 2.6 %; the quadrilateral elements at
+// 4 nodes a spacing 3.2 and 3.7 %), where each pass's own transform read 2.29 and 3.00 % off on
+// the five-point road, 2.13 and 2.65 % on the band elements. What is left is C2's potentials near
+// the line's end, on the mesh's wider columns there: the same within 0.1 % at 24 wavenumbers, it
+// nears the layered earth with the mesh (1.60 and 1.88 % at 8 nodes a spacing), and the same
+// line's pole-dipole data without the remote electrodes read within 0.59 %.
+TEST(LinearIpRemote, ElectrodesOnTheLinesAxisKeepTheChargeability) {
+    const Earth earth{"ChargeableCover", {{100.0, 2.0}, {20.0}}, {0.1, 0.01}};
+    constexpr double c2 = nelec - 1 + 7.0, p2 = -1000.0;
+    const std::string remote = "Far electrodes\nC2 electrode location\n" + std::to_string(c2) +
+                               " 0\nP2 electrode location\n" + std::to_string(p2) + " 0\n";
+    CommandFixture f(limit_electrodes, 4000);
+    ModelSettings& s = f.r.m;
+    for (const Road& road : roads)
+        for (int nodes : {4, 8}) {
+            ASSERT_TRUE(calculate(f, model_file(earth, nodes, "6\n", remote.c_str()), road))
+                << f.h.output();
+            for (int array : {pole_dipole, pole_pole}) {
+                SCOPED_TRACE(testing::Message()
+                             << road.name << ", " << nodes << " nodes, array " << array);
+                ASSERT_TRUE(change_array(f, array)) << f.h.output();
+                ASSERT_EQ(s.data_with_remote, 1);
+                const bool quadrilateral = road.quadrilateral != 0;
+                const double tolerance = array == pole_pole ? (quadrilateral ? 0.037 : 0.026)
+                                                            : (quadrilateral ? 0.032 : 0.023);
+                for (int d = 0; d < s.ndata; ++d) {
+                    const forward::DatumElectrodes e =
+                        forward::datum_electrodes(s, s.array_type, d);
+                    auto at = [](double x) { return reference::Point{x, 0.0}; };
+                    reference::Electrodes where;
+                    where.c1 = at(e.c1 - 1);
+                    where.c2 = at(c2);
+                    where.p1 = at(e.p1 - 1);
+                    where.p2 = e.p2 > 0 ? at(e.p2 - 1) : at(p2);
+                    // A datum whose potential difference cancels (P1 midway between C1 and C2)
+                    // has no chargeability to compare: its two calculations' differences are
+                    // those of nearly equal values.
+                    const reference::Earth ground{100.0, 20.0, 2.0};
+                    const double difference = reference::potential_difference(ground, where).real();
+                    const double near = reference::potential(ground, std::abs(e.p1 - e.c1)).real();
+                    if (std::fabs(difference) < 0.2 * std::fabs(near)) continue;
+                    const double expected =
+                        reference::seigel_chargeability(100.0, 20.0, 0.1, 0.01, 2.0, where);
+                    EXPECT_NEAR(s.app_ip[d], expected, tolerance * std::fabs(expected))
+                        << "C1 " << e.c1 << " P1 " << e.p1 << " P2 " << e.p2;
+                }
+            }
+        }
+}
+
+// The sensitivity option on the band elements: the resistivity pass writes the work files on the
+// model's own columns and takes its tables from a second run on the columns cut about the remote
+// electrodes. The IP pass of the same chain is solved there too, on the same wavenumbers: the
+// Wenner data of a line with remote electrodes read their chargeabilities as the calculation
+// without the option does, where they read them up to 1.13 % off (C2 2.5 m before the line), 0.61
+// % (C2 7 m past it) and 0.15 % (25 m before it).
+TEST(LinearIpSensitivity, TheOptionLeavesTheChargeabilitiesOfTheCalculation) {
+    const Earth earth{"ChargeableCover", {{100.0, 2.0}, {20.0}}, {0.1, 0.01}};
+    CommandFixture f(limit_electrodes, 4000);
+    ModelSettings& s = f.r.m;
+    for (double c2 : {-2.5, -25.0, nelec - 1 + 7.0}) {
+        SCOPED_TRACE(c2);
+        const std::string remote = "Far electrodes\nC2 electrode location\n" + std::to_string(c2) +
+                                   " 0\nP2 electrode location\n-1000 0\n";
+        std::vector<float> ip[2], rho[2];
+        for (int option : {0, 1}) {
+            f.read(f.home.write("option.mod", model_file(earth, 4, "1\n", remote.c_str())));
+            ASSERT_EQ(s.model_read, 1) << f.h.output();
+            choose_road(s, 1, 1, 0, 0, 0); // the band elements
+            s.jacob = option;
+            f.calculate();
+            s.jacob = 0;
+            ASSERT_EQ(s.data_ready, 1) << f.h.output();
+            ip[option].assign(s.app_ip, s.app_ip + s.ndata);
+            rho[option].assign(s.app_resistivity, s.app_resistivity + s.ndata);
+        }
+        ASSERT_EQ(ip[1].size(), ip[0].size());
+        for (std::size_t d = 0; d < ip[0].size(); ++d) {
+            EXPECT_NEAR(ip[1][d], ip[0][d], 1e-5 * std::fabs(ip[0][d])) << d;
+            EXPECT_NEAR(rho[1][d], rho[0][d], 1e-5 * rho[0][d]) << d;
+        }
+    }
+}
+
+// A configuration file of arrays (menu 1140) forms its data from the tables of the calculation:
+// dipole-dipole configurations of n 6 to 8, where each pass's own transform read the IP up to
+// 44 % off, against Seigel's chargeability.
+TEST(LinearIpConfigurations, TheFileFormsTheLayeredEarthsChargeabilities) {
+    const Earth& earth = earths[0];
+    CommandFixture f(limit_electrodes, 4000);
+    ASSERT_TRUE(calculate(f, model_file(earth, 4), roads[0])) << f.h.output();
+    std::ostringstream list;
+    int count = 0;
+    for (int n = 6; n <= 8; ++n)
+        for (int first = 1; first + n + 2 <= nelec; first += 3, ++count)
+            list << "4 " << first << ",0 " << first - 1 << ",0 " << first + n << ",0 "
+                 << first + n + 1 << ",0\n";
+    const std::string configurations =
+        f.home.write("configs.txt", "Configurations\nNumber of arrays\n" + std::to_string(count) +
+                                        "\nUnit electrode spacing\n1\nNew format\n" + list.str());
+    const std::string out = f.home.file("configs.dat");
+    f.h.answer("file " + out + "\ndialog NoiseDiaBox click 503 ok\nfile " + configurations);
+    ASSERT_EQ(save_general_array_file(Progdisplay, f.r.m), 1140);
+    std::istringstream text(test_support::read_file(out));
+    const EarthPotentials potentials(earth);
+    int checked = 0;
+    for (std::string line; std::getline(text, line);) {
+        std::replace(line.begin(), line.end(), ',', ' ');
+        std::istringstream in(line);
+        std::vector<double> v;
+        for (double x; in >> x;)
+            v.push_back(x);
+        if (v.size() != 11 || v[0] != 4.0) continue;
+        // C1, C2, P1, P2 at x (metres, the first electrode at 0) and elevation, then the
+        // resistivity and the IP.
+        const forward::DatumElectrodes e{int(v[1]) + 1, int(v[3]) + 1, int(v[5]) + 1, int(v[7]) + 1,
+                                         4};
+        const double expected = seigel(earth, potentials, e);
+        EXPECT_NEAR(v[10], expected, 0.02 * expected) << line;
+        ++checked;
+    }
+    EXPECT_EQ(checked, count) << f.h.output();
+}
+
+// Every road over every earth, or over the two-layer earths alone.
+std::vector<Case> cases(bool two_layers) {
+    std::vector<Case> all;
+    for (const Road& road : roads)
+        for (const Earth& earth : earths)
+            if (!two_layers || earth.layers.size() == 2) all.push_back({road, earth});
+    return all;
+}
+
+std::string case_name(const testing::TestParamInfo<Case>& info) {
+    return std::string(info.param.road.name) + info.param.earth.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layers, LinearIp, testing::ValuesIn(cases(false)), case_name);
+INSTANTIATE_TEST_SUITE_P(Layers, OffsetLinearIp, testing::ValuesIn(cases(true)), case_name);
+
+} // namespace
