@@ -206,6 +206,85 @@ template <class T> double spline_above_first(const T* x, const T* y, int n, int 
     });
 }
 
+// The natural cubic spline of f over u (n >= 2 points, u increasing): its second derivatives.
+void natural_second(int n, const double* u, const double* f, double* second) {
+    for (int i = 0; i < n; ++i)
+        second[i] = 0.0;
+    if (n < 3) return;
+    double diagonal[fd::max_wavenumbers], rhs[fd::max_wavenumbers];
+    for (int i = 1; i + 1 < n; ++i) {
+        const double h0 = u[i] - u[i - 1], h1 = u[i + 1] - u[i];
+        double diag = 2.0 * (h0 + h1);
+        double right = 6.0 * ((f[i + 1] - f[i]) / h1 - (f[i] - f[i - 1]) / h0);
+        if (i > 1) {
+            const double factor = h0 / diagonal[i - 1];
+            diag -= factor * h0;
+            right -= factor * rhs[i - 1];
+        }
+        diagonal[i] = diag;
+        rhs[i] = right;
+    }
+    for (int i = n - 2; i >= 1; --i)
+        second[i] = (rhs[i] - (i + 2 < n ? (u[i + 1] - u[i]) * second[i + 1] : 0.0)) / diagonal[i];
+}
+
+// The natural spline (second derivatives `second`) at w in interval i of u.
+double natural_at(const double* u, const double* f, const double* second, int i, double w) {
+    const double h = u[i + 1] - u[i];
+    const double a = (u[i + 1] - w) / h, b = (w - u[i]) / h;
+    return a * f[i] + b * f[i + 1] +
+           ((a * a * a - a) * second[i] + (b * b * b - b) * second[i + 1]) * h * h / 6.0;
+}
+
+// Sums of the rule of spline_and_end for samples y, and for samples z formed on the same
+// sub-steps: exp(S + G), S the Akima spline of ln y and G the natural spline, in ln x, of
+// ln z - ln y (g at the samples, second derivatives `second`); the end and a stalled end are
+// those of y, times z / y at the last sample.
+double scaled_spline_and_end(int m, int n, const double* x, const double* y, const double* z,
+                             const double* u, const double* g, const double* second,
+                             const double* logs) {
+    if (n < 2) return 0.0;
+    auto log_value = [&](int j) { return logs[j]; };
+    double sum = 0.0, scaled = 0.0, last = 0.0;
+    for (int i = 0; i < n - 1; ++i) {
+        const double x0 = x[i], x1 = x[i + 1];
+        if (!(x1 > x0)) continue;
+        double t = 0.0, c = 0.0, d = 0.0;
+        akima_interval(n, x, log_value, i, t, c, d);
+        const double ratio = std::pow(x1 / x0, 1.0 / std::max(m, 1));
+        double xp = x0, lp = logs[i], yp = y[i], gp = g[i];
+        for (int k = 1; k <= std::max(m, 1); ++k) {
+            double xk = x1, lk = logs[i + 1], yk = y[i + 1], gk = g[i + 1];
+            if (k < std::max(m, 1)) {
+                xk = xp * ratio;
+                const double h = xk - x0;
+                lk = logs[i] + h * (t + h * (c + h * d));
+                yk = std::exp(lk);
+                gk = natural_at(u, g, second, i, std::log(xk));
+            }
+            const double term = fd::exp_piece_integral(xk - xp, yp, yk, lp - lk);
+            last = term;
+            if (term > 0.0) {
+                sum += term;
+                scaled += fd::exp_piece_integral(xk - xp, yp * std::exp(gp), yk * std::exp(gk),
+                                                 (lp + gp) - (lk + gk));
+            }
+            xp = xk;
+            yp = yk;
+            lp = lk;
+            gp = gk;
+        }
+    }
+    if (!(1e-7 * sum < last)) return scaled;
+    const double end = exp_tail(n, x, y);
+    const double whole = scaled + end * std::exp(g[n - 1]);
+    const StalledEnd stall = stalled_end(n, x, y, sum + end);
+    if (stall.weight == 1.0) return whole;
+    const double without = scaled_spline_and_end(m, stall.kept, x, y, z, u, g, second, logs);
+    if (stall.weight == 0.0) return without;
+    return stall.weight * whole + (1.0 - stall.weight) * without;
+}
+
 // The rectangle below x[0] plus the spline integral.
 template <class T> double log_spline_integral(const T* x, const T* y, int n, int m) {
     if (n <= 0) return 0.0;
@@ -246,6 +325,22 @@ double spline_integral_above_first(const double* x, const double* y, int n, int 
 }
 double spline_integral_above_first(const float* x, const float* y, int n, int m) {
     return spline_above_first(x, y, n, m);
+}
+
+double scaled_spline_integral_above_first(const double* x, const double* y, const double* z, int n,
+                                          int m) {
+    int positive = 0;
+    while (positive < n && positive < max_wavenumbers && y[positive] > 0.0 && z[positive] > 0.0)
+        ++positive;
+    if (positive < 2) return 0.0;
+    double logs[max_wavenumbers], u[max_wavenumbers], g[max_wavenumbers], second[max_wavenumbers];
+    for (int j = 0; j < positive; ++j) {
+        logs[j] = std::log(y[j]);
+        u[j] = std::log(x[j]);
+        g[j] = std::log(z[j]) - logs[j];
+    }
+    natural_second(positive, u, g, second);
+    return scaled_spline_and_end(m, positive, x, y, z, u, g, second, logs);
 }
 
 } // namespace fd

@@ -61,6 +61,11 @@ void log_spaced(int n, double* v, double first, double last);
 /// low-wavenumber tail below x[0].
 double spline_integral_above_first(const double* x, const double* y, int n, int m);
 double spline_integral_above_first(const float* x, const float* y, int n, int m);
+/// The same integral of samples z, formed on the spline of samples y: exp of the Akima spline of
+/// ln y plus the natural spline, in ln x, of ln z - ln y, on the same sub-steps, with y's end and
+/// its stalled end times z / y at the last sample. Linear in z where z / y is one factor.
+double scaled_spline_integral_above_first(const double* x, const double* y, const double* z, int n,
+                                          int m);
 
 /// Integral over a width w of the exponential through y0 and y1, with dl = ln y0 - ln y1:
 /// w*(y0 - y1)/dl, and its limit (the trapezoid, exact to second order in dl) where dl is so

@@ -885,17 +885,12 @@ SharedTransform::Entries* SharedTransform::entries(Entries& e, const double* k, 
         e.counted.assign(std::size_t(count), 0);
         e.plane.assign(std::size_t(count), std::numeric_limits<double>::quiet_NaN());
         e.offset = e.plane;
+        e.samples.assign(std::size_t(count) * n, 0.0);
         return &e;
     }
     const bool fits = e.count == count && e.order == order && int(e.k.size()) == n &&
                       std::equal(k, k + n, e.k.begin());
     return fits ? &e : nullptr;
-}
-
-const StrikeWeights* SharedTransform::plane(const double* k, int n, double node_spacing, int count,
-                                            int workers) {
-    if (plane_.fits(k, n, 0.0, node_spacing, count)) return &plane_;
-    return plane_.prepare(k, n, 0.0, node_spacing, count, workers) ? &plane_ : nullptr;
 }
 
 } // namespace fd
@@ -916,6 +911,20 @@ bool takes_shared(double factor, const double* v, int counted) {
     for (int i = 0; i < counted; ++i)
         if (!(v[i] > 0.0)) return false;
     return true;
+}
+
+// The section-plane integral of the IP pass's samples v on the resistivity pass's samples dc of
+// the same entry (`counted` of them): above the first wavenumber the spline of ln dc and its
+// end, times the ratio v / dc as a spline of its own (fd::scaled_spline_integral_above_first);
+// below it the low-wavenumber tail of v's own first two samples, which follows the ratio's rise
+// towards the deep ground where holding the first ratio does not (a pole-pole datum over 1
+// ohm-m 1 m thick on 1e5 ohm-m read its IP 2.8 % off with the ratio held, 0.8 % so; 20 ohm-m on
+// 100 ohm-m by the quadrilateral elements, whose wavenumbers start at 0.01, 5.5 and 1.6 %). With
+// v a multiple of dc it is that multiple of dc's integral.
+double shared_section_plane(const double* k, const double* dc, const double* v, int counted,
+                            int m) {
+    return tail_of(k, v, counted, 0.0).plain +
+           fd::scaled_spline_integral_above_first(k, dc, v, counted, m);
 }
 
 // The pair transforms of fourier_transform_grid and inverse_fourier_pair_potentials_dbl (n >= 1
@@ -940,8 +949,6 @@ int transform_pairs(int lead, double s, int order, const double* values, double*
     fd::SharedTransform::Entries* const entries =
         shared ? shared->pairs(k, n, (N * (N - 1)) / 2, order) : nullptr;
     const bool recording = entries && shared->recording();
-    const fd::StrikeWeights* rule = plane;
-    if (entries && !rule && !(rule = shared->plane(k, n, node_spacing, N - 1, workers))) return 1;
     const bool offset_array = array_type == offset_pole_dipole;
     std::vector<sys::PageArray<double>> v(static_cast<std::size_t>(workers));
     for (sys::PageArray<double>& w : v)
@@ -962,7 +969,10 @@ int transform_pairs(int lead, double s, int order, const double* values, double*
             const int counted = entries->counted[entry];
             const double factor = entries->plane[entry];
             if (takes_shared(factor, samples, counted)) {
-                store_pair(pot, lead, L, J, factor * rule->strike(samples, counted, J - L, limit));
+                const double* dc = entries->samples.data() + entry * std::size_t(n);
+                store_pair(pot, lead, L, J,
+                           plane ? plane->strike(samples, counted, J - L, limit)
+                                 : inv_pi * shared_section_plane(k, dc, samples, counted, m));
                 const double offset = offset_array
                                           ? strike.strike(samples, counted, J - L, limit)
                                           : strike.difference(samples, counted, J - L, limit);
@@ -979,9 +989,10 @@ int transform_pairs(int lead, double s, int order, const double* values, double*
         store_pair(pot, lead, L, J, value);
         store_pair(offset_pot, lead, L, J, offset);
         if (recording) {
+            std::copy(samples, samples + n, entries->samples.begin() + entry * std::size_t(n));
             entries->counted[entry] = nsig;
-            entries->plane[entry] =
-                shared_factor(value, plane ? value : rule->strike(samples, nsig, J - L, limit));
+            // Either rule gives this pass's own value from its own samples.
+            entries->plane[entry] = shared_factor(value, value);
             entries->offset[entry] = shared_factor(offset, offset);
         }
     });
@@ -1052,9 +1063,6 @@ int inverse_fourier_pair_potentials(float s, const float* values, double* pot, d
     if ((entries || at_offset) &&
         !strike.prepare(kd.data(), n, offset, node_spacing, N - 1, workers))
         return 1;
-    const fd::StrikeWeights* plane =
-        entries ? shared->plane(kd.data(), n, node_spacing, N - 1, workers) : nullptr;
-    if (entries && !plane) return 1;
     const auto offset_rule = [&](int counted, int d) {
         return at_offset ? strike.strike(u.data(), counted, d)
                          : strike.difference(u.data(), counted, d);
@@ -1074,7 +1082,9 @@ int inverse_fourier_pair_potentials(float s, const float* values, double* pot, d
             const int counted = entries->counted[entry];
             const double factor = entries->plane[entry];
             if (takes_shared(factor, u.data(), counted)) {
-                const double value = factor * plane->strike(u.data(), counted, J - L);
+                const double* dc = entries->samples.data() + entry * std::size_t(n);
+                const double value =
+                    factor * inv_pi * shared_section_plane(kd.data(), dc, u.data(), counted, m);
                 store_pair(pot, lead, L, J, negated ? -value : value);
                 store_pair(offset_pot, lead, L, J,
                            entries->offset[entry] * offset_rule(counted, J - L));
@@ -1099,8 +1109,11 @@ int inverse_fourier_pair_potentials(float s, const float* values, double* pot, d
         }
         store_pair(offset_pot, lead, L, J, difference);
         if (entries && shared->recording()) {
+            std::copy(u.begin(), u.end(), entries->samples.begin() + entry * std::size_t(n));
             entries->counted[entry] = nsig;
-            entries->plane[entry] = shared_factor(integral, plane->strike(u.data(), nsig, J - L));
+            // The pass's own rule in single precision over the shared rule in double.
+            entries->plane[entry] = shared_factor(
+                integral, inv_pi * shared_section_plane(kd.data(), u.data(), u.data(), nsig, m));
             entries->offset[entry] = shared_factor(difference, offset_rule(nsig, J - L));
         }
     });
@@ -1117,7 +1130,8 @@ int strike_point_potentials(const double* d, const double* s, const double* h, c
     std::vector<sys::PageArray<double>> v(static_cast<std::size_t>(workers));
     for (sys::PageArray<double>& w : v)
         if (!w.allocate(n)) return 1;
-    // A linear IP model's passes share each point's ratio rule (fd::SharedTransform).
+    // A linear IP model's passes share each point's count of samples and, in the section plane,
+    // its spline (fd::SharedTransform).
     fd::SharedTransform::Entries* const entries = shared ? shared->points(k, n, count) : nullptr;
     const bool recording = entries && shared->recording();
     sys::run_in_parallel(count, workers, [&](int worker, int j) {
@@ -1132,13 +1146,19 @@ int strike_point_potentials(const double* d, const double* s, const double* h, c
         const int significant =
             applying ? entries->counted[entry] : count_significant_dbl(n, samples);
         const bool by_spline = std::fabs(s[j]) <= in_plane && !ratio_in_plane;
-        double spline = 0.0;
-        if (by_spline && !applying) {
-            spline = sign * inv_pi *
-                     section_plane_integral(tail_of(k, samples, significant, 0.0), k, samples,
-                                            significant, 4);
-            out[j] = spline;
-            if (!recording) return;
+        if (recording) {
+            std::copy(samples, samples + n, entries->samples.begin() + entry * std::size_t(n));
+            entries->counted[entry] = significant;
+            entries->plane[entry] = 1.0; // the IP pass's rules take no factor
+        }
+        if (by_spline) {
+            const double* dc =
+                applying ? entries->samples.data() + entry * std::size_t(n) : nullptr;
+            out[j] = sign * inv_pi *
+                     (dc ? shared_section_plane(k, dc, samples, significant, 4)
+                         : section_plane_integral(tail_of(k, samples, significant, 0.0), k, samples,
+                                                  significant, 4));
+            return;
         }
         const double strike = std::fabs(s[j]) <= in_plane ? 0.0 : std::fabs(s[j]);
         rule.weigh(k, n, d[j], strike, h[j], point_reach);
@@ -1168,12 +1188,7 @@ int strike_point_potentials(const double* d, const double* s, const double* h, c
             // the samples' fall instead.
             value += below_first(k, samples, significant, strike, held_below(k, d[j], strike));
         }
-        if (recording) {
-            entries->counted[entry] = significant;
-            entries->plane[entry] = shared_factor(by_spline ? spline : sign * value, sign * value);
-        }
-        if (applying) value *= entries->plane[entry];
-        if (!by_spline || applying) out[j] = sign * value;
+        out[j] = sign * value;
     });
     return 0;
 }

@@ -100,16 +100,22 @@ class StrikeWeights {
 /// n 6 to 8 at 4, 8 and 16 nodes a spacing alike (4.4 and 0.7 % with 20 and 28 wavenumbers: the
 /// transform's error, not the mesh's).
 ///
-/// The resistivity pass records for every pair and point the samples it counts significant and
-/// its value over that of a linear rule, the ratio rule of the strike transforms
-/// (fd::StrikeWeights) on the same samples; the IP pass takes the same count and writes that
-/// factor times the rule's value of its own samples (each continued towards its own ground), the
-/// way the non-linear road forms its quadrature. A homogeneous earth's IP comes out exact, and
-/// the difference of the two passes is the rule's transform of the samples' difference, whose
-/// error changes smoothly with the pair distance: on that earth -0.0015 to -0.023 % of the
-/// potential, by at most 0.004 % from one distance to the next; the dipole-dipole IP within
-/// 1.99 % at n 1 to 8 (0.90 % with 20 wavenumbers). The resistivity pass's tables are its own,
-/// unchanged.
+/// The resistivity pass records for every pair and point its samples, the count of them it takes
+/// as significant, and its section-plane and offset values over those of the rules the IP pass
+/// forms them by (1 where the rules are the pass's own). The IP pass takes the same count and
+/// forms each section-plane potential on the resistivity pass's spline of ln V, its end and its
+/// stalled end, times the ratio of the two passes' samples as a spline of its own
+/// (fd::scaled_spline_integral_above_first; below the first wavenumber its own low-wavenumber
+/// tail), so that the difference of the two passes is transformed as one quantity, the smooth
+/// ratio, and shares the resistivity pass's rule; the offset values by the strike transforms'
+/// ratio rule, linear in the samples, times the resistivity pass's factor. A homogeneous earth's
+/// IP comes out exact; on that earth the dipole-dipole IP reads within 1.17 % of Seigel's at n 1
+/// to 8 and every array within 1.55 % at 4 to 16 nodes a spacing, over two and three layers (the
+/// resistivity pass's value over a linear rule, the ratio rule of the strike transforms, times
+/// that rule of the IP pass's samples read the dipole-dipole up to 1.99 % off there and 4.1 %
+/// over a conductive chargeable middle layer, whose ratio V / K0(k d) the rule's spline follows
+/// less closely than the spline of ln V follows the potential). The resistivity pass's tables
+/// are its own, unchanged.
 class SharedTransform {
   public:
     enum class Pass { resistivity, ip };
@@ -118,14 +124,16 @@ class SharedTransform {
     void set_pass(Pass pass) { pass_ = pass; }
     bool recording() const { return pass_ == Pass::resistivity; }
 
-    /// What one table (the pairs or the points) holds: per entry the samples the resistivity
-    /// pass counted significant and its section-plane (plane) and offset values over the rule's
-    /// values of its samples (NaN where the rule gave nothing).
+    /// What one table (the pairs or the points) holds: per entry the resistivity pass's samples
+    /// (n an entry, negated where the pass negated them), the count of them it took as
+    /// significant, and its section-plane (plane) and offset values over those of the IP pass's
+    /// rules on its own samples (NaN where a rule gave nothing).
     struct Entries {
         std::vector<double> k;
         int count = 0, order = 0;
         std::vector<int> counted;
         std::vector<double> plane, offset;
+        std::vector<double> samples;
     };
     /// The pairs' or the points' entries for a transform of `count` entries in `order` over the
     /// n wavenumbers k: emptied and sized for the resistivity pass; for the IP pass those the
@@ -135,15 +143,11 @@ class SharedTransform {
         return entries(pairs_, k, n, count, order);
     }
     Entries* points(const double* k, int n, int count) { return entries(points_, k, n, count, 0); }
-    /// The section-plane weights (no strike distance) of the pairs' rule, prepared once for both
-    /// passes; null when the memory is refused.
-    const StrikeWeights* plane(const double* k, int n, double node_spacing, int count, int workers);
 
   private:
     Entries* entries(Entries& e, const double* k, int n, int count, int order);
     Pass pass_;
     Entries pairs_, points_;
-    StrikeWeights plane_;
 };
 
 /// The ratio V(k) / K0(k d) of a pair of electrodes at large k, from the resistivities rho_a
@@ -228,7 +232,9 @@ int inverse_fourier_transform_dbl(const double* r, const double* values, double*
 /// negative is integrated negated and the sign put back.
 /// With `ratio_in_plane` the points in the section plane take the ratio rule too (no strike
 /// distance), as a fourth-order formulation's section-plane pairs do. `shared` as for
-/// fourier_transform_grid, the rule being the ratio rule of each point.
+/// fourier_transform_grid: the IP pass takes the resistivity pass's count of samples, and in the
+/// section plane its spline times that of the ratio of the two passes' samples; off it each
+/// pass's own ratio rule.
 /// Returns 0, or 1 (out untouched) when the work vectors cannot be had.
 int strike_point_potentials(const double* d, const double* s, const double* h, const double* values,
                             double* out, int count, int n, const double* k, int ld,
@@ -257,8 +263,10 @@ int inverse_fourier_pair_potentials_dbl(float s, const double* values, double* p
 /// piecewise model (linear in ln k while k r < 0.5, exponential beyond), about 2 % high on a
 /// half-space; for array type 10 ("Offset Pole-Dipole") the potential at s itself, by the
 /// strike transform of fourier_transform_grid in double precision (held beyond the wavenumbers
-/// a mesh of `node_spacing` resolves). `shared` as for fourier_transform_grid, the rules those
-/// of the strike transforms in double precision, likewise held.
+/// a mesh of `node_spacing` resolves). `shared` as for fourier_transform_grid, the section-plane
+/// potentials of the IP pass in double precision and scaled by the resistivity pass's own value
+/// over the same rule of its samples, the offset values by the strike transforms in double
+/// precision, likewise held.
 int inverse_fourier_pair_potentials(float s, const float* values, double* pot, double* offset_pot,
                                     int N, int n, const float* k, int m, int ld, int lead,
                                     fd::SharedTransform* shared = nullptr,

@@ -39,6 +39,7 @@ const Earth earths[] = {
     {"ConductiveOverResistive", {{20.0, 4.5}, {100.0}}, {0.01, 0.1}},
     {"ChargeableCover", {{100.0, 4.5}, {20.0}}, {0.1, 0.01}},
     {"ThreeLayers", {{50.0, 2.0}, {200.0, 4.0}, {20.0}}, {0.02, 0.01, 0.1}},
+    {"ChargeableMiddleLayer", {{100.0, 3.0}, {10.0, 5.0}, {1000.0}}, {0.01, 0.1, 0.01}},
 };
 
 struct Road {
@@ -173,16 +174,17 @@ class LinearIp : public testing::TestWithParam<Case> {};
 constexpr int wenner = 1, pole_pole = 4, dipole_dipole = 5, pole_dipole = 6, schlumberger = 7;
 
 // The relative tolerance of each array's chargeability: the worst deviation of the table
-// (measured 1.99 % for the dipole-dipole at n 8, five-point road at 4 nodes a spacing, 1.09 for
-// the Wenner, 1.24 for the pole-pole, 1.54 for the pole-dipole and 1.13 for the
+// (measured 1.17 % for the dipole-dipole, five-point road at 4 nodes a spacing over the resistive
+// layer, 1.15 for the Wenner, 1.27 for the pole-pole, 1.55 for the pole-dipole and 1.17 for the
 // Wenner-Schlumberger, the last four on the quadrilateral elements over the conductive layer),
-// rounded up. The ratio rule at the run's 12 wavenumbers limits it: at 20 the dipole-dipole of
-// the resistive layer read within 0.90 %. The transforms of each pass on its own read the
-// dipole-dipole up to 44 % off, the pole-dipole 4.6 %, the Wenner-Schlumberger 3.9 %.
+// rounded up. The transforms of each pass on its own read the dipole-dipole up to 44 % off, the
+// pole-dipole 4.6 %, the Wenner-Schlumberger 3.9 %; the resistivity pass's value over the ratio
+// rule of the strike transforms, times that rule of the IP pass's samples, up to 4.1 % off over
+// the chargeable middle layer (3.2 % at 4 nodes a spacing).
 double tolerance(int array) {
     switch (array) {
     case dipole_dipole:
-        return 0.02;
+        return 0.013;
     case pole_dipole:
         return 0.016;
     case pole_pole:
@@ -258,13 +260,14 @@ TEST_P(OffsetLinearIp, OffsetLineDataReadTheLayeredEarthsChargeability) {
 // Pole-dipole and pole-pole data of a model with remote electrodes on the line's axis: C2 7 m
 // past the last electrode, P2 1000 m before the first. Their potentials at the line's electrodes
 // are transformed as points in the section plane, by the spline of ln V in the resistivity pass,
-// by that pass's factor over the ratio rule in the IP pass. Against Seigel's chargeability of the
-// four electrodes where they stand: within 2.3 % (pole-pole 2.6 %; the quadrilateral elements at
-// 4 nodes a spacing 3.2 and 3.7 %), where each pass's own transform read 2.29 and 3.00 % off on
-// the five-point road, 2.13 and 2.65 % on the band elements. What is left is C2's potentials near
-// the line's end, on the mesh's wider columns there: the same within 0.1 % at 24 wavenumbers, it
-// nears the layered earth with the mesh (1.60 and 1.88 % at 8 nodes a spacing), and the same
-// line's pole-dipole data without the remote electrodes read within 0.59 %.
+// on that spline times the spline of the two passes' ratio in the IP pass. Against Seigel's
+// chargeability of the four electrodes where they stand: within 2.4 % (pole-pole 2.8 %; the
+// quadrilateral elements at 4 nodes a spacing 3.2 and 3.7 %), where each pass's own transform
+// read 2.29 and 3.00 % off on the five-point road, 2.13 and 2.65 % on the band elements. What is
+// left is C2's potentials near the line's end, on the mesh's wider columns there: the same
+// within 0.1 % at 24 wavenumbers, it nears the layered earth with the mesh (1.60 and 1.88 % at 8
+// nodes a spacing), and the same line's pole-dipole data without the remote electrodes read
+// within 0.59 %.
 TEST(LinearIpRemote, ElectrodesOnTheLinesAxisKeepTheChargeability) {
     const Earth earth{"ChargeableCover", {{100.0, 2.0}, {20.0}}, {0.1, 0.01}};
     constexpr double c2 = nelec - 1 + 7.0, p2 = -1000.0;
@@ -282,8 +285,8 @@ TEST(LinearIpRemote, ElectrodesOnTheLinesAxisKeepTheChargeability) {
                 ASSERT_TRUE(change_array(f, array)) << f.h.output();
                 ASSERT_EQ(s.data_with_remote, 1);
                 const bool quadrilateral = road.quadrilateral != 0;
-                const double tolerance = array == pole_pole ? (quadrilateral ? 0.037 : 0.026)
-                                                            : (quadrilateral ? 0.032 : 0.023);
+                const double tolerance = array == pole_pole ? (quadrilateral ? 0.037 : 0.028)
+                                                            : (quadrilateral ? 0.032 : 0.024);
                 for (int d = 0; d < s.ndata; ++d) {
                     const forward::DatumElectrodes e =
                         forward::datum_electrodes(s, s.array_type, d);

@@ -315,8 +315,8 @@ const PoleCase pole_cases[] = {
     {five_point, 16, 2e6, 0, 0.21, 0.0},
     {quadrilateral, 16, 2e6, 688000, 0, 0}, // 3.0 % low
     {quadrilateral, 16, 5e5, 0, 0.24, 0.0},
-    {linear_fd, 16, 1e5, 0, 0.54, 0.6}, // the IP 0.54 % off by each pass's own transform
-    {linear_fd, 16, 2e6, 150000, 0, 0}, // the IP 57 % high
+    {linear_fd, 16, 1e5, 0, 0.54, 0.85}, // the IP 0.81 % off (0.54 % by each pass's own transform)
+    {linear_fd, 16, 2e6, 150000, 0, 0},  // the IP 57 % high
     {nonlinear, 4, 5e5, 0, 0.67, 0.35},
     {nonlinear, 4, 2e6, 750000, 0, 0}, // the IP 3.8 % low
     {nonlinear, 16, 1.5e5, 0, 0.63, 0.43},
