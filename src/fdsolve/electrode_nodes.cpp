@@ -19,6 +19,16 @@ double rounding_reach(double x) {
     return 1e-6 * std::max(1.0, std::fabs(x));
 }
 
+// Electrodes as far from a remote electrode's x as this (unit spacings) either side stand alike
+// from it: a point source's potential changes over it by less than the mesh's error.
+constexpr double alike_within = 1e-4;
+// Two electrodes alike from a remote electrode whose potentials stand less than this of
+// themselves apart take the mean of both: the mesh beyond the line's end sets them 1e-4 to 5e-4
+// apart (4 to 16 nodes a spacing, the real and the imaginary parts); ground that is not alike
+// on both sides sets them farther apart, and from twice this each keeps its own (a contact a
+// quarter of a spacing past one of two electrodes 1.5 spacings either side of C2: 40 %).
+constexpr double alike_apart = 1e-3;
+
 // One body for the float and double twins; T is the type of the positions and weights.
 // A remote electrode stands where the model puts it: on the column at its x (within a
 // rounding's reach of it) or shared by the two columns either side with linear weights, survey
@@ -202,11 +212,13 @@ void add_surface_points(const RemoteOnMesh& r, int nelec, int first_sample, int 
                         const std::complex<double>* ground, double nearest,
                         std::vector<RemotePoint>& points) {
     const int sides = (r.side_sample[0] >= 0 ? 1 : 0) + (r.side_sample[1] >= 0 ? 1 : 0);
+    // Where each electrode's own point stands among the points (none within the sides).
+    std::vector<std::size_t> own(static_cast<std::size_t>(std::max(nelec, 0)), points.max_size());
     for (int e = 0; e < nelec; ++e) {
         const double along = std::fabs(r.at - e);
         // In the section plane from the remote electrode's nodes.
         const double from = std::hypot(along, r.below);
-        if (along < r.sides.within && sides > 0) {
+        if (along < r.sides.within - alike_within && sides > 0) {
             // From each side as near as the electrode stands to it, where the sides stand a few
             // spacings apart; within a unit spacing, from both alike, so that the electrodes
             // either side of it take alike what the mesh gives. By the line's end the mesh
@@ -215,9 +227,19 @@ void add_surface_points(const RemoteOnMesh& r, int nelec, int first_sample, int 
             // nearer side and 0.18 % at 23, and the data of the dipoles about it up to 74 % off
             // (89 % on the original finite differences at 6 nodes); alike, 0.32 % at both, and
             // every datum within 2.3 % at any node count (3.1 % by quadrilaterals). Between a
-            // unit spacing and two, the one leans into the other.
+            // unit spacing and two, the one leans into the other, but for an electrode that has
+            // another as far from the remote electrode's x the other side: the two take both
+            // sides alike. Leaning, they took the mesh beyond the end at their side's weight: C2
+            // two spacings beside 25 electrodes at 23.5 over 200 ohm-m 1 m thick on 20 ohm-m gave
+            // the electrodes at 23 and 24 potentials 0.11 % apart at 6 nodes a spacing, and the
+            // datum of C1 15, P1 23 and P2 24 m, to which it adds nothing, read 7.2 % low
+            // (five-point; 11.4 % by band elements at 4 nodes); alike, 0.94 %.
             const double span = r.sides.along[0] + r.sides.along[1];
-            const double lean = std::clamp(r.sides.within - near_along_line, 0.0, 1.0);
+            const double opposite = 2.0 * r.at - e;
+            const bool alike = std::fabs(opposite - std::round(opposite)) <= alike_within &&
+                               opposite > -0.5 && opposite < nelec - 0.5;
+            const double lean =
+                alike ? 0.0 : std::clamp(r.sides.within - near_along_line, 0.0, 1.0);
             const double after =
                 0.5 + lean * (std::clamp((e - r.at + r.sides.along[0]) / span, 0.0, 1.0) - 0.5);
             for (int side = 0; side < 2; ++side) {
@@ -242,8 +264,63 @@ void add_surface_points(const RemoteOnMesh& r, int nelec, int first_sample, int 
         p.s = r.strike;
         p.h = r.h;
         p.limit = pair_limit(r.ground, ground[e]);
+        own[std::size_t(e)] = points.size();
         points.push_back(p);
     }
+    // Farther off, the electrodes take their own samples, which by the line's end the mesh beyond
+    // it, not quite the line's, gives 1e-4 to 5e-4 of themselves apart where two stand alike
+    // from the remote electrode: the data of the dipoles about it, to which it adds nothing,
+    // take that whole, their chargeability most (a spacing beside 13 electrodes a spacing and a
+    // half before the last, over 100 ohm-m (m 0.1) 2 m thick on 20 ohm-m: the spectral
+    // quadrature 3.5 % off at 16 nodes a spacing, the non-linear IP 3.2 %). Within
+    // held_beyond_sides beyond the sides, where the mesh beyond the end is held at the line's
+    // spacing, each of two such electrodes also takes the other's point, by the share
+    // set_alike_shares gives them (0.87 and 0.93 % now).
+    for (int e = 0; e < nelec; ++e) {
+        const double along = r.at - e;
+        const double opposite = r.at + along;
+        const int other = int(std::lround(opposite));
+        if (along < r.sides.within - alike_within || along >= r.sides.within + held_beyond_sides ||
+            std::fabs(opposite - other) > alike_within || other >= nelec ||
+            own[std::size_t(e)] >= points.size() || own[std::size_t(other)] >= points.size())
+            continue;
+        RemotePoint mine = points[own[std::size_t(e)]], theirs = points[own[std::size_t(other)]];
+        points[own[std::size_t(e)]].alike = theirs.value;
+        points[own[std::size_t(other)]].alike = mine.value;
+        mine.borrowed = theirs.borrowed = true;
+        mine.alike = mine.value;
+        theirs.alike = theirs.value;
+        std::swap(mine.value, theirs.value);
+        mine.share = theirs.share = 0.0;
+        points.push_back(mine);
+        points.push_back(theirs);
+    }
+}
+
+int set_alike_shares(std::vector<RemotePoint>& points, const double* values, int ld, int nk,
+                     const double* k, bool ratio_in_plane) {
+    // The potentials of the electrodes that take part by their own points alone.
+    std::vector<RemotePoint> own;
+    int count = 0;
+    for (const RemotePoint& p : points) {
+        count = std::max(count, p.value + 1);
+        if (p.alike < 0 || p.borrowed) continue;
+        own.push_back(p);
+        own.back().share = 1.0;
+    }
+    if (own.empty()) return 0;
+    std::vector<double> by_own(static_cast<std::size_t>(count));
+    if (transform_remote_points(own, values, ld, nk, k, ratio_in_plane, by_own.data(), count) != 0)
+        return 1;
+    for (RemotePoint& p : points) {
+        if (p.alike < 0) continue;
+        const double a = by_own[std::size_t(p.value)], b = by_own[std::size_t(p.alike)];
+        const double apart = std::fabs(a - b) / (0.5 * std::fabs(a + b));
+        const double mean =
+            std::isfinite(apart) ? 0.5 * std::clamp(2.0 - apart / alike_apart, 0.0, 1.0) : 0.0;
+        p.share = p.borrowed ? mean : 1.0 - mean;
+    }
+    return 0;
 }
 
 int transform_remote_points(const std::vector<RemotePoint>& points, const double* values, int ld,

@@ -56,6 +56,9 @@ constexpr double near_along_line = 1.0;
 /// How far along the line the sides of a remote electrode stand for each unit spacing it stands
 /// off the line, and the farthest (side_distance).
 constexpr double side_per_strike = 0.75, widest_side = 4.0;
+/// How far beyond the sides of a remote electrode (side_distance) by the line's end the mesh
+/// beyond the end is the line's (forward/mesh_reach gives the measured reason).
+constexpr double held_beyond_sides = 3.0;
 
 /// How far along the line the sides of a remote electrode `strike` unit spacings off the line
 /// stand, within which the electrodes take their potentials there (remote_sides):
@@ -89,10 +92,15 @@ double side_strike(double along, double strike, double side_along);
 /// k h = 0.5 and continued beyond towards `limit` (pair_limit of complex grounds: its real part
 /// for the real part of the potential, its imaginary part for the imaginary part; NaN: held),
 /// adding `share` of itself to entry `value` of the remote table.
+/// A point of an electrode that stands alike from the remote electrode with another (alike >= 0,
+/// the other's entry) takes part in both entries: its own (borrowed false) and the other's
+/// (borrowed true), its shares set by set_alike_shares.
 struct RemotePoint {
     int sample = 0, value = 0;
     double d = 0.0, s = 0.0, h = 0.0, share = 1.0;
     std::complex<double> limit{StrikeWeights::no_limit, StrikeWeights::no_limit};
+    int alike = -1;
+    bool borrowed = false;
 };
 
 /// The entry of a row of remote values of n electrodes (C2 at the n electrodes, P2 at them, P2
@@ -140,11 +148,22 @@ struct RemoteOnMesh {
 /// at the electrode (sample row first_sample + e, at least `nearest` from r in the section
 /// plane), or, for an electrode less than r.sides.within from r along the line, one at each side
 /// of r (each by how near the electrode stands to it along the line, as a line between the two;
-/// all where it has one side only), at the strike distance that puts it as far from r as the
-/// electrode is (side_strike).
+/// both alike where another electrode stands as far from r's x the other side, within 1e-4
+/// spacings; all where it has one side only), at the strike distance that puts it as far from r
+/// as the electrode is (side_strike). Two electrodes beyond the sides that stand alike from r,
+/// less than held_beyond_sides beyond them, each add their point to the other's entry too, its
+/// share 0 (alike, borrowed; set_alike_shares gives the shares).
 void add_surface_points(const RemoteOnMesh& r, int nelec, int first_sample, int value0,
                         const std::complex<double>* ground, double nearest,
                         std::vector<RemotePoint>& points);
+
+/// The shares of the points of electrodes that stand alike from a remote electrode (alike >= 0)
+/// from their samples `values` (as transform_remote_points takes them): where the two
+/// electrodes' potentials by their own points stand less than 1e-3 of themselves apart, each
+/// takes the mean of both; more than 2e-3 apart, its own; between, in proportion. Returns 0, or 1
+/// when work memory is refused (the shares untouched).
+int set_alike_shares(std::vector<RemotePoint>& points, const double* values, int ld, int nk,
+                     const double* k, bool ratio_in_plane);
 
 /// The `count` entries of a remote table `out` (cleared first) from `points` over the samples
 /// `values` (row j of wavenumber i at index2d(j + 1, i, ld); nk wavenumbers k): each point's

@@ -506,7 +506,9 @@ int Run::transform() {
             points.push_back(between);
         }
         // A remote electrode without a node contributes nothing.
-        if (transform_remote_points(points, remote_values_.get(), remote_rows(), in_.nky, k_.get(),
+        if (set_alike_shares(points, remote_values_.get(), remote_rows(), in_.nky, k_.get(),
+                             f_.fourth_order()) != 0 ||
+            transform_remote_points(points, remote_values_.get(), remote_rows(), in_.nky, k_.get(),
                                     f_.fourth_order(), y.get(), rows, false,
                                     in_.shared_transform) != 0)
             return 1;

@@ -332,9 +332,10 @@ bool transform_remote_values(const RemoteElectrodes& remote, const ElectrodeNode
                              fd::SharedTransform* shared) {
     std::vector<std::complex<double>> ground;
     if (electrode_ground) ground.assign(electrode_ground, electrode_ground + n);
-    const std::vector<fd::RemotePoint> points = remote_points(
-        remote, table, n, nelec, node_spacing, electrode_ground ? ground.data() : nullptr);
-    return fd::transform_remote_points(points, values, remote_stride(n), nk, k, false, out,
+    std::vector<fd::RemotePoint> points = remote_points(remote, table, n, nelec, node_spacing,
+                                                        electrode_ground ? ground.data() : nullptr);
+    return fd::set_alike_shares(points, values, remote_stride(n), nk, k, false) == 0 &&
+           fd::transform_remote_points(points, values, remote_stride(n), nk, k, false, out,
                                        2 * n + 1, false, shared) == 0;
 }
 

@@ -240,7 +240,8 @@ void set_remote_ground(const Inputs& in, RemoteElectrodes& remote);
 /// electrodes, `node_spacing`), the spacing its potentials are followed with the wider of that
 /// and the remote electrode's, continued beyond it towards the grounds of `remote` and
 /// `electrode_ground` (n values, NaN where none; null: held); at the surface electrodes near a
-/// remote electrode along the line from its sides (fd::add_surface_points). `shared` as for
+/// remote electrode along the line from its sides (fd::add_surface_points), the electrodes that
+/// stand alike from it by the shares fd::set_alike_shares gives. `shared` as for
 /// strike_point_potentials. Returns false when work memory is refused (out untouched).
 bool transform_remote_values(const RemoteElectrodes& remote, const ElectrodeNode* table, int n,
                              int nelec, const double* values, int nk, const double* k,

@@ -4,6 +4,7 @@
 
 #include "forward/apparent.h"
 
+#include "fdsolve/electrode_nodes.h"
 #include "fdsolve/spline.h"
 
 #include "model/mesh_nodes.h"
@@ -669,6 +670,56 @@ void grade_around_remote(const ModelSettings& s, int first, int last, float node
         x, xs, 0.1f * node_spacing, [&](int i) { return i < first || i >= last; }, w.columns);
 }
 
+// A remote electrode beside the line by its end, or a few spacings past it, gives the last
+// electrodes potentials from samples whose mesh error grows where the model's columns beyond the
+// end widen (by 1.25 a column from half a spacing past the last electrode): 25 electrodes over
+// 200 ohm-m 1 m thick on 20 ohm-m, C2 a spacing beside the line half a spacing past its last
+// electrode read the datum of C1 16, P1 24 and P2 25 m 2.3 % low at 6 nodes a spacing
+// (five-point; 2.4 % on the original finite differences), 2.5 spacings beside the last electrode
+// 2.3 % (original, 6 nodes), 2 spacings beside a spacing past the end 2.4 % (original, 16 nodes).
+// With the columns at the line's spacing out to 3 spacings beyond its sides (fd::side_distance,
+// fd::held_beyond_sides; 2 did as well at 2 to 6 spacings beside the line) every datum reads as
+// the line's own, 0.4 to 1.0 %.
+// The IP of a pole-dipole datum whose C2 stands on the line's axis a few spacings past its end
+// holds C2's share, which the chargeable ground between the two carries, where the columns grew
+// from both by 1.3 a column (to 1.2 spacings between the last electrode and C2 7 spacings past
+// it): over 100 ohm-m (m 0.1) 2 m thick on 20 ohm-m (m 0.01) the spectral quadrature read up to
+// 2.4 and 2.9 % off at 4 nodes a spacing with C2 7 and 11 spacings past the end (1.8 and 2.3 % at
+// 6 to 16 nodes; the line's own 1.2 and 1.0 %), the non-linear IP 2.4 and 2.9 %, the linear IP
+// 3.3 %. Graded by 1.1 a column from both they read 1.1 to 1.4 % (with the complex run's ratio
+// rule of the imaginary part), the linear IP 1.3 to 1.7 % with C2 7 spacings past at 4 and 8
+// nodes (the line's own 1.4 to 1.6 %). From 14 spacings past the end on C2's share is too small
+// for the columns to show (1.2 % at 4 and 16 nodes either way).
+constexpr float between_rise = 0.1f, between_reach = 16.0f;
+
+// The model's columns beyond the line's ends no wider than `spacing` (the line's) from the end
+// to fd::held_beyond_sides spacings beyond the sides (fd::side_distance) of a remote
+// electrode that stands less than that beyond the end, before it or beside the line; and,
+// between the end and a remote electrode up to between_reach spacings beyond it, no wider than
+// `spacing` grown by between_rise for each unit spacing from the nearer of the two.
+void narrow_near_remote(const ModelSettings& s, int first, int last, float spacing, Widest& w) {
+    const std::vector<float> x = line_positions(s.node_col_dx, s.nx_nodes - 1);
+    const float start = x[std::size_t(first)], end = x[std::size_t(last)];
+    for (const auto& [rx, ry] :
+         {std::pair{s.c2_remote_x, s.c2_remote_y}, std::pair{s.p2_remote_x, s.p2_remote_y}}) {
+        const float held = float(fd::side_distance(ry) + fd::held_beyond_sides);
+        for (int i = 0; i + 1 < s.nx_nodes; ++i) {
+            if (i >= first && i < last) continue;
+            const bool after = i >= last;
+            const float lo = x[std::size_t(i)], hi = x[std::size_t(i) + 1];
+            // Distances beyond the end: of the interval's near and far line and of the remote
+            // electrode (negative before the end).
+            const float near = after ? lo - end : start - hi, far = after ? hi - end : start - lo;
+            const float beyond = after ? start + rx - end : -rx;
+            if (beyond < held && near < beyond + held)
+                w.columns.narrow(i, spacing);
+            else if (beyond > 0.0f && beyond <= between_reach && near < beyond)
+                w.columns.narrow(i, spacing + between_rise *
+                                                  std::max(0.0f, std::min(near, beyond - far)));
+        }
+    }
+}
+
 // Lines spaced as lines growing by `grading` a line from `spacing` at the surface and at the
 // line's ends grow them: a row at depth z no wider than spacing + (grading.rows - 1) z, a
 // column x beyond the line's ends likewise with grading.columns; the rows above the deepest
@@ -706,7 +757,10 @@ Widest widest_intervals(const ModelSettings& s, bool graded, MeshGrading grading
         w.rows.narrow(j, thickest[std::size_t(j)]);
     if (graded) grade_from_line(s, first, last, line_spacing, grading, w);
     if (grades_buried(s)) grade_around_buried(s, first, last, node_spacing, w);
-    if (grades_remote(s)) grade_around_remote(s, first, last, node_spacing, w);
+    if (grades_remote(s)) {
+        grade_around_remote(s, first, last, node_spacing, w);
+        narrow_near_remote(s, first, last, line_spacing, w);
+    }
     return w;
 }
 

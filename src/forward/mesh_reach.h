@@ -163,7 +163,10 @@ constexpr int graded_padding_lines = 120;
 /// them and the padding columns before it at negative x (col_x likewise); a padding column takes
 /// the depths of the model column beside it, a padding row lies flat below the bottom row. With
 /// remote electrodes the padding rows grow by the grading's factor, and the padding columns beyond
-/// the line's ends are graded around the remote electrodes there as the model's columns are.
+/// the line's ends are graded around the remote electrodes there as the model's columns are; the
+/// model's columns beyond an end are held at the line's spacing near a remote electrode beside
+/// the line by that end, and grow by 1.1 a column from both between the end and one up to 16
+/// spacings past it.
 class SolverMesh {
   public:
     /// The mesh of `settings` (nx_nodes, nz_nodes, node_col_dx, node_row_dz, node_x, node_z,

@@ -792,13 +792,13 @@ template <class T> model::SolverResult ComplexRun<T>::transform(int f) {
     return remote_tables(f);
 }
 
-// The remote tables of frequency f: the real and the imaginary part each taken from the samples
-// as the real solvers take theirs (fe::remote_points: from where the remote electrode stands, at
-// the electrodes near it along the line from its sides; the ratio rule of
-// strike_point_potentials, exact on a homogeneous earth, each part continued beyond the
-// resolved wavenumbers towards that part of the complex ground at both ends). The piecewise
-// rules (inverse_fourier_transform_cmplx_flt) read a half-space's potential 3 % low 2 m beside
-// the line, 14 % off 250 m from a line of 2.5 m, and their imaginary part is no multiple of
+// The remote tables of frequency f: the real part taken from the samples as the real solvers
+// take theirs, the imaginary part that times the ratio rule's Im / Re (fe::remote_points: from
+// where the remote electrode stands, at the electrodes near it along the line from its sides;
+// the ratio rule of strike_point_potentials, exact on a homogeneous earth, each part continued
+// beyond the resolved wavenumbers towards that part of the complex ground at both ends). The
+// piecewise rules (inverse_fourier_transform_cmplx_flt) read a half-space's potential 3 % low 2 m
+// beside the line, 14 % off 250 m from a line of 2.5 m, and their imaginary part is no multiple of
 // the real part's for samples that are (its continuation below the first wavenumber does not
 // scale with them): a half-space's chargeability of 20 mV/V read 20.5 to 22.6 at remote
 // electrodes 2 to 6 spacings off the line's ends.
@@ -813,18 +813,35 @@ template <class T> model::SolverResult ComplexRun<T>::remote_tables(int f) {
     fe::RemoteElectrodes nodes = remote_nodes_;
     nodes.set_ground(in_.nx, in_.nz, sigma);
     const std::vector<std::complex<double>> ground = electrode_ground(f);
-    const std::vector<fd::RemotePoint> points =
+    std::vector<fd::RemotePoint> points =
         fe::remote_points(nodes, in_.settings->electrode_table, np_, in_.nelec,
                           1.0 / in_.nodes_per_spacing, ground.data());
     std::vector<double> k(k_.get(), k_.get() + nw_), re(std::size_t(stride_) * nw_), im(re);
     std::copy(v.remote_re.get(), v.remote_re.get() + re.size(), re.begin());
     std::copy(v.remote_im.get(), v.remote_im.get() + im.size(), im.begin());
-    std::vector<double> real(static_cast<std::size_t>(total)), imaginary(real);
+    // The electrodes that stand alike from a remote electrode take the mean of both by their
+    // real parts, of both parts alike.
+    if (fd::set_alike_shares(points, re.data(), stride_, nw_, k.data(), false) != 0)
+        return fe::report_no_memory();
+    // The imaginary part is the real part times the ratio rule's Im / Re (both parts by the
+    // ratio rule, exact on a homogeneous earth, off the section plane the real part's own rule),
+    // as the pairs' section-plane quadrature is (pair_tables). The spline of ln V of the
+    // imaginary part alone, which the points in the section plane took (C2 on the line's axis
+    // beyond its end), follows the imaginary part's own fall, which on layered ground parts from
+    // the real part's: over 100 ohm-m (m 0.1) 2 m thick on 20 ohm-m (m 0.01), C2 1 to 14
+    // spacings past the end of 25 electrodes, the spectral quadrature of the pole-dipole data read
+    // 1.0 to 1.5 % off at 8 nodes a spacing, by the ratio rule 0.9 to 1.25 % (the line's own
+    // 1.05 %; the non-linear IP 1.2 to 1.5 % and 1.1 to 1.3 %).
+    std::vector<double> real(static_cast<std::size_t>(total)), imaginary(real), by_ratio(real);
     if (fd::transform_remote_points(points, re.data(), stride_, nw_, k.data(), false, real.data(),
                                     total) != 0 ||
-        fd::transform_remote_points(points, im.data(), stride_, nw_, k.data(), false,
+        fd::transform_remote_points(points, re.data(), stride_, nw_, k.data(), true,
+                                    by_ratio.data(), total) != 0 ||
+        fd::transform_remote_points(points, im.data(), stride_, nw_, k.data(), true,
                                     imaginary.data(), total, true) != 0)
         return fe::report_no_memory();
+    for (std::size_t i = 0; i < real.size(); ++i)
+        imaginary[i] = by_ratio[i] != 0.0 ? real[i] * (imaginary[i] / by_ratio[i]) : 0.0;
     // A remote electrode without a node has no potentials; neither has the pair of the two.
     const bool c2 = nodes.c2_count > 0, p2 = nodes.p2_count > 0;
     for (int i = 0; i < total; ++i) {

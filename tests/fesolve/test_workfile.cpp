@@ -182,8 +182,10 @@ TEST_F(WorkFiles, RemoteSourcesAreTheSolutionsOfTheRemoteElectrodes) {
         take(ki);
         EXPECT_EQ(float(ki), value_at<float>(k, std::size_t(i) + 1));
     }
-    // The points: C2 and P2 at the 13 electrodes (P2's two nearest from both sides), P2 at C2.
-    EXPECT_EQ(counts[4], 2 * n + 2 + 1);
+    // The points: C2 and P2 at the 13 electrodes (P2's two nearest from both sides), P2 at C2,
+    // and those of the three pairs of electrodes 1.5 to 3.5 spacings either side of P2, which
+    // stand alike from it, each in the other's entry too.
+    EXPECT_EQ(counts[4], 2 * n + 2 + 1 + 2 * 3);
     for (int j = 0; j < counts[4]; ++j) {
         std::int32_t index[2], cells;
         double values[5];

@@ -1,0 +1,348 @@
+// A remote electrode at every place it may stand near the line: beside it 1 to 6 spacings off at
+// its middle, at its third electrode from the end, 1.5 spacings before the end, at its last
+// electrode, between its last two and a spacing beyond its end, and on its axis 1 to 40
+// spacings past either end; on every road at 4 to 16 nodes a spacing, against
+// the two-layer image series at the 3-D distances (earth_reference.h). The electrodes that stand
+// alike from it take alike potentials from it, and every pole-dipole datum reads within its
+// bound of the larger of the datum and C2's share in it.
+#include "earth_reference.h"
+#include "fixture.h"
+
+#include "forward/apparent.h"
+#include "forward/commands.h"
+
+#include "support/case_name.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace forward_test;
+using reference::Complex;
+
+namespace {
+
+constexpr int nelec = 13; // 1 m apart, the first at x = 0
+constexpr double last = nelec - 1.0;
+
+// The resistivity roads over a resistive cover, the IP roads over a chargeable one.
+struct Layers {
+    double rho1, rho2, h, m1, m2;
+};
+constexpr Layers resistive_cover{200.0, 20.0, 1.0, 0.0, 0.0};
+constexpr Layers chargeable_cover{100.0, 20.0, 2.0, 0.1, 0.01};
+constexpr double tau = 0.01, cexp = 0.5;
+const double frequencies[] = {1.0, 10.0};
+
+enum class Ip { none, nonlinear, spectral };
+
+// The bounds (per cent) at 4, 6, 12 and 16 nodes a spacing, the worst measured over the places
+// rounded up: of the resistivity or in-phase, and of the chargeability's part beside the line
+// and on its axis. The worst at 4 nodes, and the quadrilaterals' at 6, are those of C2 two
+// spacings beside the middle of the line (the line's own data without C2: the original finite
+// differences 2.4 %, five-point 2.0 %, elements 1.9 %, quadrilaterals 3.0 % and 2.1 %); every
+// place by the ends reads within them.
+struct Road {
+    const char* name;
+    int fem, fd_type, sparse, quadrilateral;
+    Ip ip;
+    double value[4], ip_beside[4], ip_axis[4];
+};
+
+const Road roads[] = {
+    {"original finite differences", 0, 0, 0, 0, Ip::none, {4.2, 2.0, 1.2, 1.1}, {}, {}},
+    {"five-point", 0, 1, 0, 0, Ip::none, {3.4, 1.7, 1.35, 1.25}, {}, {}},
+    {"nine-point", 0, 2, 0, 0, Ip::none, {0.65, 0.7, 0.35, 0.35}, {}, {}},
+    {"band elements", 1, 1, 0, 0, Ip::none, {3.1, 1.65, 1.4, 1.3}, {}, {}},
+    {"sparse elements", 1, 1, 1, 0, Ip::none, {3.1, 1.65, 1.4, 1.3}, {}, {}},
+    {"quadrilaterals", 1, 1, 0, 1, Ip::none, {6.3, 3.4, 1.2, 0.65}, {}, {}},
+    {"non-linear IP",
+     1,
+     1,
+     0,
+     0,
+     Ip::nonlinear,
+     {1.9, 0.8, 0.8, 0.8},
+     {1.9, 1.35, 1.35, 1.35},
+     {1.9, 1.1, 1.1, 1.1}},
+    {"spectral IP",
+     1,
+     1,
+     1,
+     0,
+     Ip::spectral,
+     {1.9, 0.45, 0.5, 0.5},
+     {1.9, 1.3, 1.3, 1.25},
+     {1.9, 0.9, 0.85, 0.9}},
+};
+constexpr int road_count = int(std::size(roads));
+const int node_counts[] = {4, 6, 12, 16};
+
+// A pole-dipole line over `g` at `nodes` nodes a spacing, C2 at (x, y) and P2 200 spacings past
+// the farther end; rows of a quarter of a spacing down to the cover's base, growing by 1.15 a
+// row below it.
+std::string model_file(const Layers& g, Ip ip, int nodes, double x, double y) {
+    std::ostringstream depths, codes, zeros;
+    int rows = 0;
+    auto add = [&](double z) {
+        depths << z << " ";
+        codes << (z <= g.h + 1e-9 ? "0\n" : "1\n");
+        zeros << "0\n";
+        ++rows;
+    };
+    double z = 0.25;
+    for (; z <= g.h + 1e-9; z += 0.25)
+        add(z);
+    z -= 0.25;
+    for (double dz = 0.25; z < 40.0; dz *= 1.15)
+        add(z += dz);
+    const double p2x = x > 0.5 * last ? -200.0 : last + 200.0;
+    std::ostringstream f;
+    f << "Remote electrode near the line\n"
+      << nelec << "\n8\n0\n1.0\nFar electrodes\nC2 electrode location\n"
+      << x << " " << y << "\nP2 electrode location\n"
+      << p2x << " 0\n2\n0 1\n2\n"
+      << nodes << "\n"
+      << g.rho1 << " " << g.rho2 << "\n"
+      << rows << "\n"
+      << depths.str() << "\n"
+      << codes.str();
+    if (ip == Ip::nonlinear) f << "IP present\n2\n" << g.m1 << " " << g.m2 << "\n" << codes.str();
+    if (ip == Ip::spectral)
+        f << "Spectral IP present\n2\n"
+          << g.m1 << " " << g.m2 << "\n"
+          << codes.str() << "Time constants\n1\n"
+          << tau << "\n"
+          << zeros.str() << "Cole-Cole exponents\n1\n"
+          << cexp << "\n"
+          << zeros.str() << "Number of frequencies\n2\nFrequency values\n"
+          << frequencies[0] << " " << frequencies[1] << "\n";
+    f << "6\n";
+    return f.str();
+}
+
+struct Place {
+    std::string name;
+    double x, y; // unit spacings from the first electrode, along and across the line
+};
+
+// Beside the line at four places along it, 1 to 6 spacings off, and on its axis 1 to 40 spacings
+// past either end.
+std::vector<Place> make_places() {
+    const std::pair<double, const char*> off[] = {{1.0, "a spacing"},
+                                                  {1.5, "one and a half spacings"},
+                                                  {1.75, "one and three quarter spacings"},
+                                                  {2.0, "two spacings"},
+                                                  {2.5, "two and a half spacings"},
+                                                  {3.0, "three spacings"},
+                                                  {4.0, "four spacings"},
+                                                  {6.0, "six spacings"}};
+    const std::pair<double, const char*> along[] = {
+        {6.0, "beside the middle"},
+        {last - 2.0, "beside the third electrode from the end"},
+        {last - 1.5, "beside the line a spacing and a half before its end"},
+        {last, "beside the last electrode"},
+        {last - 0.5, "beside the last two"},
+        {last + 1.0, "beside the line past its end"}};
+    const std::pair<double, const char*> past[] = {
+        {1.0, "one spacing"},      {2.0, "two spacings"},     {7.0, "seven spacings"},
+        {11.0, "eleven spacings"}, {20.0, "twenty spacings"}, {40.0, "forty spacings"}};
+    std::vector<Place> places;
+    for (const auto& [x, where] : along)
+        for (const auto& [y, how] : off)
+            places.push_back({std::string(how) + " " + where, x, y});
+    for (const auto& [d, how] : past) {
+        places.push_back({std::string(how) + " past the end", last + d, 0.0});
+        places.push_back({std::string(how) + " past the start", -d, 0.0});
+    }
+    return places;
+}
+const std::vector<Place> places = make_places();
+
+// The largest errors (per cent) of a road's data, each of the larger of the datum and C2's share
+// in it: the resistivity or in-phase, and the chargeability's part (the non-linear IP's
+// imaginary part, the spectral quadrature).
+struct Errors {
+    double value = 0.0, ip = 0.0;
+};
+
+Errors data_errors(const ModelSettings& m, const ProgLim& limits, const Road& road,
+                   const Place& at) {
+    const Layers& g = road.ip == Ip::none ? resistive_cover : chargeable_cover;
+    Errors e;
+    auto take = [](double& worst, Complex read, Complex exact, Complex share, bool imaginary) {
+        const auto part = [&](Complex v) { return imaginary ? v.imag() : v.real(); };
+        worst = std::max(worst, 100.0 * std::fabs(part(read) - part(exact)) /
+                                    std::max(std::fabs(part(exact)), std::fabs(part(share))));
+    };
+    const std::size_t block = std::size_t(limits.max_data_points);
+    for (int d = 0; d < m.ndata; ++d) {
+        const forward::DatumElectrodes de = forward::datum_electrodes(m, m.array_type, d);
+        reference::Electrodes where;
+        where.c1 = reference::Point{de.c1 - 1.0, 0.0};
+        where.p1 = reference::Point{de.p1 - 1.0, 0.0};
+        where.p2 = reference::Point{de.p2 - 1.0, 0.0};
+        const double k = reference::geometric_factor(where);
+        where.c2 = reference::Point{at.x, at.y};
+        // The datum and C2's share in it over layers of these resistivities.
+        auto datum = [&](Complex rho1, Complex rho2) {
+            const reference::Earth earth{rho1, rho2, g.h};
+            const Complex share =
+                k * (reference::potential(earth, std::hypot(de.p1 - 1.0 - at.x, at.y)) -
+                     reference::potential(earth, std::hypot(de.p2 - 1.0 - at.x, at.y)));
+            return std::pair{k * reference::potential_difference(earth, where), share};
+        };
+        if (road.ip == Ip::spectral) {
+            for (int f = 0; f < 2; ++f) {
+                const auto [x, share] =
+                    datum(reference::cole_cole(g.rho1, g.m1, tau, cexp, frequencies[f]),
+                          reference::cole_cole(g.rho2, g.m2, tau, cexp, frequencies[f]));
+                const Complex v(m.sip_inphase[d + f * block], m.sip_quadrature[d + f * block]);
+                take(e.value, v, x, share, false);
+                take(e.ip, v, x, share, true);
+            }
+            continue;
+        }
+        const auto [x, share] = road.ip == Ip::nonlinear ? datum(g.rho1 * Complex(1.0, g.m1),
+                                                                 g.rho2 * Complex(1.0, g.m2))
+                                                         : datum(g.rho1, g.rho2);
+        const double rho = m.app_resistivity[d];
+        take(e.value, rho, x, share, false);
+        if (road.ip == Ip::nonlinear)
+            take(e.ip, Complex(rho, 1e-3 * m.app_ip[d] * rho), x, share, true);
+    }
+    return e;
+}
+
+// The largest relative differences of the remote electrode's potentials (real, and imaginary on
+// the IP roads) at two electrodes that stand alike from it: of those within a spacing of its x,
+// and of all.
+struct Unlike {
+    double near = 0.0, all = 0.0;
+};
+Unlike worst_unlike(const ModelSettings& m, const ProgLim& limits, const Potentials& p,
+                    const Road& road, const Place& at) {
+    const std::size_t rb = 2 * (2 * std::size_t(limits.max_electrodes) + 1);
+    auto values = [&](int e) {
+        if (road.ip == Ip::spectral)
+            return std::pair{p.spectral_remote[std::size_t(e)],
+                             p.spectral_remote[rb / 2 + std::size_t(e)]};
+        return std::pair{p.fe_vector_a[e], road.ip == Ip::nonlinear ? p.fe_vector_b[e] : 0.0};
+    };
+    Unlike worst;
+    for (int e = 0; e < m.nelec; ++e) {
+        const double opposite = 2.0 * at.x - e;
+        if (opposite <= e || opposite >= m.nelec || opposite != std::floor(opposite)) continue;
+        const auto [a_re, a_im] = values(e);
+        const auto [b_re, b_im] = values(int(opposite));
+        double apart = std::fabs(a_re - b_re) / std::fabs(a_re);
+        if (road.ip != Ip::none) apart = std::max(apart, std::fabs(a_im - b_im) / std::fabs(a_im));
+        worst.all = std::max(worst.all, apart);
+        if (at.x - e < 1.0) worst.near = std::max(worst.near, apart);
+    }
+    return worst;
+}
+
+class RemotePlaces : public ::testing::TestWithParam<int> {};
+
+} // namespace
+
+// By the line's end the mesh beyond it is not the mesh before it: the electrodes that stand alike
+// from C2 took its potentials up to 1.6e-3 of themselves apart, and the data of the dipoles
+// about it, to which it adds nothing, read up to 4.0 % off at 6 to 16 nodes a spacing (the
+// original finite differences; five-point 3.8 %, elements 3.8 %, nine-point 1.5 %,
+// quadrilaterals 3.5 %; the non-linear IP's and the spectral quadrature 3.9 %), C2 1.5 to 3
+// spacings beside the line by its last electrodes the worst; on the axis past the end the
+// chargeability's part read up to 1.46 % (2.0 % at 4 nodes), where the columns between the end
+// and C2 grew from both. Now the electrodes within a spacing that stand alike take alike
+// potentials within 5e-7 (the roundings of their sides' places), the others within 1.5e-5 (the
+// mesh's far from the ends, beyond the pairs that take the mean of both), and every datum
+// reads within the bounds above.
+
+TEST_P(RemotePlaces, EveryRoadAndNodeCount) {
+    const Place& at = places[GetParam()];
+    CommandFixture f(120, 4000); // node columns for 16 nodes a spacing
+    ModelSettings& m = f.r.m;
+    for (int n = 0; n < int(std::size(node_counts)); ++n)
+        for (int r = 0; r < road_count; ++r) {
+            const Road& road = roads[r];
+            const int nodes = node_counts[n];
+            SCOPED_TRACE(at.name + ", " + road.name + ", " + std::to_string(nodes) +
+                         " nodes a spacing");
+            const Layers& g = road.ip == Ip::none ? resistive_cover : chargeable_cover;
+            f.read(f.home.write("places.mod", model_file(g, road.ip, nodes, at.x, at.y)));
+            ASSERT_EQ(m.nodes_per_spacing, nodes) << f.h.output();
+            choose_road(m, road.fem, road.fd_type, road.sparse, road.quadrilateral,
+                        road.ip == Ip::nonlinear ? 1 : 0);
+            f.calculate();
+            ASSERT_EQ(m.data_ready, 1) << f.h.output();
+            const Errors e = data_errors(m, f.r.limits, road, at);
+            EXPECT_LE(e.value, road.value[n]);
+            if (road.ip != Ip::none) {
+                EXPECT_LE(e.ip, at.y > 0.0 ? road.ip_beside[n] : road.ip_axis[n]);
+            }
+            const Unlike unlike = worst_unlike(m, f.r.limits, f.r.p, road, at);
+            EXPECT_LE(unlike.near, 1e-6);
+            EXPECT_LE(unlike.all, 2e-5);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(RemoteElectrodes, RemotePlaces, ::testing::Range(0, int(places.size())),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return test_support::case_name(places[info.param].name);
+                         });
+
+namespace {
+
+// The line over a vertical contact a quarter of a spacing past its last electrode (rho1 before
+// it, rho2 from it on), C2 at (x, y), P2 200 spacings before the line, at `nodes` nodes a spacing.
+constexpr double contact_at = last + 0.25;
+std::string contact_file(double rho1, double rho2, int nodes, double x, double y) {
+    std::ostringstream f;
+    f << "Remote electrode by a contact\n"
+      << nelec << "\n8\n0\n1.0\nFar electrodes\nC2 electrode location\n"
+      << x << " " << y << "\nP2 electrode location\n-200 0\n2\n"
+      << int(contact_at * nodes) - 1 << " 2\n2\n"
+      << nodes << "\n"
+      << rho1 << " " << rho2 << "\n12\n0.25 0.5 0.75 1 1.5 2 3 4 6 8 11 15\n";
+    for (int row = 0; row < 12; ++row)
+        f << "01\n";
+    f << "6\n";
+    return f.str();
+}
+
+} // namespace
+
+// Over ground that is not alike on both sides of a remote electrode the electrodes that stand
+// alike from it each take what the ground gives them: C2 a spacing beside the line a spacing and
+// a half before its last electrode, a contact of 100 on 20 ohm-m a quarter of a spacing past it.
+// The electrodes 1.5 spacings either side of C2 stand as far from it, but their potentials
+// differ by 40 % (the contact's image); each reads within 0.66 % of it, as the electrodes
+// farther off do (those within a spacing of C2 take its sides' potentials, ground alike there
+// or not).
+TEST(RemoteElectrodes, ContactBesideItKeepsAlikeElectrodesApart) {
+    CommandFixture f(120, 4000);
+    ModelSettings& m = f.r.m;
+    const double rho1 = 100.0, rho2 = 20.0, k = (rho2 - rho1) / (rho2 + rho1);
+    const double x = last - 1.5, y = 1.0;
+    for (int nodes : {4, 8})
+        for (int fem : {0, 1}) {
+            SCOPED_TRACE(std::to_string(nodes) + " nodes a spacing, " +
+                         (fem ? "band elements" : "five-point"));
+            f.read(f.home.write("contact.mod", contact_file(rho1, rho2, nodes, x, y)));
+            ASSERT_EQ(m.nodes_per_spacing, nodes) << f.h.output();
+            choose_road(m, fem, 1, 0, 0, 0);
+            f.calculate();
+            ASSERT_EQ(m.data_ready, 1) << f.h.output();
+            for (int e : {7, 8, 9, 12}) {
+                // Unit current, distances in unit spacings; the contact's image of C2.
+                const double r = std::hypot(e - x, y),
+                             image = std::hypot(e - (2.0 * contact_at - x), y);
+                const double v = rho1 / (2.0 * M_PI) * (1.0 / r + k / image);
+                EXPECT_NEAR(f.r.p.fe_vector_a[e] / v, 1.0, 0.0075) << "electrode " << e + 1;
+            }
+        }
+}
