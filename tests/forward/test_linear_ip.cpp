@@ -260,14 +260,11 @@ TEST_P(OffsetLinearIp, OffsetLineDataReadTheLayeredEarthsChargeability) {
 // Pole-dipole and pole-pole data of a model with remote electrodes on the line's axis: C2 7 m
 // past the last electrode, P2 1000 m before the first. Their potentials at the line's electrodes
 // are transformed as points in the section plane, by the spline of ln V in the resistivity pass,
-// on that spline times the spline of the two passes' ratio in the IP pass. Against Seigel's
-// chargeability of the four electrodes where they stand: within 2.4 % (pole-pole 2.8 %; the
-// quadrilateral elements at 4 nodes a spacing 3.2 and 3.7 %), where each pass's own transform
-// read 2.29 and 3.00 % off on the five-point road, 2.13 and 2.65 % on the band elements. What is
-// left is C2's potentials near the line's end, on the mesh's wider columns there: the same
-// within 0.1 % at 24 wavenumbers, it nears the layered earth with the mesh (1.60 and 1.88 % at 8
-// nodes a spacing), and the same line's pole-dipole data without the remote electrodes read
-// within 0.59 %.
+// on that spline times the spline of the two passes' ratio in the IP pass, on columns that grow
+// gently between the line's end and C2. Against Seigel's chargeability of the four electrodes
+// where they stand: within 1.07 % (pole-pole 1.25 %) at 4 and 8 nodes a spacing on every road,
+// where each pass's own transform on columns growing by 1.3 read 2.29 and 3.00 % off on the
+// five-point road, 2.13 and 2.65 % on the band elements, 3.2 and 3.7 % on the quadrilaterals.
 TEST(LinearIpRemote, ElectrodesOnTheLinesAxisKeepTheChargeability) {
     const Earth earth{"ChargeableCover", {{100.0, 2.0}, {20.0}}, {0.1, 0.01}};
     constexpr double c2 = nelec - 1 + 7.0, p2 = -1000.0;
@@ -284,9 +281,7 @@ TEST(LinearIpRemote, ElectrodesOnTheLinesAxisKeepTheChargeability) {
                              << road.name << ", " << nodes << " nodes, array " << array);
                 ASSERT_TRUE(change_array(f, array)) << f.h.output();
                 ASSERT_EQ(s.data_with_remote, 1);
-                const bool quadrilateral = road.quadrilateral != 0;
-                const double tolerance = array == pole_pole ? (quadrilateral ? 0.037 : 0.028)
-                                                            : (quadrilateral ? 0.032 : 0.024);
+                const double tolerance = array == pole_pole ? 0.013 : 0.011;
                 for (int d = 0; d < s.ndata; ++d) {
                     const forward::DatumElectrodes e =
                         forward::datum_electrodes(s, s.array_type, d);
