@@ -253,6 +253,13 @@ void add_surface_points(const RemoteOnMesh& r, int nelec, int first_sample, int 
                 p.h = r.h;
                 p.limit = pair_limit(r.ground, r.side_ground[side]);
                 p.share = sides == 1 ? 1.0 : side == 0 ? 1.0 - after : after;
+                // By the ratio rule as the remote electrode's other points, also where the
+                // electrode stands as far from it as the side does and the point falls in the
+                // section plane (a spacing beside it, the least distance the line allows): by
+                // the spline of ln V there, over 20 ohm-m 1.5 spacings thick on 300 ohm-m, the
+                // electrode read 0.45 % high where its neighbours read 0.13 % low, and the data
+                // of the dipoles by it up to 4.6 % off, their chargeability 12 %.
+                p.ratio = true;
                 points.push_back(p);
             }
             continue;
@@ -328,6 +335,7 @@ int transform_remote_points(const std::vector<RemotePoint>& points, const double
                             bool imaginary, SharedTransform* shared) {
     const int n = int(points.size());
     std::vector<double> d(points.size()), s(d), h(d), limit(d), y(d);
+    std::vector<unsigned char> by_ratio(points.size());
     std::vector<double> series(std::size_t(n) * std::size_t(std::max(nk, 0)) + 1);
     for (int j = 0; j < n; ++j) {
         const RemotePoint& p = points[std::size_t(j)];
@@ -335,11 +343,13 @@ int transform_remote_points(const std::vector<RemotePoint>& points, const double
         s[std::size_t(j)] = p.s;
         h[std::size_t(j)] = p.h;
         limit[std::size_t(j)] = imaginary ? p.limit.imag() : p.limit.real();
+        by_ratio[std::size_t(j)] = p.ratio ? 1 : 0;
         for (int i = 1; i <= nk; ++i)
             series[std::size_t(index2d(j + 1, i, n))] = values[index2d(p.sample + 1, i, ld)];
     }
-    if (n > 0 && strike_point_potentials(d.data(), s.data(), h.data(), series.data(), y.data(), n,
-                                         nk, k, n, ratio_in_plane, limit.data(), shared) != 0)
+    if (n > 0 &&
+        strike_point_potentials(d.data(), s.data(), h.data(), series.data(), y.data(), n, nk, k, n,
+                                ratio_in_plane, limit.data(), shared, by_ratio.data()) != 0)
         return 1;
     std::fill(out, out + count, 0.0);
     for (int j = 0; j < n; ++j)

@@ -101,6 +101,9 @@ struct RemotePoint {
     std::complex<double> limit{StrikeWeights::no_limit, StrikeWeights::no_limit};
     int alike = -1;
     bool borrowed = false;
+    /// by the ratio rule in the section plane too (a side point of a remote electrode off the
+    /// line, whose other points stand off the plane)
+    bool ratio = false;
 };
 
 /// The entry of a row of remote values of n electrodes (C2 at the n electrodes, P2 at them, P2

@@ -1122,7 +1122,8 @@ int inverse_fourier_pair_potentials(float s, const float* values, double* pot, d
 
 int strike_point_potentials(const double* d, const double* s, const double* h, const double* values,
                             double* out, int count, int n, const double* k, int ld,
-                            bool ratio_in_plane, const double* limit, fd::SharedTransform* shared) {
+                            bool ratio_in_plane, const double* limit, fd::SharedTransform* shared,
+                            const unsigned char* by_ratio) {
     if (n < 1 || count < 1) return 0;
     const int workers = std::max(1, std::min(sys::pool_threads(), count));
     std::vector<RatioRule> rules(static_cast<std::size_t>(workers), RatioRule(n));
@@ -1145,7 +1146,8 @@ int strike_point_potentials(const double* d, const double* s, const double* h, c
                               takes_shared(entries->plane[entry], samples, entries->counted[entry]);
         const int significant =
             applying ? entries->counted[entry] : count_significant_dbl(n, samples);
-        const bool by_spline = std::fabs(s[j]) <= in_plane && !ratio_in_plane;
+        const bool by_spline =
+            std::fabs(s[j]) <= in_plane && !ratio_in_plane && !(by_ratio && by_ratio[j]);
         if (recording) {
             std::copy(samples, samples + n, entries->samples.begin() + entry * std::size_t(n));
             entries->counted[entry] = significant;

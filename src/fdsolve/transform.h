@@ -234,12 +234,15 @@ int inverse_fourier_transform_dbl(const double* r, const double* values, double*
 /// distance), as a fourth-order formulation's section-plane pairs do. `shared` as for
 /// fourier_transform_grid: the IP pass takes the resistivity pass's count of samples, and in the
 /// section plane its spline times that of the ratio of the two passes' samples; off it each
-/// pass's own ratio rule.
+/// pass's own ratio rule. The points j with by_ratio[j] set (by_ratio may be null) take the
+/// ratio rule in the section plane too: the side points of a remote electrode off the line,
+/// whose other points stand off the plane.
 /// Returns 0, or 1 (out untouched) when the work vectors cannot be had.
 int strike_point_potentials(const double* d, const double* s, const double* h, const double* values,
                             double* out, int count, int n, const double* k, int ld,
                             bool ratio_in_plane = false, const double* limit = nullptr,
-                            fd::SharedTransform* shared = nullptr);
+                            fd::SharedTransform* shared = nullptr,
+                            const unsigned char* by_ratio = nullptr);
 
 /// Twin with single-precision points and values and double wavenumbers.
 int inverse_fourier_transform_flt(const float* r, const float* values, float* y, int count, int n,

@@ -22,10 +22,11 @@ template <class T> bool read_values(std::FILE* file, T* values, std::size_t coun
 // The program's transform of one remote point from its samples v (nk wavenumbers k), by the
 // routine that transforms the remote electrodes' potentials of the data.
 double point_potential(const double* k, int nk, const double* v, double d, double s, double h,
-                       double limit) {
+                       double limit, bool ratio) {
     fd::RemotePoint p;
     p.d = d, p.s = s, p.h = h;
     p.limit = {limit, fd::StrikeWeights::no_limit};
+    p.ratio = ratio;
     const std::vector<fd::RemotePoint> points(1, p);
     double out = 0.0;
     if (fd::transform_remote_points(points, v, 1, nk, k, false, &out, 1) != 0) return std::nan("");
@@ -68,6 +69,9 @@ bool RemoteSources::read_head(const float* k, int nk, int electrodes, long long 
         p.d = values[0], p.s = values[1], p.h = values[2], p.limit = values[3];
         p.share = values[4];
         if (p.sample < 0 || p.sample >= stride_ || p.value < 0 || p.value > 2 * n_) return false;
+        // A point at a side of a remote electrode takes the ratio rule in the section plane too,
+        // as the data's transform takes it (fd::add_surface_points).
+        p.ratio = fd::remote_entry(n_, p.sample).side >= 0;
         std::int32_t count = 0;
         if (!read_values(file_.get(), &count, 1) || count < 0 || count > 16) return false;
         p.cells.resize(std::size_t(count));
@@ -125,9 +129,11 @@ int RemoteSources::open(const char* path, const float* k, int nk, int electrodes
             const double keep = v[std::size_t(i)], step = 1e-6 * std::fabs(keep);
             if (!(step > 0.0)) continue;
             v[std::size_t(i)] = keep + step;
-            const double up = point_potential(k_.data(), nk_, v.data(), p.d, p.s, p.h, p.limit);
+            const double up =
+                point_potential(k_.data(), nk_, v.data(), p.d, p.s, p.h, p.limit, p.ratio);
             v[std::size_t(i)] = keep - step;
-            const double down = point_potential(k_.data(), nk_, v.data(), p.d, p.s, p.h, p.limit);
+            const double down =
+                point_potential(k_.data(), nk_, v.data(), p.d, p.s, p.h, p.limit, p.ratio);
             v[std::size_t(i)] = keep;
             const double w = pi * p.share * (up - down) / (2.0 * step);
             weights_[std::size_t(j) * std::size_t(nk_) + std::size_t(i)] =
@@ -138,9 +144,9 @@ int RemoteSources::open(const char* path, const float* k, int nk, int electrodes
         double by_limit = 0.0;
         if (!p.cells.empty() && step > 0.0) {
             const double up =
-                point_potential(k_.data(), nk_, v.data(), p.d, p.s, p.h, p.limit + step);
+                point_potential(k_.data(), nk_, v.data(), p.d, p.s, p.h, p.limit + step, p.ratio);
             const double down =
-                point_potential(k_.data(), nk_, v.data(), p.d, p.s, p.h, p.limit - step);
+                point_potential(k_.data(), nk_, v.data(), p.d, p.s, p.h, p.limit - step, p.ratio);
             by_limit = pi * p.share * (up - down) / (2.0 * step);
             if (!std::isfinite(by_limit)) by_limit = 0.0;
         }

@@ -69,6 +69,7 @@ class RemoteSources {
     struct Point {
         std::int32_t sample = 0, value = 0;
         double d = 0.0, s = 0.0, h = 0.0, limit = 0.0, share = 0.0;
+        bool ratio = false; ///< by the ratio rule in the section plane too (a side point)
         std::vector<LimitCell> cells;
     };
     int read_error();

@@ -43,6 +43,8 @@ struct RemoteCase {
     /// How far the data with the work files may stand from those without them, relative: 0
     /// where the run takes no more wavenumbers than the files hold (to the last digit).
     double apart = 0.0;
+    /// Of the Jacobian against the derivative of the data, in parts of a block's largest value.
+    double tolerance = ::tolerance;
 };
 
 // The model file of a case: the layers under the whole line at 4 nodes a spacing.
@@ -103,6 +105,12 @@ const char* const rows = "0.25 0.5 0.75 1 1.5 2 3 4 6";
 const RemoteCase cases[] = {
     {"C2 before the line", 21, 1.0, 6, -2.5, 0, 30, 0, "100 100", rows, 4, nullptr},
     {"C2 beside the line", 21, 1.0, 6, 10.5, 1, 30, 0, "100 20", rows, 4, nullptr},
+    // The electrode at C2's x takes C2's potential at its sides, in the section plane, by the
+    // rule of its other points (the ratio rule): by another rule there it would read 8 % of a
+    // block's largest value off. Measured 1.34e-4, the data of a cover 15 times as conductive
+    // as the base curving more over the blocks' steps.
+    {"C2 a spacing beside an electrode", 21, 1.0, 6, 10, 1, 30, 0, "20 300", rows, 4, nullptr, 0.0,
+     2e-4},
     {"C2 far beside the line", 32, 2.0, 6, 31, 80, 300, 0, "200 20", "0.5 1 1.5 2 3 4 5 6 8 10 12",
      8, nullptr, 1.1e-3},
     {"C2 and P2 beside the ends", 21, 1.0, 2, -5, 3, 25, 4, "100 20", rows, 4, nullptr, 7e-4},
@@ -158,7 +166,7 @@ TEST_P(RemoteElectrodeSensitivity, IsTheDerivativeOfTheData) {
         for (int d = 0; d < m.ndata; ++d) {
             const double error = std::fabs(j[std::size_t(d) * m.sens_nblocks + b] - fd[d]);
             worst = std::max(worst, error / scale);
-            EXPECT_LT(error, tolerance * scale)
+            EXPECT_LT(error, c.tolerance * scale)
                 << "block " << b << " datum " << d << ": J "
                 << j[std::size_t(d) * m.sens_nblocks + b] << ", data " << fd[d];
         }

@@ -5,7 +5,8 @@
 // them, a gentle hill the chargeabilities of the layered earth beneath it, and the data of
 // borehole electrodes (cross-hole, surface to hole, in-hole) those of the complex layered earth
 // with buried electrodes, through the calculation, an array change, the spectral pages, the
-// data file and a configuration file of arrays.
+// data file and a configuration file of arrays; and the linear IP's data of borehole electrodes
+// Seigel's chargeability of that earth.
 #include "earth_reference.h"
 #include "fixture.h"
 
@@ -428,8 +429,21 @@ std::vector<WrittenDatum> written_data(const std::string& text) {
     return data;
 }
 
+// The data file of the configurations of borehole electrodes (the command of menu 1140) after
+// the calculation in `f`, read back.
+std::vector<WrittenDatum> borehole_data_file(CommandFixture& f,
+                                             const std::vector<Configuration>& list) {
+    const std::string configurations = f.home.write("configs.txt", configuration_file(list));
+    const std::string out = f.home.file("holes.dat");
+    f.h.answer("file " + out + "\ndialog NoiseDiaBox click 503 ok\nfile " + configurations +
+               "\nbox yes");
+    EXPECT_EQ(save_general_array_file(Progdisplay, f.r.m), 1140);
+    EXPECT_TRUE(f.h.answered()) << f.h.output();
+    return written_data(test_support::read_file(out));
+}
+
 // The data of borehole electrodes of the non-linear IP through a configuration file of arrays
-// (the command of menu 1140, its data file read back): the IP of each within 2 % (pole-pole 3 %)
+// (its data file read back): the IP of each within 2 % (pole-pole 3 %)
 // of the complex layered earth's, or of the layer's 10 mV/V where the datum's IP nears zero
 // between positive and negative parts (a surface dipole over a dipole in the layer). Measured
 // within 1.6 % of that (the surface dipole over the layer's dipole 3 to 4 m deep, 0.16 mV/V;
@@ -443,14 +457,8 @@ TEST(ComplexPairs, BoreholeDataOfTheNonLinearIpFollowTheLayeredEarth) {
                           Road::nonlinear))
         << f.h.output();
     const std::vector<Configuration> list = borehole_configurations();
-    const std::string configurations = f.home.write("configs.txt", configuration_file(list));
-    const std::string out = f.home.file("holes.dat");
-    f.h.answer("file " + out + "\ndialog NoiseDiaBox click 503 ok\nfile " + configurations +
-               "\nbox yes");
-    ASSERT_EQ(save_general_array_file(Progdisplay, f.r.m), 1140);
-    ASSERT_TRUE(f.h.answered()) << f.h.output();
-    const std::vector<WrittenDatum> data = written_data(test_support::read_file(out));
-    ASSERT_EQ(data.size(), list.size()) << test_support::read_file(out);
+    const std::vector<WrittenDatum> data = borehole_data_file(f, list);
+    ASSERT_EQ(data.size(), list.size());
     const auto [layer, base] = holes_ground.complex(Road::nonlinear, 0);
     for (std::size_t k = 0; k < list.size(); ++k) {
         SCOPED_TRACE(describe(list[k]));
@@ -463,6 +471,40 @@ TEST(ComplexPairs, BoreholeDataOfTheNonLinearIpFollowTheLayeredEarth) {
         // The apparent resistivity: over the potential difference of a half-space of 1 ohm-m.
         const double rho = v.real() / buried_difference(c, 1.0, 1.0, holes_ground.h).real();
         EXPECT_NEAR(data[k].rho, rho, 0.012 * rho);
+    }
+}
+
+// The same configurations by the linear IP, on the band and the sparse elements at 8 nodes a
+// spacing: Seigel's chargeability of the layered earth with buried electrodes, 1000 (1 -
+// V(rho) / V(rho / (1 - m))), within the same tolerance. Measured within 0.71 % (the surface
+// dipole at 8 and 9 m over the dipole 2 to 3 m deep in the hole at 5 m; the cross-hole dipoles
+// 1 m deep 0.82 % with 30 wavenumbers). At 4 nodes those dipoles read 2.4 % off with 30
+// wavenumbers (0.34 % with the 12 of the test), the mesh's error on a difference of 3e-4 of
+// their pairs' potentials.
+TEST(ComplexPairs, BoreholeDataOfTheLinearIpFollowSeigelsChargeability) {
+    const Ground& g = holes_ground;
+    for (int sparse : {0, 1}) {
+        SCOPED_TRACE(sparse ? "sparse elements" : "band elements");
+        CommandFixture f(101, 4000);
+        ModelSettings& m = f.r.m;
+        f.read(f.home.write("model.mod", model_text(21, 8, g, Road::nonlinear, "", two_holes())));
+        ASSERT_EQ(m.model_read, 1) << f.h.output();
+        choose_road(m, 1, 1, sparse, 0, 0);
+        f.calculate();
+        ASSERT_EQ(m.data_ready, 1) << f.h.output();
+        const std::vector<Configuration> list = borehole_configurations();
+        const std::vector<WrittenDatum> data = borehole_data_file(f, list);
+        ASSERT_EQ(data.size(), list.size());
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            const Configuration& c = list[k];
+            const double plain = buried_difference(c, g.rho1, g.rho2, g.h).real();
+            const double raised =
+                buried_difference(c, g.rho1 / (1 - g.m1), g.rho2 / (1 - g.m2), g.h).real();
+            const double ip = 1000.0 * (1.0 - plain / raised);
+            EXPECT_NEAR(data[k].ip, ip,
+                        (c.at.size() == 2 ? 0.03 : 0.02) * std::max(std::fabs(ip), 10.0))
+                << describe(c);
+        }
     }
 }
 

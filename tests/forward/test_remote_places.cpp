@@ -169,9 +169,8 @@ struct Errors {
     double value = 0.0, ip = 0.0;
 };
 
-Errors data_errors(const ModelSettings& m, const ProgLim& limits, const Road& road,
-                   const Place& at) {
-    const Layers& g = road.ip == Ip::none ? resistive_cover : chargeable_cover;
+Errors data_errors(const ModelSettings& m, const ProgLim& limits, const Road& road, const Place& at,
+                   const Layers& g) {
     Errors e;
     auto take = [](double& worst, Complex read, Complex exact, Complex share, bool imaginary) {
         const auto part = [&](Complex v) { return imaginary ? v.imag() : v.real(); };
@@ -223,15 +222,20 @@ Errors data_errors(const ModelSettings& m, const ProgLim& limits, const Road& ro
 struct Unlike {
     double near = 0.0, all = 0.0;
 };
+// C2's potential at electrode e (0-based) as the road's tables hold it: real and imaginary
+// parts (the first frequency's of the spectral run; no imaginary part without IP).
+std::pair<double, double> remote_potential(const ProgLim& limits, const Potentials& p,
+                                           const Road& road, int e) {
+    const std::size_t rb = 2 * (2 * std::size_t(limits.max_electrodes) + 1);
+    if (road.ip == Ip::spectral)
+        return std::pair{p.spectral_remote[std::size_t(e)],
+                         p.spectral_remote[rb / 2 + std::size_t(e)]};
+    return std::pair{p.fe_vector_a[e], road.ip == Ip::nonlinear ? p.fe_vector_b[e] : 0.0};
+}
+
 Unlike worst_unlike(const ModelSettings& m, const ProgLim& limits, const Potentials& p,
                     const Road& road, const Place& at) {
-    const std::size_t rb = 2 * (2 * std::size_t(limits.max_electrodes) + 1);
-    auto values = [&](int e) {
-        if (road.ip == Ip::spectral)
-            return std::pair{p.spectral_remote[std::size_t(e)],
-                             p.spectral_remote[rb / 2 + std::size_t(e)]};
-        return std::pair{p.fe_vector_a[e], road.ip == Ip::nonlinear ? p.fe_vector_b[e] : 0.0};
-    };
+    auto values = [&](int e) { return remote_potential(limits, p, road, e); };
     Unlike worst;
     for (int e = 0; e < m.nelec; ++e) {
         const double opposite = 2.0 * at.x - e;
@@ -244,6 +248,19 @@ Unlike worst_unlike(const ModelSettings& m, const ProgLim& limits, const Potenti
         if (at.x - e < 1.0) worst.near = std::max(worst.near, apart);
     }
     return worst;
+}
+
+// Reads the line over `g` with C2 at `at`, `nodes` nodes a spacing, and calculates it on `road`;
+// whether it gave data.
+bool calculate_place(CommandFixture& f, const Layers& g, const Road& road, int nodes,
+                     const Place& at) {
+    ModelSettings& m = f.r.m;
+    f.read(f.home.write("places.mod", model_file(g, road.ip, nodes, at.x, at.y)));
+    if (m.nodes_per_spacing != nodes) return false;
+    choose_road(m, road.fem, road.fd_type, road.sparse, road.quadrilateral,
+                road.ip == Ip::nonlinear ? 1 : 0);
+    f.calculate();
+    return m.data_ready == 1;
 }
 
 class RemotePlaces : public ::testing::TestWithParam<int> {};
@@ -273,13 +290,8 @@ TEST_P(RemotePlaces, EveryRoadAndNodeCount) {
             SCOPED_TRACE(at.name + ", " + road.name + ", " + std::to_string(nodes) +
                          " nodes a spacing");
             const Layers& g = road.ip == Ip::none ? resistive_cover : chargeable_cover;
-            f.read(f.home.write("places.mod", model_file(g, road.ip, nodes, at.x, at.y)));
-            ASSERT_EQ(m.nodes_per_spacing, nodes) << f.h.output();
-            choose_road(m, road.fem, road.fd_type, road.sparse, road.quadrilateral,
-                        road.ip == Ip::nonlinear ? 1 : 0);
-            f.calculate();
-            ASSERT_EQ(m.data_ready, 1) << f.h.output();
-            const Errors e = data_errors(m, f.r.limits, road, at);
+            ASSERT_TRUE(calculate_place(f, g, road, nodes, at)) << f.h.output();
+            const Errors e = data_errors(m, f.r.limits, road, at, g);
             EXPECT_LE(e.value, road.value[n]);
             if (road.ip != Ip::none) {
                 EXPECT_LE(e.ip, at.y > 0.0 ? road.ip_beside[n] : road.ip_axis[n]);
@@ -345,4 +357,62 @@ TEST(RemoteElectrodes, ContactBesideItKeepsAlikeElectrodesApart) {
                 EXPECT_NEAR(f.r.p.fe_vector_a[e] / v, 1.0, 0.0075) << "electrode " << e + 1;
             }
         }
+}
+
+// A remote electrode at the least distance the line allows from its electrodes (a spacing beside
+// one, or beside two between them) over a conductive cover on a resistive chargeable base: the
+// electrodes within a spacing of its x take their potentials at its sides, here in the section
+// plane, by the rule its other points take off the plane (the ratio rule). By the spline of ln V
+// of the section plane the electrode a spacing beside it read its potential 0.45 % high at 6
+// to 16 nodes a spacing where its neighbours read 0.13 % low (five-point), and the data of the
+// dipoles by it up to 4.6 % off (the original finite differences at 6 nodes; five-point and
+// elements 4.05 % at 16), their chargeability's part 11.8 % (non-linear IP) and the spectral
+// quadrature 12.4 %. Now every electrode's potential reads within 0.36 % of the layered earth's
+// and within 0.056 % of its neighbour's error (the quadrilaterals' at 6 nodes 0.15 %, their
+// cells' own a spacing from the source), the data within 2.24 % (the original finite
+// differences at 6 nodes; 1.71 % on the other roads), their chargeability's part within 3.15 %
+// (non-linear IP at 16 nodes: the line's own 1.6 % of the pole-dipole datum by C2, where C2
+// takes away half of it; the spectral quadrature 0.34 %).
+TEST(RemoteElectrodes, AtTheLeastDistanceTheElectrodesBesideItTakeOneRule) {
+    const Layers cover{20.0, 300.0, 1.5, 0.01, 0.1};
+    const Place beside[] = {{"a spacing beside an electrode", 6.0, 1.0},
+                            {"a spacing from two electrodes", 6.5, std::sqrt(0.75)}};
+    CommandFixture f(120, 4000);
+    ModelSettings& m = f.r.m;
+    for (const Place& at : beside)
+        for (int nodes : {6, 16})
+            for (const Road& road : roads) {
+                SCOPED_TRACE(at.name + ", " + road.name + ", " + std::to_string(nodes) +
+                             " nodes a spacing");
+                ASSERT_TRUE(calculate_place(f, cover, road, nodes, at)) << f.h.output();
+                // The layers' complex resistivities on the road (the first frequency's).
+                const auto layer = [&](double rho, double chargeability) {
+                    if (road.ip == Ip::spectral)
+                        return reference::cole_cole(rho, chargeability, tau, cexp, frequencies[0]);
+                    return road.ip == Ip::nonlinear ? rho * Complex(1.0, chargeability)
+                                                    : Complex(rho);
+                };
+                const Complex rho1 = layer(cover.rho1, cover.m1),
+                              rho2 = layer(cover.rho2, cover.m2);
+                const reference::Earth earth{rho1, rho2, cover.h};
+                std::vector<double> re, im;
+                for (int e = 0; e < m.nelec; ++e) {
+                    const Complex v = reference::potential(earth, std::hypot(e - at.x, at.y));
+                    const auto [got_re, got_im] = remote_potential(f.r.limits, f.r.p, road, e);
+                    re.push_back(got_re / v.real() - 1.0);
+                    im.push_back(road.ip == Ip::none ? 0.0 : got_im / v.imag() - 1.0);
+                    EXPECT_LE(std::fabs(re.back()), 0.004) << "electrode " << e + 1;
+                    EXPECT_LE(std::fabs(im.back()), 0.004) << "electrode " << e + 1;
+                }
+                const double step = road.quadrilateral && nodes == 6 ? 1.6e-3 : 6e-4;
+                for (int e = 1; e < m.nelec; ++e) {
+                    EXPECT_LE(std::fabs(re[std::size_t(e)] - re[std::size_t(e - 1)]), step)
+                        << "electrodes " << e << " and " << e + 1;
+                    EXPECT_LE(std::fabs(im[std::size_t(e)] - im[std::size_t(e - 1)]), step)
+                        << "electrodes " << e << " and " << e + 1;
+                }
+                const Errors e = data_errors(m, f.r.limits, road, at, cover);
+                EXPECT_LE(e.value, 2.3);
+                EXPECT_LE(e.ip, 3.2);
+            }
 }
