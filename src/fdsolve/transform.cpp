@@ -1039,10 +1039,14 @@ int inverse_fourier_pair_potentials_dbl(float s, const double* values, double* p
                            node_spacing, true, nullptr, resistivity, nullptr, shared);
 }
 
-int inverse_fourier_pair_potentials(float s, const float* values, double* pot, double* offset_pot,
-                                    int N, int n, const float* k, int m, int ld, int lead,
-                                    fd::SharedTransform* shared, double node_spacing,
-                                    int array_type) {
+namespace {
+
+// inverse_fourier_pair_potentials over samples of type T: the pass's own rules take them in
+// single precision, the rules a linear IP model's passes share as they are.
+template <class T>
+int pair_potentials(float s, const T* values, double* pot, double* offset_pot, int N, int n,
+                    const float* k, int m, int ld, int lead, fd::SharedTransform* shared,
+                    double node_spacing, int array_type) {
     if (n < 1) return 0;
     sys::PageArray<float> v(n);
     if (!v.ok()) return 1;
@@ -1058,26 +1062,32 @@ int inverse_fourier_pair_potentials(float s, const float* values, double* pot, d
     fd::SharedTransform::Entries* const entries =
         shared ? shared->pairs(kd.data(), n, (N * (N - 1)) / 2, 1) : nullptr;
     fd::StrikeWeights strike;
-    std::vector<double> u(entries || at_offset ? std::size_t(n) : 0);
+    // u: the samples whole, for the rules the passes share; own: as the pass's own rules take
+    // them (single precision), for the strike transform at the offset.
+    std::vector<double> u(entries || at_offset ? std::size_t(n) : 0),
+        own(at_offset ? std::size_t(n) : 0);
     const int workers = std::max(1, sys::pool_threads());
     if ((entries || at_offset) &&
         !strike.prepare(kd.data(), n, offset, node_spacing, N - 1, workers))
         return 1;
-    const auto offset_rule = [&](int counted, int d) {
-        return at_offset ? strike.strike(u.data(), counted, d)
-                         : strike.difference(u.data(), counted, d);
+    const auto offset_rule = [&](const double* x, int counted, int d) {
+        return at_offset ? strike.strike(x, counted, d) : strike.difference(x, counted, d);
     };
     int p = 0;
     for_each_pair(N, 1, [&](int L, int J) {
         ++p;
         for (int i = 1; i <= n; ++i)
-            v[i - 1] = values[index2d(p, i, ld)];
+            v[i - 1] = float(values[index2d(p, i, ld)]);
         const bool negated = v[0] < 0.0f;
         if (negated)
             for (int i = 0; i < n; ++i)
                 v[i] = -v[i];
         const std::size_t entry = std::size_t(p - 1);
-        std::copy(v.get(), v.get() + u.size(), u.begin());
+        for (std::size_t i = 0; i < u.size(); ++i) {
+            const double sample = double(values[index2d(p, int(i) + 1, ld)]);
+            u[i] = negated ? -sample : sample;
+        }
+        std::copy(v.get(), v.get() + own.size(), own.begin());
         if (entries && !shared->recording()) {
             const int counted = entries->counted[entry];
             const double factor = entries->plane[entry];
@@ -1087,7 +1097,7 @@ int inverse_fourier_pair_potentials(float s, const float* values, double* pot, d
                     factor * inv_pi * shared_section_plane(kd.data(), dc, u.data(), counted, m);
                 store_pair(pot, lead, L, J, negated ? -value : value);
                 store_pair(offset_pot, lead, L, J,
-                           entries->offset[entry] * offset_rule(counted, J - L));
+                           entries->offset[entry] * offset_rule(u.data(), counted, J - L));
                 return;
             }
         }
@@ -1099,7 +1109,7 @@ int inverse_fourier_pair_potentials(float s, const float* values, double* pot, d
 
         double difference = 0.0;
         if (at_offset) {
-            difference = offset_rule(nsig, J - L);
+            difference = offset_rule(own.data(), nsig, J - L);
         } else {
             const float d = static_cast<float>(J - L);
             const int nb = log_linear_count(k, nsig, std::sqrt(d * d + offset * offset));
@@ -1114,10 +1124,28 @@ int inverse_fourier_pair_potentials(float s, const float* values, double* pot, d
             // The pass's own rule in single precision over the shared rule in double.
             entries->plane[entry] = shared_factor(
                 integral, inv_pi * shared_section_plane(kd.data(), u.data(), u.data(), nsig, m));
-            entries->offset[entry] = shared_factor(difference, offset_rule(nsig, J - L));
+            entries->offset[entry] = shared_factor(difference, offset_rule(u.data(), nsig, J - L));
         }
     });
     return 0;
+}
+
+} // namespace
+
+int inverse_fourier_pair_potentials(float s, const float* values, double* pot, double* offset_pot,
+                                    int N, int n, const float* k, int m, int ld, int lead,
+                                    fd::SharedTransform* shared, double node_spacing,
+                                    int array_type) {
+    return pair_potentials(s, values, pot, offset_pot, N, n, k, m, ld, lead, shared, node_spacing,
+                           array_type);
+}
+
+int inverse_fourier_pair_potentials(float s, const double* values, double* pot, double* offset_pot,
+                                    int N, int n, const float* k, int m, int ld, int lead,
+                                    fd::SharedTransform* shared, double node_spacing,
+                                    int array_type) {
+    return pair_potentials(s, values, pot, offset_pot, N, n, k, m, ld, lead, shared, node_spacing,
+                           array_type);
 }
 
 int strike_point_potentials(const double* d, const double* s, const double* h, const double* values,

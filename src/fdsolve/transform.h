@@ -274,6 +274,12 @@ int inverse_fourier_pair_potentials(float s, const float* values, double* pot, d
                                     int N, int n, const float* k, int m, int ld, int lead,
                                     fd::SharedTransform* shared = nullptr,
                                     double node_spacing = 0.0, int array_type = 0);
+/// The same over double samples: the pass's own rules take them rounded to single precision as
+/// above, the rules a linear IP model's passes share take them whole.
+int inverse_fourier_pair_potentials(float s, const double* values, double* pot, double* offset_pot,
+                                    int N, int n, const float* k, int m, int ld, int lead,
+                                    fd::SharedTransform* shared = nullptr,
+                                    double node_spacing = 0.0, int array_type = 0);
 
 namespace fd {
 

@@ -188,7 +188,7 @@ void solve_remote(const Q4Setup& setup, int bw, Q4Work& mine, double* row) {
 // blocks of sources shared with the workers that help. Returns 0, the row of a non-positive
 // pivot (reported by the caller), or sys::step_stopped.
 int solve_wavenumber(const fe::Inputs& in, const Q4Setup& setup, int iky, int w,
-                     std::vector<Q4Work>& work, float* pairs, double* remote, fe::ItemBoard& board,
+                     std::vector<Q4Work>& work, double* pairs, double* remote, fe::ItemBoard& board,
                      const std::function<bool()>& stopping) {
     const int nz = in.nz, bw = nz + 1;
     Q4Work& mine = work[std::size_t(w)];
@@ -199,7 +199,7 @@ int solve_wavenumber(const fe::Inputs& in, const Q4Setup& setup, int iky, int w,
              mine.element);
     if (int failed = band_cholesky_quiet(setup.nodes, band, bw)) return failed;
     const fe::BandSources sources{setup.n, setup.node.get(), setup.last.get(), setup.n - 1};
-    float* const pair_block = pairs + std::size_t(iky) * setup.npairs;
+    double* const pair_block = pairs + std::size_t(iky) * setup.npairs;
     if (setup.remote)
         solve_remote(setup, bw, mine, remote + std::size_t(iky) * fe::remote_stride(setup.n));
     if (fe::pair_products_pay(setup.nodes, bw, sources)) {
@@ -214,7 +214,7 @@ int solve_wavenumber(const fe::Inputs& in, const Q4Setup& setup, int iky, int w,
             for (int g = 0; g < b.count; ++g)
                 for (int j = b.first + g + 1; j <= setup.n; ++j)
                     pair_block[fe::pair_position(setup.n, b.first + g, j)] =
-                        float(b.at(setup.node[j - 1], g));
+                        b.at(setup.node[j - 1], g);
         },
         [&] { return !stopping(); });
     return all ? 0 : sys::step_stopped;
@@ -231,7 +231,7 @@ int solve_wavenumber(const fe::Inputs& in, const Q4Setup& setup, int iky, int w,
 // would carry that flat fall on to infinity: the pair read 8 times its potential. The end's own
 // guard compares the last interval with the one before only; this fall stays flat over several
 // (on the model's lines in-hole pairs still read 3.5 times their value with it).
-void clear_unresolved_samples(const Q4Setup& w, int nelec, int nz, int nky, float* pairs) {
+void clear_unresolved_samples(const Q4Setup& w, int nelec, int nz, int nky, double* pairs) {
     auto at = [&](int e, double& x, double& z) {
         const int v = w.node[e - 1] - 1;
         x = w.x[v / nz];
@@ -243,18 +243,20 @@ void clear_unresolved_samples(const Q4Setup& w, int nelec, int nz, int nky, floa
             at(i, xi, zi);
             at(j, xj, zj);
             const double r = std::hypot(xi - xj, zi - zj);
-            float* v = pairs + fe::pair_position(w.n, i, j);
-            auto sample = [&](int iky) -> float& { return v[std::size_t(iky) * w.npairs]; };
-            const double sign = sample(0) < 0.0f ? -1.0 : 1.0;
+            double* v = pairs + fe::pair_position(w.n, i, j);
+            auto sample = [&](int iky) -> double& { return v[std::size_t(iky) * w.npairs]; };
+            // Judged on the samples as the transform's own rules take them.
+            auto rounded = [&](int iky) { return double(float(sample(iky))); };
+            const double sign = rounded(0) < 0.0 ? -1.0 : 1.0;
             int cut = nky;
             for (int iky = 1; iky < nky && cut == nky; ++iky) {
                 const double k0 = w.k[iky - 1], k1 = w.k[iky];
-                const double v0 = sign * sample(iky - 1), v1 = sign * sample(iky);
+                const double v0 = sign * rounded(iky - 1), v1 = sign * rounded(iky);
                 if (k0 * r >= 1.0 && !(v1 > 0.0 && v1 <= v0 * std::exp(-0.5 * r * (k1 - k0))))
                     cut = iky;
             }
             for (int iky = cut; iky < nky; ++iky)
-                sample(iky) = 0.0f;
+                sample(iky) = 0.0;
         }
 }
 
@@ -271,7 +273,7 @@ model::SolverResult calresfemq4(const fe::Inputs& in) {
 
     Q4Setup setup;
     if (model::SolverResult r = set_up(in, setup); !r.ok()) return fail(r);
-    PageArray<float> pairs(std::size_t(setup.npairs) * nky);
+    PageArray<double> pairs(std::size_t(setup.npairs) * nky);
     PageArray<double> remote(setup.remote ? std::size_t(fe::remote_stride(setup.n)) * nky : 1);
     std::vector<Q4Work> work(1);
     long long worker_bytes = 0;

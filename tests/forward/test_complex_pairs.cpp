@@ -474,22 +474,32 @@ TEST(ComplexPairs, BoreholeDataOfTheNonLinearIpFollowTheLayeredEarth) {
     }
 }
 
-// The same configurations by the linear IP, on the band and the sparse elements at 8 nodes a
-// spacing: Seigel's chargeability of the layered earth with buried electrodes, 1000 (1 -
-// V(rho) / V(rho / (1 - m))), within the same tolerance. Measured within 0.71 % (the surface
-// dipole at 8 and 9 m over the dipole 2 to 3 m deep in the hole at 5 m; the cross-hole dipoles
-// 1 m deep 0.82 % with 30 wavenumbers). At 4 nodes those dipoles read 2.4 % off with 30
-// wavenumbers (0.34 % with the 12 of the test), the mesh's error on a difference of 3e-4 of
-// their pairs' potentials.
+// The same configurations by the linear IP: Seigel's chargeability of the layered earth with
+// buried electrodes, 1000 (1 - V(rho) / V(rho / (1 - m))), within the same tolerance; on the
+// band and sparse elements at 8 nodes a spacing (measured within 0.71 %: the surface dipole at
+// 8 and 9 m over the dipole 2 to 3 m deep in the hole at 5 m) and on the quadrilateral elements
+// at 16 (1.72 %, the cross-hole dipoles 1 m deep, a difference of 3e-4 of their pairs'
+// potentials). The quadrilaterals held their samples in single precision, which the IP pass's
+// ratio to the resistivity pass's samples took whole: those dipoles read 3.7 % off at 16 nodes,
+// 1.2 % at 8 and 3.3 % at 4, by rounding rather than by the mesh. At 4 nodes they read about
+// 2.4 % off on the band elements and 3.5 % on the quadrilaterals with 30 wavenumbers, the mesh's
+// error on so small a difference (0.34 and 3.8 % with the 12 of the test).
 TEST(ComplexPairs, BoreholeDataOfTheLinearIpFollowSeigelsChargeability) {
     const Ground& g = holes_ground;
-    for (int sparse : {0, 1}) {
-        SCOPED_TRACE(sparse ? "sparse elements" : "band elements");
+    struct Elements {
+        const char* name;
+        int sparse, quadrilateral, nodes;
+    };
+    for (const Elements& road :
+         {Elements{"band elements", 0, 0, 8}, Elements{"sparse elements", 1, 0, 8},
+          Elements{"quadrilateral elements", 0, 1, 16}}) {
+        SCOPED_TRACE(road.name);
         CommandFixture f(101, 4000);
         ModelSettings& m = f.r.m;
-        f.read(f.home.write("model.mod", model_text(21, 8, g, Road::nonlinear, "", two_holes())));
+        f.read(f.home.write("model.mod",
+                            model_text(21, road.nodes, g, Road::nonlinear, "", two_holes())));
         ASSERT_EQ(m.model_read, 1) << f.h.output();
-        choose_road(m, 1, 1, sparse, 0, 0);
+        choose_road(m, 1, 1, road.sparse, road.quadrilateral, 0);
         f.calculate();
         ASSERT_EQ(m.data_ready, 1) << f.h.output();
         const std::vector<Configuration> list = borehole_configurations();
