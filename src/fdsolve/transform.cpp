@@ -1039,14 +1039,11 @@ int inverse_fourier_pair_potentials_dbl(float s, const double* values, double* p
                            node_spacing, true, nullptr, resistivity, nullptr, shared);
 }
 
-namespace {
-
-// inverse_fourier_pair_potentials over samples of type T: the pass's own rules take them in
-// single precision, the rules a linear IP model's passes share as they are.
 template <class T>
-int pair_potentials(float s, const T* values, double* pot, double* offset_pot, int N, int n,
-                    const float* k, int m, int ld, int lead, fd::SharedTransform* shared,
-                    double node_spacing, int array_type) {
+int inverse_fourier_pair_potentials(float s, const T* values, double* pot, double* offset_pot,
+                                    int N, int n, const float* k, int m, int ld, int lead,
+                                    fd::SharedTransform* shared, double node_spacing,
+                                    int array_type) {
     if (n < 1) return 0;
     sys::PageArray<float> v(n);
     if (!v.ok()) return 1;
@@ -1130,23 +1127,12 @@ int pair_potentials(float s, const T* values, double* pot, double* offset_pot, i
     return 0;
 }
 
-} // namespace
-
-int inverse_fourier_pair_potentials(float s, const float* values, double* pot, double* offset_pot,
-                                    int N, int n, const float* k, int m, int ld, int lead,
-                                    fd::SharedTransform* shared, double node_spacing,
-                                    int array_type) {
-    return pair_potentials(s, values, pot, offset_pot, N, n, k, m, ld, lead, shared, node_spacing,
-                           array_type);
-}
-
-int inverse_fourier_pair_potentials(float s, const double* values, double* pot, double* offset_pot,
-                                    int N, int n, const float* k, int m, int ld, int lead,
-                                    fd::SharedTransform* shared, double node_spacing,
-                                    int array_type) {
-    return pair_potentials(s, values, pot, offset_pot, N, n, k, m, ld, lead, shared, node_spacing,
-                           array_type);
-}
+template int inverse_fourier_pair_potentials<float>(float, const float*, double*, double*, int, int,
+                                                    const float*, int, int, int,
+                                                    fd::SharedTransform*, double, int);
+template int inverse_fourier_pair_potentials<double>(float, const double*, double*, double*, int,
+                                                     int, const float*, int, int, int,
+                                                     fd::SharedTransform*, double, int);
 
 int strike_point_potentials(const double* d, const double* s, const double* h, const double* values,
                             double* out, int count, int n, const double* k, int ld,

@@ -269,17 +269,20 @@ int inverse_fourier_pair_potentials_dbl(float s, const double* values, double* p
 /// a mesh of `node_spacing` resolves). `shared` as for fourier_transform_grid, the section-plane
 /// potentials of the IP pass in double precision and scaled by the resistivity pass's own value
 /// over the same rule of its samples, the offset values by the strike transforms in double
-/// precision, likewise held.
-int inverse_fourier_pair_potentials(float s, const float* values, double* pot, double* offset_pot,
+/// precision, likewise held. Samples in double precision (T double) are rounded to single
+/// precision for the pass's own rules as above; the rules a linear IP model's passes share take
+/// them whole.
+template <class T>
+int inverse_fourier_pair_potentials(float s, const T* values, double* pot, double* offset_pot,
                                     int N, int n, const float* k, int m, int ld, int lead,
                                     fd::SharedTransform* shared = nullptr,
                                     double node_spacing = 0.0, int array_type = 0);
-/// The same over double samples: the pass's own rules take them rounded to single precision as
-/// above, the rules a linear IP model's passes share take them whole.
-int inverse_fourier_pair_potentials(float s, const double* values, double* pot, double* offset_pot,
-                                    int N, int n, const float* k, int m, int ld, int lead,
-                                    fd::SharedTransform* shared = nullptr,
-                                    double node_spacing = 0.0, int array_type = 0);
+extern template int inverse_fourier_pair_potentials<float>(float, const float*, double*, double*,
+                                                           int, int, const float*, int, int, int,
+                                                           fd::SharedTransform*, double, int);
+extern template int inverse_fourier_pair_potentials<double>(float, const double*, double*, double*,
+                                                            int, int, const float*, int, int, int,
+                                                            fd::SharedTransform*, double, int);
 
 namespace fd {
 

@@ -366,9 +366,9 @@ TEST(RemoteElectrodes, ContactBesideItKeepsAlikeElectrodesApart) {
 // of the section plane the electrode a spacing beside it read its potential 0.45 % high at 6
 // to 16 nodes a spacing where its neighbours read 0.13 % low (five-point), and the data of the
 // dipoles by it up to 4.6 % off (the original finite differences at 6 nodes; five-point and
-// elements 4.05 % at 16), their chargeability's part 11.8 % (non-linear IP) and the spectral
-// quadrature 12.4 %. Now every electrode's potential reads within 0.36 % of the layered earth's
-// and within 0.056 % of its neighbour's error (the quadrilaterals' at 6 nodes 0.15 %, their
+// elements 4.05 % at 16), the imaginary part of the non-linear IP up to 11.8 % and the
+// spectral quadrature 12.4 %. Now every electrode's potential reads within 0.36 % of the layered
+// earth's and within 0.056 % of its neighbour's error (the quadrilaterals' at 6 nodes 0.15 %, their
 // cells' own a spacing from the source), the data within 2.24 % (the original finite
 // differences at 6 nodes; 1.71 % on the other roads), their chargeability's part within 3.15 %
 // (non-linear IP at 16 nodes: the line's own 1.6 % of the pole-dipole datum by C2, where C2
