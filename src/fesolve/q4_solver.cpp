@@ -1,5 +1,6 @@
 // The quadrilateral-element band solver: bilinear cells on the rectangular mesh of the spacing
-// tables, band Cholesky, single-precision wavenumbers and pair transform.
+// tables, band Cholesky, single-precision wavenumbers and pair transform (the pairs' samples
+// kept in double for the rules a linear IP model's two passes share).
 #include "fesolve/fesolve.h"
 
 #include "fdsolve/transform.h"
