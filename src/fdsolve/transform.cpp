@@ -125,6 +125,9 @@ constexpr double gauss_node[4] = {0.1834346424956498, 0.5255324099163290, 0.7966
                                   0.9602898564975363};
 constexpr double gauss_weight[4] = {0.3626837833783620, 0.3137066458778873, 0.2223810344533745,
                                     0.1012285362903763};
+// Four-point Gauss-Legendre on [-1, 1]: the positive nodes and their weights.
+constexpr double gauss4_node[2] = {0.3399810435848563, 0.8611363115940526};
+constexpr double gauss4_weight[2] = {0.6521451548625461, 0.3478548451374538};
 
 double smooth_rest_weighted(double x, double k0_x, double w) {
     double sum = 0.0;
@@ -242,6 +245,32 @@ void kernel_shapes(double k, bool cubic, double u_right, double width, double cu
     shapes[3] = (b * b * b - b) * curvature;
 }
 
+// The sub-steps of a kernel piece over [k_from, k_to] (k_to within the reach): uniform steps of
+// ln k from k_from > 0, or of k from k_from = 0 (the lowest piece, whose steps are graded
+// towards 0 by the caller), as many as the fall of K0(k d), the phase of cos(k s) and the width
+// in ln k ask; by the Filon-type rule where the phase alone would ask more than
+// filon_phase_steps periods.
+struct KernelSteps {
+    bool logarithmic, filon;
+    double from, h; // the first step's start and the width of a step (in ln k or k)
+    int steps;
+};
+KernelSteps kernel_steps(double k_from, double k_to, double d, double s) {
+    KernelSteps out{};
+    out.logarithmic = k_from > 0.0;
+    out.from = out.logarithmic ? std::log(k_from) : 0.0;
+    const double to = out.logarithmic ? std::log(k_to) : k_to;
+    // The widest step in k: k_to times the step of ln k, or the step itself.
+    const double span = to - out.from, per_step = out.logarithmic ? k_to * span : k_to - k_from;
+    const int smooth = std::max({1, int(std::ceil(out.logarithmic ? span / widest_log_step : 0.0)),
+                                 int(std::ceil(per_step * d / widest_decay))});
+    const double phase = std::ceil(per_step * s / widest_phase);
+    out.filon = out.logarithmic && phase > filon_phase_steps;
+    out.steps = out.filon ? filon_refinement * smooth : std::max(smooth, int(phase));
+    out.h = span / out.steps;
+    return out;
+}
+
 // The moments over [k_from, k_to] (clipped at kernel_reach / d) of K0(k d) and of
 // K0(k d)(1 - cos(k s)) against the four shape functions of a cubic in u = ln k on the interval
 // [u_left, u_right] of width h: a = (u_right - u) / h, b = 1 - a, (a^3 - a) h^2/6 and
@@ -253,19 +282,10 @@ void add_kernel_piece(double k_from, double k_to, double k_left, double k_right,
     if (!(k_to > k_from)) return;
     const bool cubic = k_right > k_left;
     const double u_right = std::log(k_right), width = cubic ? u_right - std::log(k_left) : 1.0;
-    // Uniform steps of ln k from k_from > 0, or of k from k_from = 0 (the lowest piece, whose
-    // steps are graded towards 0 by the caller).
-    const bool logarithmic = k_from > 0.0;
-    const double from = logarithmic ? std::log(k_from) : 0.0;
-    const double to = logarithmic ? std::log(k_to) : k_to;
-    // The widest step in k: k_to times the step of ln k, or the step itself.
-    const double span = to - from, per_step = logarithmic ? k_to * span : k_to - k_from;
-    const int smooth = std::max({1, int(std::ceil(logarithmic ? span / widest_log_step : 0.0)),
-                                 int(std::ceil(per_step * d / widest_decay))});
-    const double phase = std::ceil(per_step * s / widest_phase);
-    const bool filon = logarithmic && phase > filon_phase_steps;
-    const int steps = filon ? filon_refinement * smooth : std::max(smooth, int(phase));
-    const double h = span / steps, curvature = width * width / 6.0;
+    const KernelSteps piece_steps = kernel_steps(k_from, k_to, d, s);
+    const bool logarithmic = piece_steps.logarithmic, filon = piece_steps.filon;
+    const double from = piece_steps.from, h = piece_steps.h, curvature = width * width / 6.0;
+    const int steps = piece_steps.steps;
     const int count = cubic ? 4 : 1;
     static const GaussLagrange lagrange;
     for (int step = 0; step < steps; ++step) {
@@ -629,6 +649,7 @@ namespace fd {
 bool StrikeWeights::prepare(const double* k, int n, double s, double node_spacing, int count,
                             int workers) {
     n_ = 0;
+    logarithmic_ = false;
     const std::size_t size = std::size_t(count) * n;
     if (!usable_.allocate(std::size_t(count)) || !reach_.allocate(std::size_t(count)) ||
         !below_.allocate(std::size_t(count)) || !difference_.allocate(size) ||
@@ -668,7 +689,153 @@ bool StrikeWeights::prepare(const double* k, int n, double s, double node_spacin
     s_ = s;
     node_spacing_ = node_spacing;
     k_.assign(k, k + n);
+    if (s > 0.0 && !prepare_logarithmic(workers)) {
+        release();
+        return false;
+    }
     return true;
+}
+
+// The quadrature of the difference by the spline of ln g: at every distance, in every interval
+// between two samples as far as the kernel reaches, the four-point Gauss nodes of sub-steps of
+// at most 0.8 of ln k and 5 radians of cos(k s) (kernel_steps, the kernel's fall left out), each
+// weighted by K0(k d)(1 - cos(k s)), the interval's weights scaled to the kernel's integral over
+// it (add_kernel_piece), so that a ratio held over the interval integrates as exactly as by the
+// spline of g. From exact samples of 1000 ohm-m on 1 ohm-m this read the differences within
+// 0.002 % of eight-point nodes in the kernel pieces' own sub-steps, with 28 nodes a distance at
+// 601 electrodes where those took 115: the transform of the 179,700 pairs takes 0.07 to 0.15
+// CPU seconds more than by the spline of g (0.53), those 0.34. The kernel's integrals from each
+// sample to the reach (the ratio held there) are the intervals' above it and the piece beyond the
+// last sample. Samples at one wavenumber are one knot of the spline (the last of them); wavenumbers
+// that fall, or a strike distance so far beyond the pair's that the kernel pieces take the
+// Filon-type rule, leave the spline of g.
+bool StrikeWeights::prepare_logarithmic(int workers) {
+    const int n = n_, count = count_;
+    const double s = s_;
+    const double* k = k_.data();
+    widths_.assign(std::size_t(std::max(n - 1, 0)), 0.0);
+    knot_.assign(std::size_t(n), 0);
+    knot_widths_.clear();
+    for (int i = 0; i + 1 < n; ++i) {
+        const double width = std::log(k[i + 1]) - std::log(k[i]);
+        if (!(width >= 0.0)) return true;
+        widths_[std::size_t(i)] = width;
+        knot_[std::size_t(i) + 1] = knot_[std::size_t(i)] + (width > 0.0 ? 1 : 0);
+        if (width > 0.0) knot_widths_.push_back(width);
+    }
+    // The sub-steps of each interval of some width within the reach of distance d, passed to
+    // `piece`.
+    auto for_each_piece = [&](int d, auto piece) {
+        for (int i = 0; i + 1 < n && k[i] * d < kernel_reach; ++i)
+            if (widths_[std::size_t(i)] > 0.0) {
+                const double to = std::min(k[i + 1], kernel_reach / d);
+                piece(i, to, kernel_steps(k[i], to, 0.0, s));
+            }
+    };
+    if (!first_node_.allocate(std::size_t(count) + 1)) return false;
+    first_node_[0] = 0;
+    bool filon = false;
+    for (int d = 1; d <= count; ++d) {
+        std::size_t nodes = 0;
+        for_each_piece(d, [&](int, double, const KernelSteps& steps) {
+            filon = filon || steps.filon;
+            nodes += 4 * std::size_t(steps.steps);
+        });
+        first_node_[std::size_t(d)] = first_node_[std::size_t(d) - 1] + nodes;
+    }
+    if (filon) return true;
+    const std::size_t nodes = first_node_[std::size_t(count)], size = std::size_t(count) * n;
+    if (!node_interval_.allocate(nodes) || !node_shape_.allocate(nodes) ||
+        !node_difference_.allocate(nodes) || !kernel_.allocate(size) ||
+        !end_difference_.allocate(size) || !first_difference_.allocate(std::size_t(count)))
+        return false;
+    sys::run_in_parallel(count, std::max(1, workers), [&](int, int item) {
+        const int d = item + 1;
+        const std::size_t at = std::size_t(item) * n;
+        std::size_t q = first_node_[std::size_t(item)];
+        double* end_difference = end_difference_.get() + at;
+        std::fill(end_difference, end_difference + n, 0.0);
+        for_each_piece(d, [&](int i, double to, const KernelSteps& steps) {
+            const double u_right = std::log(k[i + 1]), width = widths_[std::size_t(i)];
+            const std::size_t first = q;
+            double nodes_sum = 0.0;
+            for (int step = 0; step < steps.steps; ++step) {
+                const double middle = steps.from + (step + 0.5) * steps.h;
+                for (int g = 0; g < 2; ++g)
+                    for (double sign : {-1.0, 1.0}) {
+                        const double t = middle + sign * 0.5 * steps.h * gauss4_node[g];
+                        const double at_k = std::exp(t);
+                        const double half_sine = std::sin(0.5 * at_k * s);
+                        const double weight = bessel_k0(at_k * d) * 0.5 * steps.h *
+                                              gauss4_weight[g] * at_k * 2.0 * half_sine * half_sine;
+                        node_interval_[q] = i;
+                        node_shape_[q] = (u_right - t) / width;
+                        node_difference_[q++] = weight;
+                        nodes_sum += weight;
+                    }
+            }
+            // The interval's whole weight as the kernel pieces integrate it.
+            double p[4] = {}, r[4] = {};
+            add_kernel_piece(k[i], to, k[i], k[i], d, s, p, r);
+            end_difference[i] = r[0];
+            if (nodes_sum > 0.0)
+                for (std::size_t j = first; j < q; ++j)
+                    node_difference_[j] *= r[0] / nodes_sum;
+        });
+        // Beyond the last sample (where a sample lies beyond the reach, its interval's nodes
+        // reach as far), then each sample's part summed from above.
+        double p[4] = {}, r[4] = {};
+        add_kernel_piece(k[n - 1], kernel_reach / d, k[n - 1], k[n - 1], d, s, p, r);
+        end_difference[n - 1] += r[0];
+        for (int i = n - 2; i >= 0; --i)
+            end_difference[i] += end_difference[i + 1];
+        for (int i = 0; i < n; ++i)
+            kernel_[at + std::size_t(i)] = bessel_k0(k[i] * d);
+        double plain = 0.0;
+        fd::below_first_kernel(k[0], d, s, plain, first_difference_[std::size_t(item)]);
+    });
+    logarithmic_ = true;
+    return true;
+}
+
+// The difference of the ratios g[0..m-1] at the first m wavenumbers (within the reach of
+// distance d): (1/pi) times the integral of the spline of ln g times K0(k d)(1 - cos(k s)), the
+// first ratio held below the first wavenumber, the last held beyond the last.
+double StrikeWeights::logarithmic(const double* g, int m, int d) const {
+    // The knots (y: ln g) and the natural spline's second derivatives in u = ln k, 0 at the
+    // ends, by the Thomas algorithm: pivot[j] and second[j] hold row j's pivot and right-hand
+    // side, then the solution.
+    double y[fd::max_wavenumbers], second[fd::max_wavenumbers], pivot[fd::max_wavenumbers];
+    const int knots = knot_[std::size_t(m - 1)] + 1;
+    for (int i = 0; i < m; ++i)
+        y[knot_[std::size_t(i)]] = std::log(g[i]);
+    std::fill(second, second + knots, 0.0);
+    const double* width = knot_widths_.data();
+    for (int j = 1; j + 1 < knots; ++j) {
+        const double h0 = width[j - 1], h1 = width[j];
+        pivot[j] = 2.0 * (h0 + h1);
+        second[j] = 6.0 * ((y[j + 1] - y[j]) / h1 - (y[j] - y[j - 1]) / h0);
+        if (j > 1) {
+            const double factor = h0 / pivot[j - 1];
+            pivot[j] -= factor * h0;
+            second[j] -= factor * second[j - 1];
+        }
+    }
+    for (int j = knots - 2; j >= 1; --j)
+        second[j] = (second[j] - width[j] * second[j + 1]) / pivot[j];
+    const double* end = end_difference_.get() + std::size_t(d - 1) * n_;
+    double total = g[0] * first_difference_[std::size_t(d - 1)] + g[m - 1] * end[m - 1];
+    for (std::size_t q = first_node_[std::size_t(d - 1)]; q < first_node_[std::size_t(d)]; ++q) {
+        const int i = node_interval_[q];
+        if (i + 1 >= m) break;
+        const int left = knot_[std::size_t(i)];
+        const double a = node_shape_[q], b = 1.0 - a, h = width[left];
+        const double spline =
+            a * y[left] + b * y[left + 1] +
+            ((a * a * a - a) * second[left] + (b * b * b - b) * second[left + 1]) * h * h / 6.0;
+        total += std::exp(spline) * node_difference_[q];
+    }
+    return inv_pi * total;
 }
 
 void StrikeWeights::release() {
@@ -684,6 +851,17 @@ void StrikeWeights::release() {
     continued_strike_.release();
     reach_.release();
     below_.release();
+    logarithmic_ = false;
+    widths_.clear();
+    knot_widths_.clear();
+    knot_.clear();
+    first_node_.release();
+    node_interval_.release();
+    node_shape_.release();
+    node_difference_.release();
+    kernel_.release();
+    end_difference_.release();
+    first_difference_.release();
 }
 
 bool StrikeWeights::fits(const double* k, int n, double s, double node_spacing, int count) const {
@@ -706,8 +884,29 @@ double StrikeWeights::integral(const double* weights, const double* held, const 
     const double below =
         cosine && falls ? below_first(k_.data(), v, last, s_, below_[std::size_t(d - 1)]) : 0.0;
     Continuation c;
-    if (last < usable || reach == usable || !continue_ratio(k_.data(), v, usable, d, limit, c))
-        return sum(weights, held, v, last, d) + below;
+    const bool continues =
+        last >= usable && reach > usable && continue_ratio(k_.data(), v, usable, d, limit, c);
+    if (logarithmic_ && !cosine) {
+        // The difference by the spline of ln g where the ratios of the samples used and of the
+        // continuation beyond them are all positive. Over 1000 ohm-m one spacing thick on
+        // 1 ohm-m g of a pair 7 spacings apart rises from 1.15 to 792 over the last five
+        // intervals of the 12 wavenumbers, and between them the spline of g swung: from exact
+        // samples the equatorial difference at one spacing's offset of pairs 6
+        // to 10 spacings apart read up to 10 % off at 8 and 16 nodes a spacing (the difference
+        // 1 to 2 % of the potentials), by the spline of ln g within 0.27 %; the solver's samples
+        // read the equatorial dipole-dipole a = 7 7.7 % off at 16 nodes a spacing by the spline
+        // of g, 0.70 % by that of ln g. A half-space's comes out exact either way.
+        const int m = continues ? reach : std::min(last, usable);
+        const double* kernel = kernel_.get() + std::size_t(d - 1) * n_;
+        double g[fd::max_wavenumbers];
+        bool positive = m >= 1 && m <= fd::max_wavenumbers;
+        for (int i = 0; positive && i < m; ++i) {
+            g[i] = (i < usable ? v[i] : c.value(k_[std::size_t(i)], d)) / kernel[i];
+            positive = g[i] > 0.0 && std::isfinite(g[i]);
+        }
+        if (positive) return logarithmic(g, m, d);
+    }
+    if (!continues) return sum(weights, held, v, last, d) + below;
     const std::size_t at = std::size_t(d - 1) * n_;
     double total = 0.0;
     for (int i = 0; i < reach; ++i)
@@ -1043,7 +1242,7 @@ template <class T>
 int inverse_fourier_pair_potentials(float s, const T* values, double* pot, double* offset_pot,
                                     int N, int n, const float* k, int m, int ld, int lead,
                                     fd::SharedTransform* shared, double node_spacing,
-                                    int array_type) {
+                                    int array_type, const double* resistivity) {
     if (n < 1) return 0;
     sys::PageArray<float> v(n);
     if (!v.ok()) return 1;
@@ -1051,24 +1250,32 @@ int inverse_fourier_pair_potentials(float s, const T* values, double* pot, doubl
     // The strike transforms in double precision: the potential at the strike offset of the
     // offset pole-dipole, whose tables read it where the other arrays read the section-plane
     // potential less it (the difference of the piecewise model read 2.2 times the resistivity
-    // over 100 ohm-m 4.5 m thick on 20 ohm-m, 1.5 spacings off the line), and the rules a linear
-    // IP model's passes share (fd::SharedTransform): the section-plane weights and those at the
-    // strike offset.
+    // over 100 ohm-m 4.5 m thick on 20 ohm-m, 1.5 spacings off the line), that difference where
+    // the mesh's node spacing is given, continued towards the ground at the electrodes (the
+    // piecewise model's chords read the equatorial dipole-dipole of the quadrilateral elements
+    // 1.31 % high on a half-space at 16 nodes a spacing, 5.2 % off over 1000 ohm-m 1 m thick on
+    // 1 ohm-m; now 0.46 and 0.76 %), and the rules a linear IP model's passes share
+    // (fd::SharedTransform): the section-plane weights and those at the strike offset.
     const bool at_offset = array_type == offset_pole_dipole;
+    const bool by_strike = at_offset || node_spacing > 0.0;
     const std::vector<double> kd(k, k + n);
     fd::SharedTransform::Entries* const entries =
         shared ? shared->pairs(kd.data(), n, (N * (N - 1)) / 2, 1) : nullptr;
     fd::StrikeWeights strike;
     // u: the samples whole, for the rules the passes share; own: as the pass's own rules take
-    // them (single precision), for the strike transform at the offset.
-    std::vector<double> u(entries || at_offset ? std::size_t(n) : 0),
-        own(at_offset ? std::size_t(n) : 0);
+    // them (single precision), for the strike transforms.
+    std::vector<double> u(entries || by_strike ? std::size_t(n) : 0),
+        own(by_strike ? std::size_t(n) : 0);
     const int workers = std::max(1, sys::pool_threads());
-    if ((entries || at_offset) &&
+    if ((entries || by_strike) &&
         !strike.prepare(kd.data(), n, offset, node_spacing, N - 1, workers))
         return 1;
-    const auto offset_rule = [&](const double* x, int counted, int d) {
-        return at_offset ? strike.strike(x, counted, d) : strike.difference(x, counted, d);
+    const auto offset_rule = [&](const double* x, int counted, int L, int J) {
+        if (at_offset) return strike.strike(x, counted, J - L);
+        return strike.difference(x, counted, J - L,
+                                 resistivity
+                                     ? fd::pair_limit(resistivity[L - 1], resistivity[J - 1])
+                                     : fd::StrikeWeights::no_limit);
     };
     int p = 0;
     for_each_pair(N, 1, [&](int L, int J) {
@@ -1094,7 +1301,7 @@ int inverse_fourier_pair_potentials(float s, const T* values, double* pot, doubl
                     factor * inv_pi * shared_section_plane(kd.data(), dc, u.data(), counted, m);
                 store_pair(pot, lead, L, J, negated ? -value : value);
                 store_pair(offset_pot, lead, L, J,
-                           entries->offset[entry] * offset_rule(u.data(), counted, J - L));
+                           entries->offset[entry] * offset_rule(u.data(), counted, L, J));
                 return;
             }
         }
@@ -1105,8 +1312,8 @@ int inverse_fourier_pair_potentials(float s, const T* values, double* pot, doubl
         store_pair(pot, lead, L, J, negated ? -integral : integral);
 
         double difference = 0.0;
-        if (at_offset) {
-            difference = offset_rule(own.data(), nsig, J - L);
+        if (by_strike) {
+            difference = offset_rule(own.data(), nsig, L, J);
         } else {
             const float d = static_cast<float>(J - L);
             const int nb = log_linear_count(k, nsig, std::sqrt(d * d + offset * offset));
@@ -1121,7 +1328,7 @@ int inverse_fourier_pair_potentials(float s, const T* values, double* pot, doubl
             // The pass's own rule in single precision over the shared rule in double.
             entries->plane[entry] = shared_factor(
                 integral, inv_pi * shared_section_plane(kd.data(), u.data(), u.data(), nsig, m));
-            entries->offset[entry] = shared_factor(difference, offset_rule(u.data(), nsig, J - L));
+            entries->offset[entry] = shared_factor(difference, offset_rule(u.data(), nsig, L, J));
         }
     });
     return 0;
@@ -1129,10 +1336,12 @@ int inverse_fourier_pair_potentials(float s, const T* values, double* pot, doubl
 
 template int inverse_fourier_pair_potentials<float>(float, const float*, double*, double*, int, int,
                                                     const float*, int, int, int,
-                                                    fd::SharedTransform*, double, int);
+                                                    fd::SharedTransform*, double, int,
+                                                    const double*);
 template int inverse_fourier_pair_potentials<double>(float, const double*, double*, double*, int,
                                                      int, const float*, int, int, int,
-                                                     fd::SharedTransform*, double, int);
+                                                     fd::SharedTransform*, double, int,
+                                                     const double*);
 
 int strike_point_potentials(const double* d, const double* s, const double* h, const double* values,
                             double* out, int count, int n, const double* k, int ld,

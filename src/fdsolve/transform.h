@@ -41,6 +41,12 @@ namespace fd {
 /// the first sample's ratio held: on layered ground the ratio there is still on its way to the
 /// deeper ground's resistivity. The difference, whose weight 1 - cos(k s) leaves next to
 /// nothing below k_1, holds the first ratio.
+///
+/// The difference of a pair whose ratios (continued or not) are all positive takes the natural
+/// cubic spline of ln g in place of that of g, integrated against K0(k d)(1 - cos(k s)) on the
+/// weights' own quadrature: over a resistive cover on a conductive base g rises by the contrast
+/// within a few wavenumbers, where the spline of g swings between its samples (see
+/// prepare_logarithmic).
 class StrikeWeights {
   public:
     static constexpr double no_limit = std::numeric_limits<double>::quiet_NaN();
@@ -70,6 +76,8 @@ class StrikeWeights {
     double integral(const double* weights, const double* held, const double* continued,
                     const double* v, int last, int d, double limit, bool cosine) const;
     double sum(const double* weights, const double* held, const double* v, int last, int d) const;
+    bool prepare_logarithmic(int workers);
+    double logarithmic(const double* g, int m, int d) const;
 
     int n_ = 0, count_ = 0;
     double s_ = 0.0, node_spacing_ = 0.0;
@@ -83,6 +91,21 @@ class StrikeWeights {
     // weights of the samples within reach for the continued ratio (count x n each).
     sys::PageArray<double> difference_, difference_held_, strike_, strike_held_;
     sys::PageArray<double> continued_difference_, continued_strike_;
+    // The difference by the spline of ln g (s > 0): per distance d its quadrature nodes from
+    // first_node_[d - 1] to first_node_[d], each with its interval (from sample i to i + 1), the
+    // interval's shape (u_i+1 - ln k) / (u_i+1 - u_i) at it and its kernel weight; per distance
+    // and sample the kernel K0(k d) and the kernel's integral from the sample's wavenumber to the
+    // reach (the ratio held beyond a last sample), and per distance that below the first
+    // wavenumber (the first ratio held).
+    bool logarithmic_ = false; // the spline of ln g held
+    // The widths of the intervals in ln k, each sample's knot (samples at one wavenumber share
+    // one) and the widths between the knots.
+    std::vector<double> widths_, knot_widths_;
+    std::vector<int> knot_;
+    sys::PageArray<std::size_t> first_node_;
+    sys::PageArray<int> node_interval_;
+    sys::PageArray<double> node_shape_, node_difference_, kernel_, end_difference_,
+        first_difference_;
 };
 
 /// The resistivity pass's transform of a linear IP model, shared with its IP pass.
@@ -185,7 +208,9 @@ auto point_source_resistivity(int nx, int nz, int column, int row, Sigma sigma) 
 ///                the potential at the strike distance s (array type 10, "Offset
 ///                Pole-Dipole": (1/pi) * integral of V(k) cos(k s), the potential at s itself),
 ///                from V(k) / K0(k d) as a natural cubic spline of ln k through the
-///                samples (fd::strike_kernel_integrals), exact for a homogeneous earth; samples
+///                samples (fd::strike_kernel_integrals; the difference from the spline of
+///                the ratio's logarithm where the ratios are positive), exact for a
+///                homogeneous earth; samples
 ///                beyond k = 0.5 / node_spacing (node_spacing the mesh's node spacing at the
 ///                electrodes, in unit spacings), which the mesh does not resolve, are left out:
 ///                beyond them the ratio is continued towards the ground at the electrodes, or
@@ -262,27 +287,32 @@ int inverse_fourier_pair_potentials_dbl(float s, const double* values, double* p
                                         const double* resistivity = nullptr,
                                         fd::SharedTransform* shared = nullptr);
 /// Single-precision inputs, double outputs: a negated pair gets pot negated back (offset_pot
-/// not); offset_pot is the section-plane potential less the potential at s, both by the
-/// piecewise model (linear in ln k while k r < 0.5, exponential beyond), about 2 % high on a
-/// half-space; for array type 10 ("Offset Pole-Dipole") the potential at s itself, by the
-/// strike transform of fourier_transform_grid in double precision (held beyond the wavenumbers
-/// a mesh of `node_spacing` resolves). `shared` as for fourier_transform_grid, the section-plane
-/// potentials of the IP pass in double precision and scaled by the resistivity pass's own value
-/// over the same rule of its samples, the offset values by the strike transforms in double
-/// precision, likewise held. Samples in double precision (T double) are rounded to single
-/// precision for the pass's own rules as above; the rules a linear IP model's passes share take
-/// them whole.
+/// not). With the mesh's `node_spacing` (> 0) offset_pot is the section-plane potential less
+/// the potential at s, or for array type 10 ("Offset Pole-Dipole") the potential at s itself,
+/// by the strike transforms of fourier_transform_grid in double precision beyond the
+/// wavenumbers a mesh of `node_spacing` resolves: the difference continued towards the ground
+/// at the electrodes (`resistivity`, as there), the potential at s held; without it the
+/// difference by the piecewise model (linear in ln k while k r < 0.5, exponential beyond), about
+/// 2 % high on a half-space.
+/// `shared` as for fourier_transform_grid, the section-plane potentials of the IP pass in double
+/// precision and scaled by the resistivity pass's own value over the same rule of its samples,
+/// the offset values by the strike transforms in double precision, likewise held. Samples in
+/// double precision (T double) are rounded to single precision for the pass's own rules as
+/// above; the rules a linear IP model's passes share take them whole.
 template <class T>
 int inverse_fourier_pair_potentials(float s, const T* values, double* pot, double* offset_pot,
                                     int N, int n, const float* k, int m, int ld, int lead,
                                     fd::SharedTransform* shared = nullptr,
-                                    double node_spacing = 0.0, int array_type = 0);
+                                    double node_spacing = 0.0, int array_type = 0,
+                                    const double* resistivity = nullptr);
 extern template int inverse_fourier_pair_potentials<float>(float, const float*, double*, double*,
                                                            int, int, const float*, int, int, int,
-                                                           fd::SharedTransform*, double, int);
+                                                           fd::SharedTransform*, double, int,
+                                                           const double*);
 extern template int inverse_fourier_pair_potentials<double>(float, const double*, double*, double*,
                                                             int, int, const float*, int, int, int,
-                                                            fd::SharedTransform*, double, int);
+                                                            fd::SharedTransform*, double, int,
+                                                            const double*);
 
 namespace fd {
 

@@ -315,7 +315,8 @@ model::SolverResult calresfemq4(const fe::Inputs& in) {
     if (inverse_fourier_pair_potentials(in.electrode_offset_ratio, pairs.get(), in.table_a,
                                         in.table_b, setup.n, nky, setup.k.get(), 4,
                                         int(setup.npairs), in.lead, in.shared_transform,
-                                        1.0 / in.nodes_per_spacing, in.array_type) != 0)
+                                        1.0 / in.nodes_per_spacing, in.array_type,
+                                        fe::electrode_grounds(in, setup.n).data()) != 0)
         return fail(fe::report_no_memory());
     if (setup.remote) {
         const std::vector<double> k(setup.k.get(), setup.k.get() + nky);

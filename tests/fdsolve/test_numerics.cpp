@@ -601,13 +601,16 @@ TEST(StrikeKernels, FarAlongStrike) {
 }
 
 // Wavenumber-domain potential of a unit current on a layer of 1 ohm-m and thickness h over
-// rho2: the image series of half-space values at r_n = sqrt(d^2 + (2 n h)^2).
+// rho2: the image series of half-space values at r_n = sqrt(d^2 + (2 n h)^2), until the
+// reflection coefficient's power or the images' K0 falls below the sum's rounding.
 double two_layer_value(double k, double d, double h, double rho2) {
     const double c = (rho2 - 1.0) / (rho2 + 1.0);
     double sum = half_space_value(k, d), cn = 1.0;
-    for (int n = 1; n < 400 && std::fabs(cn) > 1e-14; ++n) {
+    for (int n = 1; n < 100000 && std::fabs(cn) > 1e-14; ++n) {
         cn *= c;
-        sum += 2.0 * cn * half_space_value(k, std::hypot(d, 2.0 * n * h));
+        const double image = 2.0 * cn * half_space_value(k, std::hypot(d, 2.0 * n * h));
+        sum += image;
+        if (std::fabs(image) < 1e-18 * std::fabs(sum)) break;
     }
     return sum;
 }
@@ -615,7 +618,7 @@ double two_layer_value(double k, double d, double h, double rho2) {
 double two_layer_potential(double d, double s, double h, double rho2) {
     const double c = (rho2 - 1.0) / (rho2 + 1.0);
     double sum = 1.0 / std::hypot(d, s), cn = 1.0;
-    for (int n = 1; n < 400 && std::fabs(cn) > 1e-14; ++n) {
+    for (int n = 1; n < 100000 && std::fabs(cn) > 1e-14; ++n) {
         cn *= c;
         sum += 2.0 * cn / std::hypot(std::hypot(d, 2.0 * n * h), s);
     }
@@ -670,7 +673,10 @@ TEST(Transform, StrikeTransformsOfTwoLayers) {
 // first two samples: with the first ratio held there they were up to 0.38 % off on the
 // resistive base at two spacings, where the resolved samples leave almost nothing to continue
 // (0.01 % now), and over the thinnest layers the continuation's own error showed less (0.28 and
-// 0.075 %, against 0.34 and 0.080 now).
+// 0.075 %, against 0.34 and 0.080 now). The difference takes the spline of ln g, which over
+// these contrasts of 10 reads within 0.08 % of the spline of g either way (0.1 ohm-m below half
+// a spacing at four nodes a spacing 0.97 % where it read 0.90; below two spacings 0.091 where
+// 0.131).
 TEST(Transform, StrikeTransformsContinueTowardsTheGroundAtTheElectrodes) {
     const std::vector<double> k = default_wavenumbers();
     const int N = 8, P = N * (N - 1) / 2;
@@ -679,18 +685,18 @@ TEST(Transform, StrikeTransformsContinueTowardsTheGroundAtTheElectrodes) {
         double rho2, h, node_spacing, difference, strike; // errors held before: in the comments
     };
     const Case cases[] = {
-        {0.1, 0.5, 0.5, 8.7, 4.1},     // 31.2, 12.1
-        {0.1, 1.0, 0.5, 4.3, 0.45},    // 20.4, 4.7
-        {0.1, 2.0, 0.5, 0.28, 0.042},  // 5.8, 0.22
-        {0.1, 0.5, 0.25, 0.95, 1.17},  // 6.9, 6.2
-        {0.1, 1.0, 0.25, 0.28, 0.097}, // 2.2, 1.4
-        {0.1, 2.0, 0.25, 0.14, 0.034}, // 0.33, 0.10
-        {10, 0.5, 0.5, 6.1, 0.36},     // 20.6, 1.1
-        {10, 1.0, 0.5, 1.7, 0.047},    // 16.0, 0.71
-        {10, 2.0, 0.5, 0.075, 0.01},   // 4.3, 0.36
-        {10, 0.5, 0.25, 0.29, 0.085},  // 2.6, 0.46
-        {10, 1.0, 0.25, 0.025, 0.004}, // 1.4, 0.32
-        {10, 2.0, 0.25, 0.025, 0.01},  // 0.20, 0.35
+        {0.1, 0.5, 0.5, 8.6, 4.1},      // 31.2, 12.1
+        {0.1, 1.0, 0.5, 4.2, 0.45},     // 20.4, 4.7
+        {0.1, 2.0, 0.5, 0.25, 0.042},   // 5.8, 0.22
+        {0.1, 0.5, 0.25, 1.0, 1.17},    // 6.9, 6.2
+        {0.1, 1.0, 0.25, 0.19, 0.097},  // 2.2, 1.4
+        {0.1, 2.0, 0.25, 0.095, 0.034}, // 0.33, 0.10
+        {10, 0.5, 0.5, 6.1, 0.36},      // 20.6, 1.1
+        {10, 1.0, 0.5, 1.7, 0.047},     // 16.0, 0.71
+        {10, 2.0, 0.5, 0.08, 0.01},     // 4.3, 0.36
+        {10, 0.5, 0.25, 0.27, 0.085},   // 2.6, 0.46
+        {10, 1.0, 0.25, 0.031, 0.004},  // 1.4, 0.32
+        {10, 2.0, 0.25, 0.033, 0.01},   // 0.20, 0.35
     };
     for (const Case& c : cases)
         for (int array_type : {0, 10}) {
@@ -721,6 +727,51 @@ TEST(Transform, StrikeTransformsContinueTowardsTheGroundAtTheElectrodes) {
             EXPECT_LT(100.0 * worst, array_type == 10 ? c.strike : c.difference)
                 << c.rho2 << " " << c.h << " " << c.node_spacing << " " << array_type;
         }
+}
+
+// The equatorial dipole-dipole reads the difference of a pair's potentials in the section plane
+// and a strike offset away, a few per cent of either for pairs far apart over a resistive cover
+// on a conductive base, whose ratio g = V / K0(k d) rises by the contrast within a few
+// wavenumbers. Exact samples of covers 1000 times the base's resistivity one spacing thick and
+// 100 times half a spacing thick, and a conductive cover on a base 1000 times as resistive, at
+// eight and sixteen nodes a spacing: the difference at an offset of one spacing, every distance
+// to 12 spacings, within the measured error (per cent; 0.26, 0.27, 0.40, 0.21 and 0.030). The
+// natural spline of g swung between its samples and read the first cover's 10.0 % off at both
+// node counts (at 8 spacings; 7.9 % at 9), the second's 2.2 and 0.86 %; the conductive cover
+// 0.018 %.
+TEST(Transform, EquatorialDifferenceOverResistiveCovers) {
+    const std::vector<double> k = default_wavenumbers();
+    const int N = 13, P = N * (N - 1) / 2;
+    const float s = 1.0f;
+    const std::vector<double> ground(N, 1.0); // the cover's 1 ohm-m at every electrode
+    struct Case {
+        double rho2, h, node_spacing, bound;
+    };
+    const Case cases[] = {
+        {0.001, 1.0, 0.125, 0.3},  {0.001, 1.0, 0.0625, 0.3},   {0.01, 0.5, 0.125, 0.45},
+        {0.01, 0.5, 0.0625, 0.25}, {1000.0, 1.0, 0.125, 0.035}, {1000.0, 1.0, 0.0625, 0.035},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> by_distance(std::size_t(N) * 12), values(std::size_t(P) * 12);
+        for (int d = 1; d < N; ++d)
+            for (int i = 0; i < 12; ++i)
+                by_distance[std::size_t(d) * 12 + i] = two_layer_value(k[i], d, c.h, c.rho2);
+        int p = 0;
+        for (int L = 1; L < N; ++L)
+            for (int J = L + 1; J <= N; ++J, ++p)
+                for (int i = 0; i < 12; ++i)
+                    values[p + std::size_t(i) * P] = by_distance[std::size_t(J - L) * 12 + i];
+        std::vector<double> pot(N * N), fd(N * N);
+        fourier_transform_grid(N, s, 1, values.data(), pot.data(), fd.data(), N, 12, k.data(), 4, P,
+                               8, c.node_spacing, nullptr, ground.data());
+        double worst = 0.0;
+        for (int d = 1; d < N; ++d) {
+            const double exact =
+                two_layer_potential(d, 0.0, c.h, c.rho2) - two_layer_potential(d, s, c.h, c.rho2);
+            worst = std::max(worst, std::fabs(fd[d * N] / exact - 1.0));
+        }
+        EXPECT_LT(100.0 * worst, c.bound) << c.rho2 << " " << c.h << " " << c.node_spacing;
+    }
 }
 
 // A point source's ground: on the surface the mean conductivity of the two cells below, on a
