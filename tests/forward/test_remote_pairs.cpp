@@ -5,6 +5,7 @@
 #include "fixture.h"
 
 #include "forward/apparent.h"
+#include "forward/commands.h"
 
 #include "support/case_name.h"
 
@@ -55,8 +56,8 @@ const int node_counts[] = {4, 6, 16};
 
 // A pole-pole line over `g` at `nodes` nodes a spacing, C2 and P2 where given; rows of a quarter
 // of a spacing down to the cover's base, growing by 1.15 a row below it.
-std::string model_file(const Layers& g, Ip ip, int nodes, reference::Point c2,
-                       reference::Point p2) {
+std::string model_file(const Layers& g, Ip ip, int nodes, reference::Point c2, reference::Point p2,
+                       int array = 2) {
     std::ostringstream depths, codes, zeros;
     int rows = 0;
     auto add = [&](double z) {
@@ -81,7 +82,7 @@ std::string model_file(const Layers& g, Ip ip, int nodes, reference::Point c2,
       << depths.str() << "\n"
       << codes.str();
     if (ip != Ip::none) f << "IP present\n2\n" << g.m1 << " " << g.m2 << "\n" << codes.str();
-    f << "2\n";
+    f << array << "\n";
     return f.str();
 }
 
@@ -183,3 +184,24 @@ INSTANTIATE_TEST_SUITE_P(RemoteElectrodes, RemotePairs, ::testing::Range(0, int(
                          [](const ::testing::TestParamInfo<int>& info) {
                              return test_support::case_name(places[info.param].name);
                          });
+
+// A pole-dipole calculation changed to the pole-pole array forms the pole-pole data from the
+// remote values it calculated, P2's potential from C2 among them: within the bound of the
+// pole-pole calculation on its road (five-point, 6 nodes a spacing).
+TEST(RemoteElectrodes, AnArrayChangeFormsThePolePoleDataOfACalculation) {
+    const Place& at = places[0];
+    const Road& road = roads[1];
+    CommandFixture f(120, 4000);
+    ModelSettings& m = f.r.m;
+    f.read(f.home.write("pairs.mod", model_file(resistive_cover, Ip::none, 6, at.c2, at.p2)));
+    const int pole_pole = m.array_type;
+    f.read(f.home.write("pairs.mod", model_file(resistive_cover, Ip::none, 6, at.c2, at.p2, 6)));
+    choose_road(m, road.fem, road.fd_type, road.sparse, road.quadrilateral, 0);
+    f.calculate();
+    ASSERT_EQ(m.data_ready, 1) << f.h.output();
+    int previous = m.array_type;
+    m.array_type = pole_pole;
+    calappmod(m, f.r.limits, f.r.p, 0, &previous);
+    ASSERT_EQ(m.data_ready, 1) << f.h.output();
+    EXPECT_LE(data_errors(m, road, at, resistive_cover).value, road.value[1]);
+}
