@@ -152,9 +152,9 @@ double widest_spacing_at(const float* positions, int n, const int* columns, int 
 
 namespace {
 
-template <class T> fd::RemoteSides sides_of(const T* positions, int n, double at, double strike) {
+template <class T> fd::RemoteSides sides_of(const T* positions, int n, double at, double within) {
     fd::RemoteSides sides;
-    sides.within = fd::side_distance(strike);
+    sides.within = within;
     for (int side = 0; side < 2; ++side) {
         const double target = at + (side == 0 ? -sides.within : sides.within);
         double best = HUGE_VAL;
@@ -197,11 +197,23 @@ double side_distance(double strike) {
 }
 
 RemoteSides remote_sides(const double* positions, int n, double at, double strike) {
-    return sides_of(positions, n, at, strike);
+    return sides_of(positions, n, at, side_distance(strike));
 }
 
 RemoteSides remote_sides(const float* positions, int n, double at, double strike) {
-    return sides_of(positions, n, at, strike);
+    return sides_of(positions, n, at, side_distance(strike));
+}
+
+double near_distance(double apart) {
+    return std::clamp(apart, near_along_line, widest_side);
+}
+
+RemoteSides near_sides(const double* positions, int n, double at, double apart) {
+    return sides_of(positions, n, at, near_distance(apart));
+}
+
+RemoteSides near_sides(const float* positions, int n, double at, double apart) {
+    return sides_of(positions, n, at, near_distance(apart));
 }
 
 double side_strike(double along, double strike, double side_along) {
@@ -302,6 +314,51 @@ void add_surface_points(const RemoteOnMesh& r, int nelec, int first_sample, int 
         points.push_back(mine);
         points.push_back(theirs);
     }
+}
+
+// P2's potential from C2 comes from C2's samples where P2 stands in the section plane; at C2's
+// own x that is C2's own nodes, whose potential is the mesh's at its source node, not the point
+// source's K0 at any distance the transform can take it from (a quarter of the node spacing):
+// over 200 ohm-m 1 m thick on 20 ohm-m, C2 and P2 a spacing either side of 13 electrodes read
+// it 11 % low at 6 nodes a spacing on the five-point road (26 % by quadrilaterals) and the
+// pole-pole data 33 % off (36 % by band elements, 78 % by quadrilaterals); C2 3 and P2 6 spacings
+// beside the middle of 25 electrodes 142 % at 4 nodes. Where the ground is the same along the
+// line, P2's potential is C2's at any point as far from it: in the section plane as far along
+// the line as P2 stands from C2 (the line's own pairs at that distance), up to 4 spacings, off
+// it beyond. A unit spacing along, at the strike distance that made up the rest, the data read
+// 9.3 % off at 4 nodes where as far along 3.8 % (C2 3 and P2 6 spacings beside the line,
+// five-point; band elements 11.7 and 3.8 %). Every place of a table of such pairs beside the
+// line and past its end now reads its pole-pole data within 1.1 % at 6 and 16 nodes a spacing
+// (quadrilaterals 3.0 % at 6), 3.2 % at 4 (quadrilaterals 4.8 %), their IP within 1.25 %.
+void add_between_points(const RemoteOnMesh& c2, const RemoteOnMesh& p2, int sample, int value,
+                        double nearest, std::vector<RemotePoint>& points) {
+    const double along = std::fabs(p2.at - c2.at), strike = double(p2.strike) - c2.strike;
+    const double h = std::max(c2.h, p2.h);
+    const int sides = (c2.near_sample[0] >= 0 ? 1 : 0) + (c2.near_sample[1] >= 0 ? 1 : 0);
+    if (along < near_along_line - alike_within && sides > 0) {
+        for (int side = 0; side < 2; ++side) {
+            if (c2.near_sample[side] < 0) continue;
+            RemotePoint p;
+            p.sample = c2.near_sample[side];
+            p.value = value;
+            p.d = std::max(c2.near.along[side], nearest);
+            p.s = side_strike(along, strike, c2.near.along[side]);
+            p.h = h;
+            p.limit = pair_limit(c2.ground, c2.near_ground[side]);
+            p.share = 1.0 / sides;
+            p.ratio = true;
+            points.push_back(p);
+        }
+        return;
+    }
+    RemotePoint between;
+    between.sample = sample;
+    between.value = value;
+    between.d = std::max(along, nearest);
+    between.s = strike;
+    between.h = h;
+    between.limit = pair_limit(c2.ground, p2.ground);
+    points.push_back(between);
 }
 
 int set_alike_shares(std::vector<RemotePoint>& points, const double* values, int ld, int nk,

@@ -106,17 +106,29 @@ struct RemotePoint {
     bool ratio = false;
 };
 
-/// The entry of a row of remote values of n electrodes (C2 at the n electrodes, P2 at them, P2
-/// at C2, then the sides) that holds side `side` (0, 1) of remote electrode `which` (0 C2, 1 P2).
+/// The entries of a row of remote values of n electrodes: C2 at the n electrodes, P2 at them, P2
+/// at C2, C2 and P2 at their sides, then C2 at the points beside it (near_sides).
+inline int remote_entries(int n) {
+    return 2 * n + 7;
+}
+
+/// The entry of a row of remote values of n electrodes that holds side `side` (0, 1) of remote
+/// electrode `which` (0 C2, 1 P2).
 inline int remote_side_entry(int n, int which, int side) {
     return 2 * n + 1 + 2 * which + side;
 }
 
+/// The entry that holds C2's potential at its point beside it `side` (0 before it, 1 after).
+inline int remote_near_entry(int n, int side) {
+    return 2 * n + 5 + side;
+}
+
 /// What entry `entry` of a row of remote values of n electrodes holds: the potential of remote
 /// electrode `source` (0 C2, 1 P2) at electrode `electrode` (0-based), at C2 (`at_c2`, the
-/// source P2) or at its side `side`; -1 where it is not at one.
+/// source P2), at its side `side` or at C2's point beside it `near` (the source C2); -1 where
+/// it is not at one.
 struct RemoteEntry {
-    int source = 0, electrode = -1, side = -1;
+    int source = 0, electrode = -1, side = -1, near = -1;
     bool at_c2 = false;
 };
 inline RemoteEntry remote_entry(int n, int entry) {
@@ -125,11 +137,23 @@ inline RemoteEntry remote_entry(int n, int entry) {
         r.source = entry / n, r.electrode = entry % n;
     } else if (entry == 2 * n) {
         r.source = 1, r.at_c2 = true;
-    } else {
+    } else if (entry < remote_near_entry(n, 0)) {
         r.source = (entry - 2 * n - 1) / 2, r.side = (entry - 2 * n - 1) % 2;
+    } else {
+        r.source = 0, r.near = entry - remote_near_entry(n, 0);
     }
     return r;
 }
+
+/// How far along the line from C2 its points beside it stand for remote electrodes `apart` unit
+/// spacings apart: that distance, from near_along_line to widest_side.
+double near_distance(double apart);
+
+/// The surface node columns near_distance(apart) either side of C2 at x = `at` of a row of n
+/// node columns at `positions`, each the one nearest that distance and no farther: where P2
+/// stands within a unit spacing of C2's x, its potential is taken there (add_between_points).
+RemoteSides near_sides(const double* positions, int n, double at, double apart);
+RemoteSides near_sides(const float* positions, int n, double at, double apart);
 
 /// A remote electrode on the mesh, as its points at the surface electrodes need it.
 struct RemoteOnMesh {
@@ -144,6 +168,10 @@ struct RemoteOnMesh {
     /// under it on the water surface)
     double below = 0.0;
     Ground side_ground[2] = {{StrikeWeights::no_limit, 0.0}, {StrikeWeights::no_limit, 0.0}};
+    /// C2's points beside it on its own row (near_sides), their sample rows and grounds
+    RemoteSides near;
+    int near_sample[2] = {-1, -1};
+    Ground near_ground[2] = {{StrikeWeights::no_limit, 0.0}, {StrikeWeights::no_limit, 0.0}};
 };
 
 /// The points of remote electrode r at the nelec surface electrodes, electrode e (x = e, r.below
@@ -159,6 +187,15 @@ struct RemoteOnMesh {
 void add_surface_points(const RemoteOnMesh& r, int nelec, int first_sample, int value0,
                         const std::complex<double>* ground, double nearest,
                         std::vector<RemotePoint>& points);
+
+/// The points of P2's potential from C2 (c2, p2; entry `value` of the remote table): one at P2's
+/// nodes (sample row `sample`) in the section plane as far from C2 as P2 stands along the line (at
+/// least `nearest`), at their strike distance apart; where P2 stands within a unit spacing of
+/// C2's x (less 1e-4), one at each of C2's points beside it (c2.near, near_distance of the two's
+/// distance along the line), alike, at the strike distance that puts it as far from C2 as P2 is
+/// (side_strike; none beyond 4 spacings: the reader holds the two a unit spacing apart at least).
+void add_between_points(const RemoteOnMesh& c2, const RemoteOnMesh& p2, int sample, int value,
+                        double nearest, std::vector<RemotePoint>& points);
 
 /// The shares of the points of electrodes that stand alike from a remote electrode (alike >= 0)
 /// from their samples `values` (as transform_remote_points takes them): where the two

@@ -156,6 +156,8 @@ struct Remote {
     RemoteSides sides; ///< the surface nodes that give its potentials near it
     int side_nodes[2] = {0, 0};
     int side_rows[2] = {1, 1}; ///< their rows (1-based)
+    RemoteSides near;          ///< C2's points beside it on its row (fd::near_sides)
+    int near_nodes[2] = {0, 0};
 };
 
 // One worker of the wavenumber loop: its workspace and its right-hand sides (4 n doubles).
@@ -192,9 +194,9 @@ class Run final : public Helpers {
     void progress(const char* format, double percent) const;
 
     int electrode_node(int e) const { return electrode_nodes_[e - 1]; }
-    // Remote values a wavenumber: C2 at the N electrodes, P2 at them, P2 at C2, then C2 and P2
-    // at their sides (remote_sides).
-    int remote_rows() const { return 2 * in_.nelec + 5; }
+    // Remote values a wavenumber: C2 at the N electrodes, P2 at them, P2 at C2, C2 and P2 at
+    // their sides (remote_sides), then C2 at its points beside it (fd::remote_entries).
+    int remote_rows() const { return remote_entries(in_.nelec); }
     int electrode_column(int e) const {
         return in_.margin_columns + (e - 1) * in_.nodes_per_spacing;
     }
@@ -347,6 +349,13 @@ void Run::place_remote_electrodes() {
             r->side_nodes[side] = c > 0 ? f_.node(c, r->side_rows[side]) : 0;
         }
     }
+    // C2's points beside it, on its own row, from which P2's potential is taken near its x.
+    c2_.near = near_sides(g_.x_nodes.get(), g_.nx, first + c2_.at,
+                          std::hypot(p2_.at - c2_.at, double(in_.p2_y) - double(in_.c2_y)));
+    for (int side = 0; side < 2; ++side) {
+        const int c = c2_.near.column[side];
+        c2_.near_nodes[side] = c2_.count > 0 && c > 0 ? f_.node(c, 1) : 0;
+    }
 }
 
 // The pair values of wavenumber l (0-based) straight from the factor, when the formulation
@@ -436,11 +445,14 @@ void Run::solve_remote(int l, Worker& w) {
             stop = std::min(stop, rows_read(electrode_node(e), receiver, reads));
         for (int node : r.side_nodes)
             if (node > 0) stop = std::min(stop, rows_read(node, receiver, reads));
-        if (which == 0)
+        if (which == 0) {
             for (int q = 0; q < p2_.count; ++q) {
                 reads.push_back(f_.row(p2_.nodes[q]));
                 stop = std::min(stop, reads.back());
             }
+            for (int node : r.near_nodes)
+                if (node > 0) stop = std::min(stop, rows_read(node, receiver, reads));
+        }
         w.space->solve(1, &v, &first, &stop, reads);
         for (int e = 1; e <= N; ++e)
             remote_values_[index2d(which * N + e, l, rows)] = read(v, electrode_node(e), receiver);
@@ -448,6 +460,10 @@ void Run::solve_remote(int l, Worker& w) {
         for (int side = 0; side < 2; ++side)
             remote_values_[index2d(2 * N + 2 + 2 * which + side, l, rows)] =
                 r.side_nodes[side] > 0 ? read(v, r.side_nodes[side], receiver) : 0.0;
+        if (which == 0)
+            for (int side = 0; side < 2; ++side)
+                remote_values_[index2d(remote_near_entry(N, side) + 1, l, rows)] =
+                    r.near_nodes[side] > 0 ? read(v, r.near_nodes[side], receiver) : 0.0;
     }
 }
 
@@ -492,19 +508,19 @@ int Run::transform() {
                     m.side_ground[side] = point_source_resistivity(
                         g_.nx, g_.nz, r.sides.column[side], r.side_rows[side], sigma);
                 }
+            m.near = r.near;
+            for (int side = 0; side < 2; ++side)
+                if (r.near_nodes[side] > 0) {
+                    m.near_sample[side] = remote_near_entry(N, side);
+                    m.near_ground[side] =
+                        point_source_resistivity(g_.nx, g_.nz, r.near.column[side], 1, sigma);
+                }
             if (r.count > 0)
                 add_surface_points(m, N, which * N, which * N, at_electrode.data(), nearest,
                                    points);
         }
-        if (c2_.count > 0 && p2_.count > 0) {
-            RemotePoint between;
-            between.sample = between.value = 2 * N;
-            between.d = std::max(std::fabs(p2_.at - c2_.at), nearest);
-            between.s = double(in_.p2_y) - double(in_.c2_y);
-            between.h = std::max(on[0].h, on[1].h);
-            between.limit = pair_limit(on[0].ground, on[1].ground);
-            points.push_back(between);
-        }
+        if (c2_.count > 0 && p2_.count > 0)
+            add_between_points(on[0], on[1], 2 * N, 2 * N, nearest, points);
         // A remote electrode without a node contributes nothing.
         if (set_alike_shares(points, remote_values_.get(), remote_rows(), in_.nky, k_.get(),
                              f_.fourth_order()) != 0 ||

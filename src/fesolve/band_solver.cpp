@@ -273,6 +273,8 @@ void point_nodes(const BandSetup& setup, int sample, NodeSet& source, NodeSet& r
         receiver = one(setup.node[entry.electrode]);
     else if (entry.at_c2)
         receiver = of_remote(0);
+    else if (entry.near >= 0)
+        receiver = one(r.c2_near_node[entry.near]);
     else
         receiver = one(r.side_nodes(entry.source)[entry.side]);
 }
@@ -550,7 +552,8 @@ model::SolverResult write_remote_table(const fe::Inputs& in, const BandSetup& se
 // The remote values of wavenumber iky (`row`, as solve_remote left them with the C2 and P2
 // solutions in the worker's right-hand sides) and the remote sources' tables to the
 // remote-source file: C2, P2, and unit sources at C2's and P2's two sides (fe::RemoteElectrodes
-// side_nodes), solved here; zeros for those the mesh has not.
+// side_nodes) and at C2's points beside it (c2_near_node), solved here; zeros for those the mesh
+// has not.
 model::SolverResult write_remote_sources(const fe::Inputs& in, const BandSetup& setup,
                                          const double* row, BandWork& work, std::FILE* file) {
     const char* path = in.settings->grfinite_remote_file;
@@ -563,9 +566,12 @@ model::SolverResult write_remote_sources(const fe::Inputs& in, const BandSetup& 
             return r;
     }
     double* b = work.rhs[0].get();
-    for (int which = 0; which < 2; ++which)
+    const int unit_sources[4] = {remote.c2_side_node[0], remote.c2_side_node[1],
+                                 remote.p2_side_node[0], remote.p2_side_node[1]};
+    const int near[2] = {remote.c2_near_node[0], remote.c2_near_node[1]};
+    for (const int* nodes : {unit_sources, unit_sources + 2, near})
         for (int side = 0; side < 2; ++side) {
-            const int node = remote.side_nodes(which)[side];
+            const int node = nodes[side];
             if (node > 0) {
                 std::fill(b, b + setup.nodes, 0.0);
                 b[node - 1] = 1.0;

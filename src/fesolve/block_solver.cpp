@@ -219,9 +219,9 @@ int solve_sources(const BlockSetup& setup, const BlockOrdering& o, BlockValues& 
         if (!solve(o, s)) return no_memory();
         for (int e = 0; e < n; ++e)
             row[source * n + e] = rhs[o.row(setup.node[e])];
-        for (int side = 0; side < 2; ++side)
-            if (const int node = r.side_nodes(source)[side]; node > 0)
-                row[fd::remote_side_entry(n, source, side)] = rhs[o.row(node)];
+        fe::RemoteElectrodes::Sampled sampled[4];
+        for (int q = r.sampled(source, n, sampled) - 1; q >= 0; --q)
+            row[sampled[q].entry] = rhs[o.row(sampled[q].node)];
         if (source == 1 && r.c2_count > 0)
             for (int q = 0; q < r.c2_count; ++q)
                 row[2 * n] += r.c2_weight[q] * rhs[o.row(r.c2_node[q])];

@@ -248,10 +248,16 @@ void place_remote_electrodes(ModelSettings& settings, int nodes_per_spacing, int
         const int e = std::clamp(int(std::lround(along)), 0, nelec - 1);
         return std::clamp(int(electrode_water[e]) + 1, 1, ny);
     };
+    remote.c2_near =
+        fd::near_sides(positions, nx, first + remote.c2_at,
+                       std::hypot(remote.p2_at - remote.c2_at, double(remote.p2_y) - remote.c2_y));
     for (int side = 0; side < 2; ++side) {
         const int c2 = remote.c2_sides.column[side], p2 = remote.p2_sides.column[side];
         remote.c2_side_node[side] = na > 0 && c2 > 0 ? (c2 - 1) * ny + row_at(c2) : 0;
         remote.p2_side_node[side] = nb > 0 && p2 > 0 ? (p2 - 1) * ny + row_at(p2) : 0;
+        // On C2's own row, the surface.
+        const int near = remote.c2_near.column[side];
+        remote.c2_near_node[side] = na > 0 && near > 0 ? (near - 1) * ny + 1 : 0;
     }
     remote.floor = model::borehole_depth_origin(settings);
     settings.fe_remote_a = na;
@@ -299,6 +305,14 @@ std::vector<fd::RemotePoint> remote_points(const RemoteElectrodes& remote,
                 m.side_ground[side] =
                     source == 0 ? remote.c2_side_ground[side] : remote.p2_side_ground[side];
             }
+        if (source == 0) {
+            m.near = remote.c2_near;
+            for (int side = 0; side < 2; ++side)
+                if (remote.c2_near_node[side] > 0) {
+                    m.near_sample[side] = fd::remote_near_entry(n, side);
+                    m.near_ground[side] = remote.c2_near_ground[side];
+                }
+        }
         if (!present) continue;
         fd::add_surface_points(m, nelec, source * n, source * n, ground.data(), nearest, points);
         // The borehole electrodes from where the remote electrode stands, below the surface
@@ -314,15 +328,8 @@ std::vector<fd::RemotePoint> remote_points(const RemoteElectrodes& remote,
             points.push_back(p);
         }
     }
-    if (remote.c2_count > 0 && remote.p2_count > 0) {
-        fd::RemotePoint between;
-        between.sample = between.value = 2 * n;
-        between.d = std::max(std::fabs(remote.p2_at - remote.c2_at), nearest);
-        between.s = double(remote.p2_y) - remote.c2_y;
-        between.h = std::max(on[0].h, on[1].h);
-        between.limit = fd::pair_limit(on[0].ground, on[1].ground);
-        points.push_back(between);
-    }
+    if (remote.c2_count > 0 && remote.p2_count > 0)
+        fd::add_between_points(on[0], on[1], 2 * n, 2 * n, nearest, points);
     return points;
 }
 

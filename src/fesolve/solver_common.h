@@ -94,6 +94,10 @@ struct RemoteElectrodes {
     /// along the line (fd::remote_sides; node 0: none).
     fd::RemoteSides c2_sides, p2_sides;
     int c2_side_node[2] = {0, 0}, p2_side_node[2] = {0, 0};
+    /// C2's points beside it on its own row, from which P2's potential is taken near its x
+    /// (fd::near_sides, fd::add_between_points; node 0: none).
+    fd::RemoteSides c2_near;
+    int c2_near_node[2] = {0, 0};
     /// How far below their nodes, on the surface row (the water surface), the water floor lies,
     /// on which the surface electrodes stand and from which the buried ones' depths count (0
     /// without water).
@@ -106,6 +110,8 @@ struct RemoteElectrodes {
     Ground c2_side_ground[2] = {{fd::StrikeWeights::no_limit, 0.0},
                                 {fd::StrikeWeights::no_limit, 0.0}};
     Ground p2_side_ground[2] = {{fd::StrikeWeights::no_limit, 0.0},
+                                {fd::StrikeWeights::no_limit, 0.0}};
+    Ground c2_near_ground[2] = {{fd::StrikeWeights::no_limit, 0.0},
                                 {fd::StrikeWeights::no_limit, 0.0}};
 
     /// The nodes of one remote electrode and their weights as a current source.
@@ -120,6 +126,24 @@ struct RemoteElectrodes {
                           : Source{p2_count, p2_node, p2_weight};
     }
     const int* side_nodes(int which) const { return which == 0 ? c2_side_node : p2_side_node; }
+
+    /// A node whose potential of a remote electrode the remote values of n electrodes hold
+    /// besides the electrodes' and P2's at C2, and the entry that holds it.
+    struct Sampled {
+        int node = 0, entry = 0;
+    };
+    /// Those of remote electrode `which` (0 C2, 1 P2): its sides, and C2's points beside it;
+    /// returns how many there are (the nodes the mesh has, up to 4).
+    int sampled(int which, int n, Sampled out[4]) const {
+        int count = 0;
+        for (int side = 0; side < 2; ++side)
+            if (side_nodes(which)[side] > 0)
+                out[count++] = {side_nodes(which)[side], fd::remote_side_entry(n, which, side)};
+        for (int side = 0; which == 0 && side < 2; ++side)
+            if (c2_near_node[side] > 0)
+                out[count++] = {c2_near_node[side], fd::remote_near_entry(n, side)};
+        return count;
+    }
 
     /// The grounds from the conductivities sigma(i, j) (real or complex) of the cells of an
     /// nx x nz node mesh whose nodes are numbered (column - 1) nz + row
@@ -141,20 +165,23 @@ struct RemoteElectrodes {
         for (int side = 0; side < 2; ++side) {
             c2_side_ground[side] = c2_side_node[side] > 0 ? at(c2_side_node[side]) : none;
             p2_side_ground[side] = p2_side_node[side] > 0 ? at(p2_side_node[side]) : none;
+            c2_near_ground[side] = c2_near_node[side] > 0 ? at(c2_near_node[side]) : none;
         }
     }
 };
 
 /// The remote values of a wavenumber of n electrodes: C2 at the n electrodes, P2 at them, P2 at
-/// C2, then C2 and P2 at their two sides (RemoteElectrodes::side_nodes).
+/// C2, C2 and P2 at their two sides (RemoteElectrodes::side_nodes), then C2 at its points beside
+/// it (RemoteElectrodes::c2_near_node; fd::remote_entries).
 inline int remote_stride(int n) {
-    return 2 * n + 5;
+    return fd::remote_entries(n);
 }
 
 /// The node-potential tables a wavenumber of the band solver's remote-source work file holds:
 /// the solutions of C2 and P2 as current sources, then of unit sources at C2's two sides and at
-/// P2's (RemoteElectrodes::side_nodes), each zero where the mesh has none.
-constexpr int remote_source_tables = 6;
+/// P2's (RemoteElectrodes::side_nodes) and at C2's points beside it (c2_near_node), each zero
+/// where the mesh has none.
+constexpr int remote_source_tables = 8;
 
 /// The potentials of C2 and P2 at every electrode, of P2 at C2 and of C2 and P2 at their sides
 /// into `row` (remote_stride(n) values for n electrodes). For each remote electrode with nodes,
@@ -180,9 +207,9 @@ void solve_remote_sources(const RemoteElectrodes& r, int n, int size, double* co
         solve(b, first);
         for (int e = 0; e < n; ++e)
             row[source * n + e] = at_electrode(b, e);
-        for (int side = 0; side < 2; ++side)
-            if (const int node = r.side_nodes(source)[side]; node > 0)
-                row[fd::remote_side_entry(n, source, side)] = b[equation(node) - 1];
+        RemoteElectrodes::Sampled sampled[4];
+        for (int q = r.sampled(source, n, sampled) - 1; q >= 0; --q)
+            row[sampled[q].entry] = b[equation(sampled[q].node) - 1];
     }
     if (r.c2_count > 0 && r.p2_count > 0)
         for (int q = 0; q < r.c2_count; ++q)

@@ -67,9 +67,12 @@ struct SparseSetup {
     PageArray<unsigned char> carries; ///< n flags: 1 for a node that carries an electrode
     PageArray<unsigned char> part;    ///< the factor's halves (split only)
     bool split = false;               ///< whether a factorisation can be shared in halves
-    mx::RowGroups groups; ///< electrodes 0 .. N-1, then C2 and P2 with nodes and their sides
+    mx::RowGroups groups; ///< electrodes 0 .. N-1, then C2 and P2 with nodes and their points
     int c2_group = -1, p2_group = -1;
-    int side_group[2][2] = {{-1, -1}, {-1, -1}}; ///< C2's and P2's sides
+    /// C2's and P2's sides and C2's points beside it (fe::RemoteElectrodes::sampled), each with
+    /// its group in place of its node, and the entry of the remote values it gives
+    fe::RemoteElectrodes::Sampled sampled_group[2][4];
+    int sampled_count[2] = {0, 0};
     fe::RemoteElectrodes remote_nodes;
     long long worker_bytes = 0; ///< what one worker's arrays take
 };
@@ -418,11 +421,13 @@ bool group_electrode_rows(SparseSetup& setup) {
         (which == 0 ? setup.c2_group : setup.p2_group) = setup.groups.add_group();
         for (int q = 0; q < s.count; ++q)
             setup.groups.add(invp[s.node[q] - 1], double(s.weight[q]));
-        for (int side = 0; side < 2; ++side)
-            if (const int node = setup.remote_nodes.side_nodes(which)[side]; node > 0) {
-                setup.side_group[which][side] = setup.groups.add_group();
-                setup.groups.add(invp[node - 1], 1.0);
-            }
+        fe::RemoteElectrodes::Sampled* sampled = setup.sampled_group[which];
+        setup.sampled_count[which] = setup.remote_nodes.sampled(which, setup.N, sampled);
+        for (int q = 0; q < setup.sampled_count[which]; ++q) {
+            const int node = sampled[q].node;
+            sampled[q].node = setup.groups.add_group();
+            setup.groups.add(invp[node - 1], 1.0);
+        }
     }
     return setup.groups.plan(setup.n, setup.xlnz.get(), setup.xnzsub.get(), setup.nzsub.get(),
                              setup.parent.get());
@@ -524,10 +529,9 @@ void electrode_potentials(const SparseSetup& setup, const SparseWork& m, double*
         if (remote[which] >= 0) {
             for (int e = 0; e < N; ++e)
                 remote_row[which * N + e] = potential(remote[which], e);
-            for (int side = 0; side < 2; ++side)
-                if (setup.side_group[which][side] >= 0)
-                    remote_row[fd::remote_side_entry(N, which, side)] =
-                        potential(remote[which], setup.side_group[which][side]);
+            for (int q = 0; q < setup.sampled_count[which]; ++q)
+                remote_row[setup.sampled_group[which][q].entry] =
+                    potential(remote[which], setup.sampled_group[which][q].node);
         }
     if (remote[0] >= 0 && remote[1] >= 0) remote_row[2 * N] = potential(remote[1], remote[0]);
 }

@@ -617,12 +617,11 @@ void ComplexRun<T>::gather(const Lanes<T>& w, const System& s, int lane, int f, 
         rim[s.remote * np_ + e] = float(at(w.im, electrode_nodes_[e]));
     }
     const fe::RemoteElectrodes& r = remote_nodes_;
-    for (int side = 0; side < 2; ++side)
-        if (const int node = r.side_nodes(s.remote)[side]; node > 0) {
-            const int entry = fd::remote_side_entry(np_, s.remote, side);
-            rre[entry] = float(at(w.re, node));
-            rim[entry] = float(at(w.im, node));
-        }
+    fe::RemoteElectrodes::Sampled sampled[4];
+    for (int q = r.sampled(s.remote, np_, sampled) - 1; q >= 0; --q) {
+        rre[sampled[q].entry] = float(at(w.re, sampled[q].node));
+        rim[sampled[q].entry] = float(at(w.im, sampled[q].node));
+    }
     if (s.remote == 1 && r.c2_count > 0)
         for (int q = 0; q < r.c2_count; ++q) {
             rre[2 * np_] += float(r.c2_weight[q] * at(w.re, r.c2_node[q]));

@@ -50,7 +50,7 @@ bool RemoteSources::read_head(const float* k, int nk, int electrodes, long long 
     const int npoints = counts[4];
     nodes_ = table_nodes;
     // The file of this run: its electrodes, wavenumbers and mesh.
-    if (n_ != electrodes || nk_ != nk || stride_ != 2 * n_ + 5 || ntables_ != 6 ||
+    if (n_ != electrodes || nk_ != nk || stride_ != fd::remote_entries(n_) || ntables_ != 8 ||
         nodes_ != nodes || npoints < 0 || npoints > 8 * (n_ + 2))
         return false;
     k_.resize(std::size_t(nk_));
@@ -69,9 +69,11 @@ bool RemoteSources::read_head(const float* k, int nk, int electrodes, long long 
         p.d = values[0], p.s = values[1], p.h = values[2], p.limit = values[3];
         p.share = values[4];
         if (p.sample < 0 || p.sample >= stride_ || p.value < 0 || p.value > 2 * n_) return false;
-        // A point at a side of a remote electrode takes the ratio rule in the section plane too,
-        // as the data's transform takes it (fd::add_surface_points).
-        p.ratio = fd::remote_entry(n_, p.sample).side >= 0;
+        // A point at a side of a remote electrode, or at C2's points beside it, takes the ratio
+        // rule in the section plane too, as the data's transform takes it
+        // (fd::add_surface_points, fd::add_between_points).
+        const fd::RemoteEntry entry = fd::remote_entry(n_, p.sample);
+        p.ratio = entry.side >= 0 || entry.near >= 0;
         std::int32_t count = 0;
         if (!read_values(file_.get(), &count, 1) || count < 0 || count > 16) return false;
         p.cells.resize(std::size_t(count));
@@ -172,6 +174,8 @@ RemoteSources::SampleFields RemoteSources::fields(int j) const {
         f.electrode = entry.electrode + 1;
     else if (entry.at_c2)
         f.table = 0; // C2's own
+    else if (entry.near >= 0)
+        f.table = 6 + entry.near; // the unit source at C2's point beside it
     else
         f.table = 2 + 2 * entry.source + entry.side; // the unit source at the side
     return f;

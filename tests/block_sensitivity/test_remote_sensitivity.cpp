@@ -115,6 +115,12 @@ const RemoteCase cases[] = {
      8, nullptr, 1.1e-3},
     {"C2 and P2 beside the ends", 21, 1.0, 2, -5, 3, 25, 4, "100 20", rows, 4, nullptr, 7e-4},
     {"C2 and P2 beside the line", 21, 1.0, 2, 3, 2, 18, 2, "20 100", rows, 4, nullptr},
+    // P2's potential from C2 at one x from C2's samples as far along the line as P2 stands from
+    // it, its unit sources there in the remote-source file.
+    {"C2 and P2 either side of the line at one x", 21, 1.0, 2, 10, 2, 10, -2, "20 100", rows, 4,
+     nullptr},
+    {"C2 past the end and P2 beside it under water", 21, 1.0, 2, 23, 0, 23, 2, "100 20", rows, 4,
+     "20.0 0.0 20.0 1.0"},
     {"C2 beside the line under water", 21, 1.0, 6, 10.5, 2, 30, 0, "100 100", rows, 4,
      "20.0 0.0 20.0 1.0"},
 };

@@ -141,10 +141,11 @@ TEST_F(WorkFiles, LineElectrodesUseOneWavenumberAndNoTransform) {
 // With remote electrodes the band solver writes their sources beside the node potentials: per
 // wavenumber the remote values, then the solutions of C2 and P2 and of unit sources at the
 // surface nodes a spacing either side of each (P2's give its potentials at the two electrodes
-// it stands beside, half-way between them), on the mesh of the other files. Each table is its
-// source's solution: its value at electrode e is the remote value, and by reciprocity
-// electrode e's own table at the source's nodes (by their weights) gives it too; a remote
-// electrode's potential at each of its sides is the side source's at its nodes. A run without
+// it stands beside, half-way between them) and at C2's points beside it (from which P2's
+// potential is taken near C2's x), on the mesh of the other files. Each table is its source's
+// solution: its value at electrode e is the remote value, and by reciprocity electrode e's own
+// table at the source's nodes (by their weights) gives it too; a remote electrode's potential at
+// each of its sides, and C2's at its points beside it, is the unit source's there at its nodes. A run without
 // remote electrodes leaves no file of an earlier one, and the records delete the file at exit.
 TEST_F(WorkFiles, RemoteSourcesAreTheSolutionsOfTheRemoteElectrodes) {
     const int n = 13, nk = 12;
@@ -160,7 +161,7 @@ TEST_F(WorkFiles, RemoteSourcesAreTheSolutionsOfTheRemoteElectrodes) {
     EXPECT_EQ(s.sens_remote_sources, 1);
     const auto bytes = contents(s.grfinite_remote_file);
     const auto potentials = contents(s.grfinite_file);
-    const std::size_t nodes = std::size_t(model.nx) * model.nz, stride = 2 * n + 5;
+    const std::size_t nodes = std::size_t(model.nx) * model.nz, stride = 2 * n + 7;
     std::size_t at = 0;
     const auto take = [&](auto& v) {
         ASSERT_LE(at + sizeof v, bytes.size());
@@ -174,7 +175,7 @@ TEST_F(WorkFiles, RemoteSourcesAreTheSolutionsOfTheRemoteElectrodes) {
     EXPECT_EQ(counts[0], n);
     EXPECT_EQ(counts[1], nk);
     EXPECT_EQ(counts[2], std::int32_t(stride));
-    EXPECT_EQ(counts[3], 6);
+    EXPECT_EQ(counts[3], 8);
     EXPECT_EQ(table_nodes, std::int64_t(nodes));
     const auto k = contents(s.fourier_values_file);
     for (int i = 0; i < nk; ++i) {
@@ -195,7 +196,7 @@ TEST_F(WorkFiles, RemoteSourcesAreTheSolutionsOfTheRemoteElectrodes) {
         EXPECT_LE(cells, 8);
         at += std::size_t(cells) * (4 + 8);
     }
-    ASSERT_EQ(bytes.size() - at, std::size_t(nk) * (8 * stride + 4 * 6 * nodes));
+    ASSERT_EQ(bytes.size() - at, std::size_t(nk) * (8 * stride + 4 * 8 * nodes));
     const auto node = [&](int e) {
         return std::size_t(model.m - 1 + (e - 1) * model.p) * model.nz;
     };
@@ -241,8 +242,12 @@ TEST_F(WorkFiles, RemoteSourcesAreTheSolutionsOfTheRemoteElectrodes) {
             EXPECT_TRUE(near(at_c2, c2)) << "wavenumber " << i << " C2 side " << side;
             EXPECT_TRUE(near(table(4 + side, std::size_t(p2_node)), p2))
                 << "wavenumber " << i << " P2 side " << side;
+            const double beside = row[std::size_t(fd::remote_near_entry(n, side))];
+            const double at_beside = weights[0] * table(6 + side, std::size_t(c2_nodes[0])) +
+                                     weights[1] * table(6 + side, std::size_t(c2_nodes[1]));
+            EXPECT_TRUE(near(at_beside, beside)) << "wavenumber " << i << " beside C2 " << side;
         }
-        at = tables + 4 * 6 * nodes;
+        at = tables + 4 * 8 * nodes;
     }
     s.remote_electrodes = 0;
     ASSERT_EQ(model.run_band().status, SolverStatus::ok);
