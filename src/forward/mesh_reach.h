@@ -89,7 +89,8 @@ struct LayerHold {
 /// The rise of the model's layering that `road` holds least on `mesh` (the mesh its passes solve
 /// on): the road holds a layer's reach up to a multiple of the thinnest mesh row above the rise
 /// times the fourth root of the thickness the ground above it counts as (LayerHold::conducting),
-/// a multiple measured for each road.
+/// a multiple measured for each road; rows thinner than half a node spacing count by their
+/// couplings against the conductance of the ground above the rise.
 LayerHold layer_reach_held(const ModelSettings& settings, const SolverMesh& mesh,
                            PrecisionRoad road);
 
