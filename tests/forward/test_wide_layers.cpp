@@ -436,6 +436,81 @@ TEST(WideLayers, ThinFirstRowsHoldPolePoleDataAsTheirCouplingsLet) {
     }
 }
 
+// Pole-pole data with remote electrodes C2 and P2 on the line's axis, 13 electrodes over 1 ohm-m
+// (m 0.01) 1 m thick on a very resistive base (m 0.1): the remote electrodes' potentials take
+// away most of what the solutions lose, and the data are held four times as far as the line's
+// own. Held to the line's reach, they were not tested at all: with C2 30000 m before the line and
+// P2 30000 m past it over 2000000 ohm-m the linear IP by differences at 16 nodes a spacing read
+// 10.8 % high (12.5 to 17 % on 41 electrodes), the non-linear IP with C2 and P2 5 m off the ends
+// 4.2 % low; now refused with the one box. Within the reach held the IP reads the layered
+// earth's (the resistivity is that of the line's geometric factor, which the data file names).
+TEST(WideLayers, PolePoleDataWithRemoteElectrodesHoldTheirPrecisionOrAreRefused) {
+    CommandFixture f(61, 4000);
+    const std::vector<double> m{0.01, 0.1};
+    struct Case {
+        Road road;
+        int nodes;
+        double c2, p2; // m on the axis
+        double base;
+        long long held;
+    };
+    const Case cases[] = {
+        {linear_fd, 16, -30000.0, 30012.0, 2e6, 600000},
+        {nonlinear, 16, -5.0, 17.0, 2e6, 750000},
+        {nonlinear, 16, -5.0, 17.0, 5e5, 0},
+        {linear_fd, 4, -5.0, 17.0, 2e6, 0},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Layer> earth{{1.0, 1.0}, {c.base}};
+        SCOPED_TRACE(std::string(c.road.name) + ", " + std::to_string(c.nodes) + " nodes over " +
+                     std::to_string(c.base));
+        std::string text = layered_line(13, c.nodes, earth, c.road.ip, m);
+        std::ostringstream remote;
+        remote << "1.0\nFar electrodes\nC2 electrode location\n"
+               << c.c2 << " 0\nP2 electrode location\n"
+               << c.p2 << " 0\n";
+        text.replace(text.find("1.0\n"), 4, remote.str());
+        f.h.take_output();
+        const bool calculated = calculate(f, text, c.road);
+        const std::string out = f.h.output();
+        if (c.held > 0) {
+            EXPECT_FALSE(calculated);
+            const std::string held = std::to_string(c.held);
+            EXPECT_TRUE(f.h.showed("holds it\\nto " + held + " m (" + held + " unit spacings)"))
+                << out;
+            EXPECT_EQ(count(out, "BOX [Error Message]"), 1u) << out;
+            continue;
+        }
+        ASSERT_TRUE(calculated) << out;
+        const ModelSettings& s = f.r.m;
+        using C = std::complex<double>;
+        const auto complex = complex_earth(earth, m, [&](double p, double q) {
+            return c.road.nonlinear ? p * C(1.0, q) : C(p / (1.0 - q));
+        });
+        double worst = 0.0;
+        for (int d = 0; d < s.ndata; ++d) {
+            const forward::DatumElectrodes e = forward::datum_electrodes(s, s.array_type, d);
+            const double c1 = e.c1 - 1.0, p1 = e.p1 - 1.0;
+            C v[2];
+            for (int k = 0; k < 2; ++k) {
+                const auto at = [&](double r) {
+                    return k ? test_support::layered_potential(complex, r)
+                             : C(test_support::layered_potential(earth, r));
+                };
+                v[k] = at(std::fabs(p1 - c1)) - at(std::fabs(c.p2 - c1)) -
+                       at(std::fabs(p1 - c.c2)) + at(std::fabs(c.p2 - c.c2));
+            }
+            const double ip = c.road.nonlinear ? 1000.0 * v[1].imag() / v[1].real()
+                                               : 1000.0 * (1.0 - v[0].real() / v[1].real());
+            const double rho = 2.0 * M_PI * std::fabs(p1 - c1) * v[0].real();
+            EXPECT_NEAR(s.app_resistivity[d] / rho, 1.0, 0.02) << d;
+            worst = std::max(worst, std::fabs(s.app_ip[d] / ip - 1.0));
+        }
+        EXPECT_LT(worst, 0.01);
+        RecordProperty("ip", std::to_string(100.0 * worst));
+    }
+}
+
 namespace {
 
 const Road linear_sparse{"linear IP, sparse elements", 1, 1, 1, 0, 0, Ip::chargeable};
