@@ -377,6 +377,14 @@ TEST(WideLayers, PolePoleDataHoldTheirPrecisionOrAreRefused) {
 
 namespace {
 
+// A calculation refused with the one box that names the reach held.
+void expect_refused(const CommandFixture& f, bool calculated, long long reach) {
+    const std::string out = f.h.output(), held = std::to_string(reach);
+    EXPECT_FALSE(calculated);
+    EXPECT_TRUE(f.h.showed("holds it\\nto " + held + " m (" + held + " unit spacings)")) << out;
+    EXPECT_EQ(count(out, "BOX [Error Message]"), 1u) << out;
+}
+
 // A pole-pole line of 15 electrodes whose grid starts with a thin row (growing by 5 a row to the
 // quarter metre) over a conductive cover on a resistive base (chargeabilities 0.01 and 0.1): a
 // thin row's couplings count against the cover's conductance. Over 20 ohm-m 50 m thick on 10000
@@ -419,11 +427,7 @@ TEST(WideLayers, ThinFirstRowsHoldPolePoleDataAsTheirCouplingsLet) {
             calculate(f, layered_line(15, c.nodes, earth, c.road.ip, m, 2, c.first), c.road);
         const std::string out = f.h.output();
         if (c.held > 0) {
-            EXPECT_FALSE(calculated);
-            const std::string held = std::to_string(c.held);
-            EXPECT_TRUE(f.h.showed("holds it\\nto " + held + " m (" + held + " unit spacings)"))
-                << out;
-            EXPECT_EQ(count(out, "BOX [Error Message]"), 1u) << out;
+            expect_refused(f, calculated, c.held);
             continue;
         }
         ASSERT_TRUE(calculated) << out;
@@ -474,11 +478,7 @@ TEST(WideLayers, PolePoleDataWithRemoteElectrodesHoldTheirPrecisionOrAreRefused)
         const bool calculated = calculate(f, text, c.road);
         const std::string out = f.h.output();
         if (c.held > 0) {
-            EXPECT_FALSE(calculated);
-            const std::string held = std::to_string(c.held);
-            EXPECT_TRUE(f.h.showed("holds it\\nto " + held + " m (" + held + " unit spacings)"))
-                << out;
-            EXPECT_EQ(count(out, "BOX [Error Message]"), 1u) << out;
+            expect_refused(f, calculated, c.held);
             continue;
         }
         ASSERT_TRUE(calculated) << out;
