@@ -56,7 +56,8 @@ bool forward::potentials_hold_data(const ModelSettings& s, Tell tell) {
                                    "potentials: its\nresults are not used for them.";
     return !forward::holds_pole_data(s) ||
            forward::pole_layers_held(s, s.potentials_span, tell != Tell::nothing,
-                                     tell == Tell::model_file ? file_words : "");
+                                     tell == Tell::model_file ? file_words : "",
+                                     s.remote_electrodes > 0);
 }
 
 bool forward::form_potential_data(ModelSettings& s, const ProgLim& limits, Potentials* p, Tell tell,

@@ -267,7 +267,7 @@ const char* road_words(PrecisionRoad road) {
 } // namespace
 
 bool holds_pole_data(const ModelSettings& s) {
-    return s.array_type == 4 && s.remote_electrodes != 1;
+    return s.array_type == 4;
 }
 
 namespace {
@@ -278,7 +278,7 @@ struct ChainHold {
     PrecisionRoad road = PrecisionRoad::held;
 };
 
-ChainHold chain_layer_hold(const ModelSettings& s, float span) {
+ChainHold chain_layer_hold(const ModelSettings& s, float span, bool remote) {
     ChainHold chain{LayerHold(), precision_road(s)};
     if (layers_beyond(s, 0.0)) return chain;
     const SolverMesh mesh = chain_mesh(s, span);
@@ -288,6 +288,8 @@ ChainHold chain_layer_hold(const ModelSettings& s, float span) {
         if (spectral.reach * chain.hold.held > chain.hold.reach * spectral.held)
             chain = {spectral, PrecisionRoad::spectral};
     }
+    // Pole-pole data with remote electrodes cancel most of what the solutions lose.
+    if (remote) chain.hold.held *= held_with_remote_electrodes;
     return chain;
 }
 
@@ -321,8 +323,9 @@ void tell_imprecise_layers(const ModelSettings& s, const ChainHold& chain, const
 
 } // namespace
 
-bool pole_layers_held(const ModelSettings& s, float span, bool tell, const char* closing) {
-    const ChainHold chain = chain_layer_hold(s, span);
+bool pole_layers_held(const ModelSettings& s, float span, bool tell, const char* closing,
+                      bool remote) {
+    const ChainHold chain = chain_layer_hold(s, span, remote);
     if (chain.hold.holds()) return true;
     if (tell) tell_imprecise_layers(s, chain, closing);
     return false;
@@ -334,7 +337,8 @@ namespace {
 // before anything is calculated or written, with the layer's reach, the reach held and what it
 // depends on (tell_imprecise_layers).
 model::SolverResult refuse_imprecise_layers(ModelSettings& s, float span) {
-    if (!holds_pole_data(s) || pole_layers_held(s, span, true)) return {};
+    if (!holds_pole_data(s) || pole_layers_held(s, span, true, "", s.remote_electrodes > 0))
+        return {};
     s.sens_potentials_ready = 0;
     return model::SolverResult::failure(model::SolverStatus::refused);
 }

@@ -212,6 +212,23 @@ constexpr double strike_dense_from = 2.0;
 // quadrilateral 1.73 % (1.63 % over 1 m on the base), the band elements' resistivities 0.54 %
 // and the quadrilateral elements' 0.45 % (1.75 % at 4 nodes under the resistive cover, their
 // mesh's); just beyond it every one refused, or the band elements' given way to the sparse.
+// A row thinner than the rows about it (a model grid that starts with a row of 1 mm, then 5 mm,
+// 2.5 cm and so on) loses as much as its coupling across it, the ground's conductivity over its
+// thickness, adds to the couplings of the rows above the base against their conductance: rows
+// of one thickness h lose as h, these as the square root of the conductance over the sum of the
+// couplings. Measured on the 41-electrode line at 4 nodes a spacing with the linear IP by
+// differences: under 1 ohm-m 1 m thick with a first row of 1 mm the IP read 0.67 % off at
+// L = 1e5 and 19.6 % at 5e5 (rows of 0.25 m: 0.27 % at 5e5), under 0.1 mm 2.8 % at 5e4; under
+// 20 ohm-m 50 m thick with a first row of 1 mm 0.15, 0.51 and 3.8 % at 2.5e5, 1e6 and 2e6, under
+// 0.1 mm 0.55 and 7.1 % at 2.5e5 and 5e5, about where the couplings put them (held at 67400,
+// 21500, 473000 and 152000 spacings); the non-linear IP at 16 nodes, the band elements' linear
+// IP and the spectral run likewise. Held by the thinnest row, 20 ohm-m 50 m on 10000 ohm-m
+// (L = 25000) under a first row of 1 mm was refused at 6380 spacings (the linear IP by
+// differences at 4 nodes) where its data read within 0.46 % (resistivity) and 0.10 % (IP); on
+// every IP road at 4 and 16 nodes under rows of 1 and 0.1 mm within 0.90 % and 0.48 %.
+// Rows of half a node spacing and more count as the thinnest did (the mesh cuts the rows of
+// the top unit spacing to the node spacing, and the rule's multiples were measured on them), so
+// that a layering held by them is held as before.
 double held_per_row(PrecisionRoad road) {
     switch (road) {
     case PrecisionRoad::band: // 7.9e6 to 1.0e7 measured
@@ -925,8 +942,10 @@ LayerHold layer_reach_held(const ModelSettings& s, const SolverMesh& mesh, Preci
     if (!std::isfinite(per_row) || !s.cell_conductivity || s.nx_cells <= 0) return hold;
     // The rises of the model's outermost columns, which the ground beyond the mesh continues
     // (as layer_side_reach), against the mesh rows above each.
+    const double regular_row = mesh.nodes_per_spacing > 0 ? 0.5 / mesh.nodes_per_spacing : 0.0;
     for (const int i : {1, s.nx_cells}) {
         double conductance = 0.0, depth = 0.0, thinnest = INFINITY, most = 0.0;
+        double coupling = 0.0, regular = INFINITY;
         for (int j = 1; j <= s.nz_cells; ++j) {
             const double cell = s.cell_conductivity[index2d(i, j, s.nx_cells)];
             if (j > 1 && cell < s.cell_conductivity[index2d(i, j - 1, s.nx_cells)]) {
@@ -935,12 +954,21 @@ LayerHold layer_reach_held(const ModelSettings& s, const SolverMesh& mesh, Preci
                 // resistive layer lies between a conductive one and the rise.
                 const double thick =
                     conductance < most * depth * (1.0 - 1e-9) ? conductance / most : depth;
-                const LayerHold rise{conductance / cell, per_row * thinnest * std::pow(thick, 0.25),
-                                     depth, thinnest, thick};
+                const double fourth = std::pow(thick, 0.25);
+                // Rows thinner than half a node spacing count by their couplings against the
+                // ground's conductance (held_per_row), as far as the rows of the mesh would.
+                const double rows =
+                    std::max(thinnest * fourth,
+                             std::min(std::sqrt(conductance / coupling), regular * fourth));
+                const LayerHold rise{conductance / cell, per_row * rows, depth, thinnest, thick};
                 if (rise.reach * hold.held > hold.reach * rise.held) hold = rise;
             }
-            for (int r = mesh.row(j); r < mesh.row(j + 1); ++r)
-                thinnest = std::min(thinnest, double(mesh.row_dz[std::size_t(r - 1)]));
+            for (int r = mesh.row(j); r < mesh.row(j + 1); ++r) {
+                const double row = mesh.row_dz[std::size_t(r - 1)];
+                thinnest = std::min(thinnest, row);
+                coupling += cell / row;
+                if (row >= regular_row) regular = std::min(regular, row);
+            }
             conductance += s.node_row_dz[j - 1] * cell;
             depth += s.node_row_dz[j - 1];
             most = std::max(most, cell);

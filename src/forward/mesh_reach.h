@@ -89,9 +89,21 @@ struct LayerHold {
 /// The rise of the model's layering that `road` holds least on `mesh` (the mesh its passes solve
 /// on): the road holds a layer's reach up to a multiple of the thinnest mesh row above the rise
 /// times the fourth root of the thickness the ground above it counts as (LayerHold::conducting),
-/// a multiple measured for each road.
+/// a multiple measured for each road; rows thinner than half a node spacing count by their
+/// couplings against the conductance of the ground above the rise.
 LayerHold layer_reach_held(const ModelSettings& settings, const SolverMesh& mesh,
                            PrecisionRoad road);
+
+/// How many times as far as the line's own a road holds pole-pole data whose remote electrodes
+/// C2 and P2 stand where the model puts them: their potentials take away most of the potential
+/// common to the line that a solution loses, but not all of it. Measured on pole-pole lines of 13
+/// and 41 electrodes over 1 ohm-m (m 0.01) 1 m thick on 100000 to 2000000 ohm-m (m 0.1): with C2
+/// 30000 m before the line and P2 30000 m past it the linear IP by differences read 0.17, 0.46
+/// and 10.8 % off the layered earth at L = 1e5, 5e5 and 2e6 at 16 nodes a spacing (1.34 % at 2e6
+/// at 8 nodes, 0.013 % at 4), the band elements' 0.78 % at 5e5; with C2 5 m before and P2 5 m past
+/// the line the non-linear IP 0.14 and 4.2 % at 5e5 and 2e6 (16 nodes): each about where four
+/// times the line's own reach held puts it.
+constexpr double held_with_remote_electrodes = 4.0;
 
 /// Wavenumbers for the pairs with a remote electrode (the settings' remote_electrodes > 0 and
 /// `remote_pairs`: a solver that holds them) and with a buried one: when the first wavenumber

@@ -49,9 +49,9 @@ model::SolverResult run_solver(ModelSettings& settings, const ProgLim& limits, S
                                float span, const float* cells, double* table_a, double* table_b,
                                double* remote, fd::SharedTransform* shared = nullptr);
 
-/// Whether the datum list holds pole-pole data (without remote electrodes where the model puts
-/// them): the potential of one electrode alone, which over a far-reaching layering loses the
-/// precision of its solutions sooner than any difference of potentials does.
+/// Whether the datum list holds pole-pole data: the potential of one electrode alone (less the
+/// remote electrodes' where the model puts them), which over a far-reaching layering loses the
+/// precision of its solutions sooner than any difference of potentials on the line does.
 bool holds_pole_data(const ModelSettings& settings);
 
 /// Whether the road of the chain's passes for the datum span `span` (the spectral chain's
@@ -59,9 +59,11 @@ bool holds_pole_data(const ModelSettings& settings);
 /// every rise of the model's layering on their mesh (layer_reach_held; a layering the passes do
 /// not follow, layer_reach_followed, they refuse themselves). Where it does not, and with
 /// `tell`, the box says why: the layer's reach, the reach held and what it depends on, then
-/// `closing` (a line of the command's own).
+/// `closing` (a line of the command's own). `remote`: the data take the remote electrodes'
+/// potentials too (the pole-pole array of a model with remote electrodes), which hold them
+/// farther (held_with_remote_electrodes).
 bool pole_layers_held(const ModelSettings& settings, float span, bool tell,
-                      const char* closing = "");
+                      const char* closing = "", bool remote = false);
 
 /// The complex passes of the chain: the non-linear IP run (every pass of the IP model) and the
 /// spectral IP run (after the resistivity and IP passes).

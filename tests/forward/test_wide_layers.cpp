@@ -36,18 +36,22 @@ const double frequencies[] = {1.0, 10.0};
 // the top, the last the base), pole-pole unless `array` (the model file's code) says otherwise:
 // grid lines every quarter metre down to 2 m, then growing, a line at every layer boundary (none
 // within a tenth of a metre of it), the rows coded by the layer they lie in. The layers'
-// chargeabilities `m` (one for each) with `ip`.
+// chargeabilities `m` (one for each) with `ip`. A `first` row thinner than a quarter metre starts
+// the grid with rows growing by 5 a row up to the quarter metre.
 std::string layered_line(int nelec, int nodes, const std::vector<Layer>& earth, Ip ip = Ip::none,
-                         const std::vector<double>& m = {}, int array = 2) {
+                         const std::vector<double>& m = {}, int array = 2, double first = 0.25) {
     std::vector<double> bounds;
     double top = 0.0;
     for (std::size_t i = 0; i + 1 < earth.size(); ++i)
         bounds.push_back(top += earth[i].h);
     std::vector<double> depths;
-    for (double d = 0.25; d <= 2.0; d += 0.25)
+    double d = 0.0;
+    for (double row = first; row < 0.25; row *= 5.0)
+        depths.push_back(d += row);
+    for (d += 0.25; d <= 2.0; d += 0.25)
         depths.push_back(d);
-    for (double step = 0.5, d = 2.0; d < 40.0 + bounds.back(); step *= 1.25)
-        depths.push_back(d += step);
+    for (double step = 0.5, deeper = depths.back(); deeper < 40.0 + bounds.back(); step *= 1.25)
+        depths.push_back(deeper += step);
     for (double b : bounds)
         depths.erase(std::remove_if(depths.begin(), depths.end(),
                                     [b](double d) { return std::fabs(d - b) < 0.1; }),
@@ -368,6 +372,142 @@ TEST(WideLayers, PolePoleDataHoldTheirPrecisionOrAreRefused) {
         const Worst w = worst_deviations(f.r.m, f.r.limits, c.road, earth, m);
         EXPECT_LT(100.0 * w.rho, c.rho);
         EXPECT_LE(100.0 * (c.road.ip == Ip::spectral ? w.quadrature : w.ip_relative), c.ip);
+    }
+}
+
+namespace {
+
+// A calculation refused with the one box that names the reach held.
+void expect_refused(const CommandFixture& f, bool calculated, long long reach) {
+    const std::string out = f.h.output(), held = std::to_string(reach);
+    EXPECT_FALSE(calculated);
+    EXPECT_TRUE(f.h.showed("holds it\\nto " + held + " m (" + held + " unit spacings)")) << out;
+    EXPECT_EQ(count(out, "BOX [Error Message]"), 1u) << out;
+}
+
+// A pole-pole line of 15 electrodes whose grid starts with a thin row (growing by 5 a row to the
+// quarter metre) over a conductive cover on a resistive base (chargeabilities 0.01 and 0.1): a
+// thin row's couplings count against the cover's conductance. Over 20 ohm-m 50 m thick on 10000
+// ohm-m (a reach of 25000 spacings) the data are calculated within the cover's own error, where
+// the thinnest row held them to 6380 (the linear IP by differences at 4 nodes a spacing under a
+// first row of 1 mm), 452 (the band elements' linear IP at 16 nodes under 0.1 mm), 798 (the
+// non-linear IP) and 6650 spacings (the spectral run under 1 mm) and refused them; over 1 ohm-m
+// 1 m thick, whose conductance the thin row's couplings outweigh more, they lose their
+// precision and are refused: the linear IP by differences at 4 nodes under 0.1 mm on 50000
+// ohm-m read 2.8 % off, the non-linear IP at 16 nodes on 100000 ohm-m 2.3 %.
+struct ThinRowCase {
+    Road road;
+    int nodes;
+    double first; // the first row's thickness, m
+    Layer cover;
+    double base;    // ohm-m
+    long long held; // the reach the box names, 0 where the model is calculated
+};
+const ThinRowCase thin_row_cases[] = {
+    {linear_fd, 4, 0.001, {20.0, 50.0}, 10000.0, 0},
+    {linear_fe, 16, 0.0001, {20.0, 50.0}, 10000.0, 0},
+    {nonlinear, 16, 0.0001, {20.0, 50.0}, 10000.0, 0},
+    {spectral, 4, 0.001, {20.0, 50.0}, 10000.0, 0},
+    {linear_fd, 4, 0.0001, {1.0, 1.0}, 50000.0, 21500},
+    {nonlinear, 16, 0.0001, {1.0, 1.0}, 100000.0, 26600},
+};
+
+} // namespace
+
+TEST(WideLayers, ThinFirstRowsHoldPolePoleDataAsTheirCouplingsLet) {
+    CommandFixture f(61, 4000);
+    const std::vector<double> m{0.01, 0.1};
+    for (const ThinRowCase& c : thin_row_cases) {
+        const std::vector<Layer> earth{c.cover, {c.base}};
+        SCOPED_TRACE(std::string(c.road.name) + ", " + std::to_string(c.nodes) +
+                     " nodes, first row " + std::to_string(c.first) + " m over " +
+                     std::to_string(c.cover.rho) + " ohm-m on " + std::to_string(c.base));
+        f.h.take_output();
+        const bool calculated =
+            calculate(f, layered_line(15, c.nodes, earth, c.road.ip, m, 2, c.first), c.road);
+        const std::string out = f.h.output();
+        if (c.held > 0) {
+            expect_refused(f, calculated, c.held);
+            continue;
+        }
+        ASSERT_TRUE(calculated) << out;
+        const Worst w = worst_deviations(f.r.m, f.r.limits, c.road, earth, m);
+        EXPECT_LT(w.rho, 0.01);
+        EXPECT_LT(c.road.ip == Ip::spectral ? w.quadrature : w.ip_relative, 0.006);
+        RecordProperty("resistivity", std::to_string(100.0 * w.rho));
+        RecordProperty("ip", std::to_string(100.0 * (c.road.ip == Ip::spectral ? w.quadrature
+                                                                               : w.ip_relative)));
+    }
+}
+
+// Pole-pole data with remote electrodes C2 and P2 on the line's axis, 13 electrodes over 1 ohm-m
+// (m 0.01) 1 m thick on a very resistive base (m 0.1): the remote electrodes' potentials take
+// away most of what the solutions lose, and the data are held four times as far as the line's
+// own. Held to the line's reach, they were not tested at all: with C2 30000 m before the line and
+// P2 30000 m past it over 2000000 ohm-m the linear IP by differences at 16 nodes a spacing read
+// 10.8 % high (12.5 to 17 % on 41 electrodes), the non-linear IP with C2 and P2 5 m off the ends
+// 4.2 % low; now refused with the one box. Within the reach held the IP reads the layered
+// earth's (the resistivity is that of the line's geometric factor, which the data file names).
+TEST(WideLayers, PolePoleDataWithRemoteElectrodesHoldTheirPrecisionOrAreRefused) {
+    CommandFixture f(61, 4000);
+    const std::vector<double> m{0.01, 0.1};
+    struct Case {
+        Road road;
+        int nodes;
+        double c2, p2; // m on the axis
+        double base;
+        long long held;
+    };
+    const Case cases[] = {
+        {linear_fd, 16, -30000.0, 30012.0, 2e6, 600000},
+        {nonlinear, 16, -5.0, 17.0, 2e6, 750000},
+        {nonlinear, 16, -5.0, 17.0, 5e5, 0},
+        {linear_fd, 4, -5.0, 17.0, 2e6, 0},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Layer> earth{{1.0, 1.0}, {c.base}};
+        SCOPED_TRACE(std::string(c.road.name) + ", " + std::to_string(c.nodes) + " nodes over " +
+                     std::to_string(c.base));
+        std::string text = layered_line(13, c.nodes, earth, c.road.ip, m);
+        std::ostringstream remote;
+        remote << "1.0\nFar electrodes\nC2 electrode location\n"
+               << c.c2 << " 0\nP2 electrode location\n"
+               << c.p2 << " 0\n";
+        text.replace(text.find("1.0\n"), 4, remote.str());
+        f.h.take_output();
+        const bool calculated = calculate(f, text, c.road);
+        const std::string out = f.h.output();
+        if (c.held > 0) {
+            expect_refused(f, calculated, c.held);
+            continue;
+        }
+        ASSERT_TRUE(calculated) << out;
+        const ModelSettings& s = f.r.m;
+        using C = std::complex<double>;
+        const auto complex = complex_earth(earth, m, [&](double p, double q) {
+            return c.road.nonlinear ? p * C(1.0, q) : C(p / (1.0 - q));
+        });
+        double worst = 0.0;
+        for (int d = 0; d < s.ndata; ++d) {
+            const forward::DatumElectrodes e = forward::datum_electrodes(s, s.array_type, d);
+            const double c1 = e.c1 - 1.0, p1 = e.p1 - 1.0;
+            C v[2];
+            for (int k = 0; k < 2; ++k) {
+                const auto at = [&](double r) {
+                    return k ? test_support::layered_potential(complex, r)
+                             : C(test_support::layered_potential(earth, r));
+                };
+                v[k] = at(std::fabs(p1 - c1)) - at(std::fabs(c.p2 - c1)) -
+                       at(std::fabs(p1 - c.c2)) + at(std::fabs(c.p2 - c.c2));
+            }
+            const double ip = c.road.nonlinear ? 1000.0 * v[1].imag() / v[1].real()
+                                               : 1000.0 * (1.0 - v[0].real() / v[1].real());
+            const double rho = 2.0 * M_PI * std::fabs(p1 - c1) * v[0].real();
+            EXPECT_NEAR(s.app_resistivity[d] / rho, 1.0, 0.02) << d;
+            worst = std::max(worst, std::fabs(s.app_ip[d] / ip - 1.0));
+        }
+        EXPECT_LT(worst, 0.01);
+        RecordProperty("ip", std::to_string(100.0 * worst));
     }
 }
 
