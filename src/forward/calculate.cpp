@@ -392,7 +392,8 @@ model::SolverResult run_solver(ModelSettings& s, const ProgLim& limits, Solver s
         timer.stop();
         fd::Inputs in = fd::make_inputs(s, limits, cells, table_a, table_b, remote);
         in.shared_transform = shared;
-        reach_wavenumbers(s, fd::first_wavenumber(in), in);
+        reach_wavenumbers(s, fd::first_wavenumber(in), in, true, fd::max_wavenumbers,
+                          shared != nullptr);
         if (layers_beyond(s, fd::first_wavenumber(in)))
             return refuse_far_layers(s, fd::first_wavenumber(in), false, false);
         if (mesh.changed()) {
@@ -422,8 +423,19 @@ model::SolverResult run_solver(ModelSettings& s, const ProgLim& limits, Solver s
     const bool ip_of_files = cells == s.cell_conductivity_ip && asks_work_files(s);
     const int most =
         work_files || ip_of_files ? fd::max_sensitivity_wavenumbers : fd::max_wavenumbers;
+    // The two passes of a linear IP model whose chargeability varies take the finer wavenumbers
+    // their difference needs (reach_wavenumbers) beyond what the files hold: the files are
+    // written on as fine ones as they hold, the IP pass is solved on the finer ones, and the
+    // resistivity pass takes its tables from a second run on them, without the files (below), so
+    // that the option leaves the data of the calculation as they are without it. The block
+    // Jacobian of the files' wavenumbers is then the derivative of those data within 4.3e-4 of
+    // each block's largest value (4.2e-4 where both took the settings' wavenumbers; on the
+    // settings' wavenumbers, files of the resistivity model alone, 3.4e-3).
+    model::SurveyInputs tables = in;
+    const bool finer_tables =
+        shared && (work_files || ip_of_files) && forward::chargeability_varies(s);
     if (solver != Solver::fe_q4) {
-        const bool reached = reach_wavenumbers(s, in.ky_min, in, true, most);
+        const bool reached = reach_wavenumbers(s, in.ky_min, in, true, most, shared != nullptr);
         if (layers_beyond(s, in.ky_min)) {
             model::SurveyInputs without = in;
             without.nky = s.nky;
@@ -432,6 +444,14 @@ model::SolverResult run_solver(ModelSettings& s, const ProgLim& limits, Solver s
             return refuse_far_layers(s, in.ky_min, work_files, !layers_beyond(s, without.ky_min));
         }
         if (!reached && work_files) return refuse_far_remote(s, in.ky_min);
+        if (finer_tables)
+            reach_wavenumbers(s, tables.ky_min, tables, true, fd::max_wavenumbers, true);
+        else
+            tables = in;
+        if (ip_of_files) {
+            in.nky = tables.nky;
+            in.ky_min = tables.ky_min;
+        }
     }
     // The quadrilateral solver's own wavenumbers run from 0.01 to 12: the pairs with remote and
     // buried electrodes may take them lower.
@@ -439,7 +459,7 @@ model::SolverResult run_solver(ModelSettings& s, const ProgLim& limits, Solver s
         model::SurveyInputs own = in;
         own.ky_min = in.q4_first_wavenumber;
         own.ky_max = 12.0f;
-        reach_wavenumbers(s, own.ky_min, own);
+        reach_wavenumbers(s, own.ky_min, own, true, fd::max_wavenumbers, shared != nullptr);
         if (layers_beyond(s, own.ky_min)) return refuse_far_layers(s, own.ky_min, false, false);
         in.nky = own.nky;
         in.q4_first_wavenumber = own.ky_min;
@@ -454,14 +474,20 @@ model::SolverResult run_solver(ModelSettings& s, const ProgLim& limits, Solver s
     // the model's margin read up to 6.4 % off those on the columns cut around it over 200 ohm-m
     // on 10 (7.9 % over 1000 on 20), and the line's data 0.06 to 0.1 %: the tables come from a
     // second run on those columns, without the files, whose remote electrodes' sources are then
-    // not those of the tables.
-    if (r.ok() && work_files && mesh.split == 0 && mesh.split_columns == 0) {
-        const SolverMesh cut(s, reach_for_model(s, span));
-        if (cut.split_columns > 0) {
-            in.jacobian = 0;
-            s.sens_remote_sources = 0;
-            r = run_element_solver(s, solver, in, cut);
-        }
+    // not those of the tables. So do the tables of a linear IP model's resistivity pass whose
+    // wavenumbers the files do not hold (the files' own remote sources are those of their data).
+    if (!r.ok() || !work_files) return r;
+    std::optional<SolverMesh> cut;
+    if (mesh.split == 0 && mesh.split_columns == 0) {
+        cut.emplace(s, reach_for_model(s, span));
+        if (cut->split_columns == 0) cut.reset();
+    }
+    if (cut || tables.nky != in.nky || tables.ky_min != in.ky_min) {
+        in.jacobian = 0;
+        if (cut) s.sens_remote_sources = 0;
+        in.nky = tables.nky;
+        in.ky_min = tables.ky_min;
+        r = run_element_solver(s, solver, in, cut ? *cut : mesh);
     }
     return r;
 }

@@ -160,6 +160,36 @@ constexpr double farthest_layer_reach = 2e6;
 // ratio rule is exact.
 constexpr double strike_step = 0.36;
 constexpr double strike_dense_from = 2.0;
+// The linear IP is the difference of about 1 % between the potentials of two passes, the
+// resistivity model's and the model whose conductivities the chargeabilities lower; the IP pass
+// forms each section-plane potential on the resistivity pass's spline times the ratio of the two
+// passes' samples (fd::SharedTransform). Where the chargeability varies that ratio turns across
+// the wavenumbers of the layering, and a datum whose potentials nearly cancel (a wide
+// dipole-dipole, a surface dipole over a dipole in a borehole) takes a difference of 1e-3 to 1e-2
+// of its pairs' ratios: the spline between the settings' 12 wavenumbers (a step of 0.75 in ln k)
+// follows the ratio too coarsely for that, whatever the mesh. Measured with exact layered-earth
+// samples on 25 electrodes 1 m apart (dipole-dipole a 1 to 8, n 1 to 8; pole-dipole, Wenner,
+// Wenner-Schlumberger, pole-pole) over 24 layered earths (contrasts to 1:1000 both ways, thin
+// resistive and conductive layers, the chargeable layer above, within and below): at the
+// settings' step the dipole-dipole read up to 14 % off Seigel's chargeability over 20 ohm-m
+// (m 0.01) 2 m, 20000 ohm-m (m 0.2) 0.5 m, 20 ohm-m (m 0.01), 40 % over 20000 ohm-m (m 0.1) 1 m
+// on 20 ohm-m (m 0.01), with its sign turned over 100 ohm-m (m 0.01) 2 m on 10 ohm-m (m 0.001),
+// the pole-dipole up to 36 %, the pole-pole 4.6 %; from the same first wavenumber at a step of
+// 0.5 the dipole-dipole 2.4 %, at 0.45 0.59 %, at 0.4 1.36 %, at 0.36 (as far as 32 wavenumbers
+// in all allow) 0.62 %, every array within 0.78 % and the resistivities within 0.17 %, where the
+// settings' step read them up to 2.0 % off. Where the chargeability is one value throughout,
+// the IP pass is the resistivity pass's model scaled by one factor, whose ratio the shared spline
+// takes exactly: such models keep the settings' wavenumbers.
+constexpr double ip_step = 0.36;
+// Below the first wavenumber each pass takes its own low-wavenumber tail, which for a pair 10 to
+// 20 spacings apart holds a fifth of its potential where the first is 0.005: the quadrilateral
+// elements, whose wavenumbers start at 0.01 (0.0052 over a layering that carries the current 30
+// spacings), read the IP of surface dipoles over dipoles in boreholes 4.9 % off (20 ohm-m (m
+// 0.01) 6 m thick on 100 ohm-m (m 0.1), boreholes at 5 and 15 m), the dipole-dipole over 20
+// ohm-m (m 0.01) 4.5 m thick on 100 ohm-m (m 0.1) 0.94 % and the pole-dipole 1.25 %; from the
+// settings' first, 0.002, which the other roads take, 1.47, 0.13 and 0.25 %. (With the settings'
+// 12 wavenumbers from 0.01 the borehole data happened to read within 1.1 %, 10 % from 0.002.)
+// The passes of such models start no higher than the settings' first wavenumber.
 // Within that reach the lowest wavenumbers' solutions over a conductive layer on a very resistive
 // base are nearly one potential over the whole layer out to the layer's reach, and the solvers
 // find that potential as a small difference of the large couplings of the thin mesh rows across
@@ -918,6 +948,21 @@ bool far_off_line_on_varied_ground(const ModelSettings& s) {
 
 } // namespace
 
+bool chargeability_varies(const ModelSettings& s) {
+    if (s.nip <= 0 || !s.cell_conductivity || !s.cell_conductivity_ip) return false;
+    const int cells = s.nx_cells * s.nz_cells;
+    double first = NAN;
+    for (int c = 0; c < cells; ++c) {
+        if (!(s.cell_conductivity[c] > 0.0f)) continue;
+        const double factor = double(s.cell_conductivity_ip[c]) / double(s.cell_conductivity[c]);
+        if (std::isnan(first)) first = factor;
+        // The products of one factor with the cells' conductivities differ from it by their
+        // rounding, some 6e-8.
+        if (std::fabs(factor - first) > 1e-6 * first) return true;
+    }
+    return false;
+}
+
 double layer_side_reach(const ModelSettings& s) {
     double side = 0.0;
     if (s.cell_conductivity && s.nx_cells > 0)
@@ -1020,7 +1065,7 @@ Reach reach_for_model(const ModelSettings& s, float span) {
 }
 
 bool reach_wavenumbers(const ModelSettings& s, double first, model::SurveyInputs& in,
-                       bool remote_pairs, int most) {
+                       bool remote_pairs, int most, bool linear_ip) {
     if (in.nky < 2 || !(first > 0.0) || !(in.ky_max > first)) return true;
     double lowest = INFINITY; // the first wavenumber the pairs need
     if (remote_pairs && s.remote_electrodes > 0) lowest = 1.0 / farthest_remote_pair(s);
@@ -1039,15 +1084,31 @@ bool reach_wavenumbers(const ModelSettings& s, double first, model::SurveyInputs
             if (n + below(span / double(n - 1)) > most) break;
             in.nky = n;
         }
-    if (!(first > lowest)) return true;
-    const double step = span / double(in.nky - 1);
-    const int needed = below(step);
-    const int more = std::min(needed, most - in.nky);
-    if (more > 0) {
-        in.nky += more;
-        in.ky_min = float(double(in.ky_min) * std::exp(-double(more) * step));
+    bool reached = true;
+    double from = first; // the first wavenumber of the run
+    if (first > lowest) {
+        const double step = span / double(in.nky - 1);
+        const int needed = below(step);
+        const int more = std::min(needed, most - in.nky);
+        if (more > 0) {
+            in.nky += more;
+            in.ky_min = float(double(in.ky_min) * std::exp(-double(more) * step));
+            from = first * std::exp(-double(more) * step);
+        }
+        reached = more >= needed;
     }
-    return more >= needed;
+    // The passes of a linear IP model whose chargeability varies: the fewest from the run's first,
+    // no higher than the settings' first, to its last at a step of ip_step, as far as `most`
+    // allows.
+    if (linear_ip && chargeability_varies(s)) {
+        if (from > double(s.ky_min)) {
+            from = double(s.ky_min);
+            in.ky_min = s.ky_min;
+        }
+        const int fine = int(std::ceil(std::log(double(in.ky_max) / from) / ip_step - 1e-9)) + 1;
+        in.nky = std::max(in.nky, std::min(fine, most));
+    }
+    return reached;
 }
 
 float widest_datum_span(const ModelSettings& s) {

@@ -116,11 +116,21 @@ constexpr double held_with_remote_electrodes = 4.0;
 /// wavenumbers above stay as they were. A remote electrode more than two unit spacings off the
 /// line along strike over ground that is not one medium throughout (with `remote_pairs`) takes
 /// more wavenumbers between `first` and in.ky_max first, the fewest that bring their step in
-/// ln k to 0.36 as far as `most` leaves room beside those the reach below needs. Returns false
-/// when `most` fall short of the lowest the pairs or the layering need (in.nky is then `most`,
-/// in.ky_min the lowest they reach), true otherwise.
+/// ln k to 0.36 as far as `most` leaves room beside those the reach below needs. The two passes
+/// of a linear IP model (`linear_ip`) whose chargeability is not one value throughout
+/// (chargeability_varies) start no higher than the settings' first wavenumber and take, after
+/// those below, the fewest from their first to in.ky_max that bring the step to 0.36, as far as
+/// `most` allows. Returns false when `most` fall short of the lowest the pairs or the layering
+/// need (in.nky is then `most`, in.ky_min the lowest they reach), true otherwise.
 bool reach_wavenumbers(const ModelSettings& settings, double first, model::SurveyInputs& in,
-                       bool remote_pairs = true, int most = fd::max_wavenumbers);
+                       bool remote_pairs = true, int most = fd::max_wavenumbers,
+                       bool linear_ip = false);
+
+/// Whether the chargeability of the model's cells (ModelSettings::cell_conductivity_ip over
+/// cell_conductivity) is not one value throughout: the IP pass of a linear IP model is then not
+/// the resistivity pass's model scaled by one factor, and its passes take finer wavenumbers
+/// (reach_wavenumbers). False without IP values.
+bool chargeability_varies(const ModelSettings& settings);
 
 /// The distance in unit spacings of the farthest pair with a remote electrode: a remote
 /// electrode and the farther end of the line, or the two remote electrodes.

@@ -44,7 +44,10 @@ SolverMesh chain_mesh(const ModelSettings& settings, float span);
 /// otherwise, the tables come from a second run on them without the files (whose remote
 /// sources are then not the tables': sens_remote_sources 0). `shared`, when given, records the
 /// transforms of a linear IP model's resistivity pass, or applies them to its IP pass's samples
-/// (fd::SharedTransform). Returns the solver's result.
+/// (fd::SharedTransform); where the model's chargeability varies both passes take the finer
+/// wavenumbers of reach_wavenumbers, with the sensitivity option too: the resistivity pass then
+/// takes its tables from a second run on them without the files, whose wavenumbers stay within
+/// the files' most. Returns the solver's result.
 model::SolverResult run_solver(ModelSettings& settings, const ProgLim& limits, Solver solver,
                                float span, const float* cells, double* table_a, double* table_b,
                                double* remote, fd::SharedTransform* shared = nullptr);

@@ -563,11 +563,14 @@ TEST_F(SensitivityCommands, TheDataOfTheSensitivityRunReachTheirWidestArray) {
 
 // The work files hold the node potentials of the resistivity model, which the block
 // sensitivities are of: the IP pass and the homogeneous pass of the normalisation that follow it
-// write none.
+// write none. A model whose chargeability varies is calculated on finer wavenumbers than one
+// without IP values: the example's files are held to those of the same model with other
+// chargeabilities that vary too, and those of the model with one chargeability throughout to the
+// files of its resistivity model.
 TEST_F(SensitivityCommands, TheWorkFilesHoldTheResistivityModel) {
     answer("file " + std::string(VELDARIN_SOURCE_DIR) + "/examples/blocks_ip.mod");
     command(101);
-    ASSERT_GT(Modelsettings.nip, 0);
+    ASSERT_GE(Modelsettings.nip, 2);
     answer("dialog JacobCalDiaBox click 5282 ok");
     command(5280);
     const auto files = [] {
@@ -582,13 +585,24 @@ TEST_F(SensitivityCommands, TheWorkFilesHoldTheResistivityModel) {
     ASSERT_EQ(Modelsettings.sens_potentials_ready, 1);
     const std::string normalised = files();
     Modelsettings.normalise = 0;
+    float* m = Modelsettings.model_chargeabilities;
+    m[0] = 0.05f;
+    m[1] = 0.2f;
+    command(130);
+    ASSERT_EQ(Modelsettings.sens_potentials_ready, 1);
+    const std::string other_ip = files();
+    ASSERT_GT(with_ip.size(), 0u);
+    EXPECT_TRUE(normalised == with_ip);
+    EXPECT_TRUE(other_ip == with_ip);
+    for (int i = 0; i < Modelsettings.nip; ++i)
+        m[i] = 0.05f;
+    command(130);
+    ASSERT_EQ(Modelsettings.sens_potentials_ready, 1);
+    const std::string one_chargeability = files();
     Modelsettings.nip = 0;
     command(130);
     ASSERT_EQ(Modelsettings.sens_potentials_ready, 1);
-    const std::string resistivity = files();
-    ASSERT_GT(resistivity.size(), 0u);
-    EXPECT_TRUE(with_ip == resistivity);
-    EXPECT_TRUE(normalised == resistivity);
+    EXPECT_TRUE(one_chargeability == files());
 }
 
 // The 3-D sensitivity on a grid of 7 x 5 x 5 points (x from -1 to 2, y from -1 to 1, both every

@@ -1,23 +1,28 @@
 // The linear IP of layered earths on every road that forms it: the potentials of the IP pass
 // (the model's conductivities lowered by its chargeabilities) differ from those of the
 // resistivity pass by about 1 %, so the transform of the two passes' samples must share its
-// error. Every datum of the five standard arrays, over n 1 to 8 and at 4, 8 and 16 nodes a
-// spacing, against Seigel's chargeability of the layered earth, 1000 (1 - rho_a(rho) /
+// error, and where the chargeability varies both take wavenumbers fine enough for the ratio of
+// their samples. Every datum of the five standard arrays, over n 1 to 8 and at 4, 8 and 16 nodes
+// a spacing, against Seigel's chargeability of the layered earth, 1000 (1 - rho_a(rho) /
 // rho_a(rho / (1 - m))): the dipole-dipole data calculated, the other arrays formed from the same
-// tables by a change of the array type.
+// tables by a change of the array type; and the data of surface dipoles over borehole dipoles,
+// and of a line over a steep hill.
 #include "earth_reference.h"
 #include "fixture.h"
 
 #include "forward/apparent.h"
 #include "forward/commands.h"
 #include "forward/configurations/configurations.h"
+#include "support/borehole_text.h"
 #include "support/files.h"
 #include "support/layered_earth.h"
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace forward_test;
@@ -31,15 +36,20 @@ constexpr int limit_electrodes = 124;
 
 struct Earth {
     const char* name;
-    std::vector<Layer> layers; // from the top; the last the base
-    std::vector<double> m;     // each layer's chargeability
+    std::vector<Layer> layers;        // from the top; the last the base
+    std::vector<double> m;            // each layer's chargeability
+    std::vector<int> nodes{4, 8, 16}; // the node counts a spacing it is calculated at
 };
+// The thin layers of 1:1000 contrast half a metre thick at 8 and 16 nodes a spacing (at 4 the
+// quadrilateral elements read the resistivities over the conductive one 3.8 % off, the IP 1.46 %).
 const Earth earths[] = {
     {"ResistiveOverConductive", {{100.0, 4.5}, {20.0}}, {0.01, 0.1}},
     {"ConductiveOverResistive", {{20.0, 4.5}, {100.0}}, {0.01, 0.1}},
     {"ChargeableCover", {{100.0, 4.5}, {20.0}}, {0.1, 0.01}},
     {"ThreeLayers", {{50.0, 2.0}, {200.0, 4.0}, {20.0}}, {0.02, 0.01, 0.1}},
     {"ChargeableMiddleLayer", {{100.0, 3.0}, {10.0, 5.0}, {1000.0}}, {0.01, 0.1, 0.01}},
+    {"ThinResistiveLayer", {{20.0, 2.0}, {20000.0, 0.5}, {20.0}}, {0.01, 0.2, 0.01}, {8, 16}},
+    {"ThinConductiveLayer", {{20.0, 2.0}, {0.02, 0.5}, {20.0}}, {0.01, 0.2, 0.01}, {8, 16}},
 };
 
 struct Road {
@@ -49,11 +59,11 @@ struct Road {
 const Road roads[] = {
     {"FivePoint", 0, 0, 0}, {"Band", 1, 0, 0}, {"Sparse", 1, 1, 0}, {"Quadrilateral", 1, 0, 1}};
 
-// The model file: the line over the layers with their chargeabilities, rows every quarter metre
-// to 2 m, then growing by a quarter, one at every layer boundary; the array `array` (what the
-// file gives from its code on).
+// The model file: `electrodes` electrodes 1 m apart over the layers with their chargeabilities,
+// rows every quarter metre to 2 m, then growing by a quarter, one at every layer boundary; the
+// array `array` (what the file gives from its code on).
 std::string model_file(const Earth& earth, int nodes, const char* array = "3\n",
-                       const char* remote = "") {
+                       const char* remote = "", int electrodes = nelec) {
     std::vector<double> bounds;
     double top = 0.0;
     for (std::size_t i = 0; i + 1 < earth.layers.size(); ++i)
@@ -79,7 +89,7 @@ std::string model_file(const Earth& earth, int nodes, const char* array = "3\n",
     }
     std::ostringstream f;
     f << "Linear IP\n"
-      << nelec << "\n8\n0\n1.0\n"
+      << electrodes << "\n8\n0\n1.0\n"
       << remote << "2\n0 1\n"
       << earth.layers.size() << "\n"
       << nodes << "\n";
@@ -174,23 +184,26 @@ class LinearIp : public testing::TestWithParam<Case> {};
 constexpr int wenner = 1, pole_pole = 4, dipole_dipole = 5, pole_dipole = 6, schlumberger = 7;
 
 // The relative tolerance of each array's chargeability: the worst deviation of the table
-// (measured 1.17 % for the dipole-dipole, five-point road at 4 nodes a spacing over the resistive
-// layer, 1.15 for the Wenner, 1.27 for the pole-pole, 1.55 for the pole-dipole and 1.17 for the
-// Wenner-Schlumberger, the last four on the quadrilateral elements over the conductive layer),
-// rounded up. The transforms of each pass on its own read the dipole-dipole up to 44 % off, the
-// pole-dipole 4.6 %, the Wenner-Schlumberger 3.9 %; the resistivity pass's value over the ratio
-// rule of the strike transforms, times that rule of the IP pass's samples, up to 4.1 % off over
-// the chargeable middle layer (3.2 % at 4 nodes a spacing).
+// (measured 0.87 % for the dipole-dipole, 0.51 for the Wenner, 0.64 for the pole-dipole and 0.63
+// for the Wenner-Schlumberger, on the band elements at 8 nodes a spacing over the thin conductive
+// layer, and 0.90 for the pole-pole, on the quadrilateral elements at 4 over the chargeable middle
+// layer), rounded up. The transforms of each pass on its own read the dipole-dipole up to 44 %
+// off, the pole-dipole 4.6 %, the Wenner-Schlumberger 3.9 %; the resistivity pass's value over
+// the ratio rule of the strike transforms, times that rule of the IP pass's samples, up to 4.1 %
+// off over the chargeable middle layer (3.2 % at 4 nodes a spacing); the shared spline on the
+// settings' 12 wavenumbers 1.17, 1.15, 1.27, 1.55 and 1.17 % on the first five earths, over the
+// thin resistive layer up to 8.7 % at 8 nodes and 7.8 % at 16 (the five-point road's a = 2,
+// n = 8: 9.37 mV/V for 8.64), over the conductive one 3.0 %.
 double tolerance(int array) {
     switch (array) {
     case dipole_dipole:
-        return 0.013;
+        return 0.0092;
     case pole_dipole:
-        return 0.016;
+        return 0.0068;
     case pole_pole:
-        return 0.013;
+        return 0.0095;
     default:
-        return 0.012;
+        return 0.0067;
     }
 }
 
@@ -199,7 +212,7 @@ TEST_P(LinearIp, EveryDatumReadsTheLayeredEarthsChargeability) {
     CommandFixture f(limit_electrodes, 4000);
     ModelSettings& s = f.r.m;
     const EarthPotentials potentials(c.earth);
-    for (int nodes : {4, 8, 16}) {
+    for (int nodes : c.earth.nodes) {
         ASSERT_TRUE(calculate(f, model_file(c.earth, nodes), c.road)) << f.h.output();
         for (int array : {dipole_dipole, wenner, pole_pole, pole_dipole, schlumberger}) {
             SCOPED_TRACE(testing::Message() << nodes << " nodes, array " << array);
@@ -217,7 +230,8 @@ TEST_P(LinearIp, EveryDatumReadsTheLayeredEarthsChargeability) {
 
 // The arrays whose pairs span an offset line, from their own calculations: the equatorial
 // dipole-dipole (C2 and P2 across from C1 and P1) and the offset pole-dipole (C1 on the offset
-// line), 1.5 m off the line, against Seigel's chargeability of the same electrodes.
+// line), 1.5 m off the line, against Seigel's chargeability of the same electrodes: within 1.28 %
+// (1.60 % on the settings' wavenumbers).
 class OffsetLinearIp : public testing::TestWithParam<Case> {};
 
 TEST_P(OffsetLinearIp, OffsetLineDataReadTheLayeredEarthsChargeability) {
@@ -246,7 +260,7 @@ TEST_P(OffsetLinearIp, OffsetLineDataReadTheLayeredEarthsChargeability) {
                 }
                 const double expected = reference::seigel_chargeability(
                     top.rho, c.earth.layers[1].rho, c.earth.m[0], c.earth.m[1], top.h, where);
-                EXPECT_NEAR(s.app_ip[d], expected, 0.02 * std::fabs(expected))
+                EXPECT_NEAR(s.app_ip[d], expected, 0.0135 * std::fabs(expected))
                     << "C1 " << e.c1 << " P1 " << e.p1 << " P2 " << e.p2;
                 const reference::Earth ground{top.rho, c.earth.layers[1].rho, top.h};
                 const double rho = reference::apparent_resistivity(ground, where).real();
@@ -262,7 +276,8 @@ TEST_P(OffsetLinearIp, OffsetLineDataReadTheLayeredEarthsChargeability) {
 // are transformed as points in the section plane, by the spline of ln V in the resistivity pass,
 // on that spline times the spline of the two passes' ratio in the IP pass, on columns that grow
 // gently between the line's end and C2. Against Seigel's chargeability of the four electrodes
-// where they stand: within 1.07 % (pole-pole 1.25 %) at 4 and 8 nodes a spacing on every road,
+// where they stand: within 1.0 % (pole-pole 1.17 %) at 4 and 8 nodes a spacing on every road
+// (1.07 and 1.25 % on the settings' wavenumbers),
 // where each pass's own transform on columns growing by 1.3 read 2.29 and 3.00 % off on the
 // five-point road, 2.13 and 2.65 % on the band elements, 3.2 and 3.7 % on the quadrilaterals.
 TEST(LinearIpRemote, ElectrodesOnTheLinesAxisKeepTheChargeability) {
@@ -281,7 +296,7 @@ TEST(LinearIpRemote, ElectrodesOnTheLinesAxisKeepTheChargeability) {
                              << road.name << ", " << nodes << " nodes, array " << array);
                 ASSERT_TRUE(change_array(f, array)) << f.h.output();
                 ASSERT_EQ(s.data_with_remote, 1);
-                const double tolerance = array == pole_pole ? 0.013 : 0.011;
+                const double tolerance = array == pole_pole ? 0.0123 : 0.0105;
                 for (int d = 0; d < s.ndata; ++d) {
                     const forward::DatumElectrodes e =
                         forward::datum_electrodes(s, s.array_type, d);
@@ -343,7 +358,8 @@ TEST(LinearIpSensitivity, TheOptionLeavesTheChargeabilitiesOfTheCalculation) {
 
 // A configuration file of arrays (menu 1140) forms its data from the tables of the calculation:
 // dipole-dipole configurations of n 6 to 8, where each pass's own transform read the IP up to
-// 44 % off, against Seigel's chargeability.
+// 44 % off (the shared spline on the settings' wavenumbers 1.17 %), against Seigel's
+// chargeability: within 0.48 %.
 TEST(LinearIpConfigurations, TheFileFormsTheLayeredEarthsChargeabilities) {
     const Earth& earth = earths[0];
     CommandFixture f(limit_electrodes, 4000);
@@ -375,10 +391,150 @@ TEST(LinearIpConfigurations, TheFileFormsTheLayeredEarthsChargeabilities) {
         const forward::DatumElectrodes e{int(v[1]) + 1, int(v[3]) + 1, int(v[5]) + 1, int(v[7]) + 1,
                                          4};
         const double expected = seigel(earth, potentials, e);
-        EXPECT_NEAR(v[10], expected, 0.02 * expected) << line;
+        EXPECT_NEAR(v[10], expected, 0.005 * expected) << line;
         ++checked;
     }
     EXPECT_EQ(checked, count) << f.h.output();
+}
+
+// The data of a configuration file (menu 1140) of the calculation in `f`, written and read back:
+// the apparent IP of each configuration, in its order.
+std::vector<double> configuration_ip(CommandFixture& f, const std::string& configurations,
+                                     bool boreholes) {
+    const std::string out = f.home.file("configs.dat");
+    f.h.answer("file " + out + "\ndialog NoiseDiaBox click 503 ok\nfile " +
+               f.home.write("configs.txt", configurations) + (boreholes ? "\nbox yes" : ""));
+    EXPECT_EQ(save_general_array_file(Progdisplay, f.r.m), 1140);
+    const std::string text = test_support::read_file(out);
+    std::vector<double> ip;
+    std::istringstream in(text.substr(text.find("Measured Data\n") + 14));
+    for (std::string line; std::getline(in, line) && line.size() > 2 && line[1] == ' ';) {
+        std::istringstream words(line);
+        std::string last;
+        for (std::string w; words >> w;)
+            last = w;
+        ip.push_back(std::stod(last));
+    }
+    return ip;
+}
+
+// Surface dipoles 1 m long over dipoles in two boreholes (at 5 and 15 m, electrodes 1 to 5 m
+// deep) over 20 ohm-m (m 0.01) 6 m thick on 100 ohm-m (m 0.1), through a configuration file, on
+// the element roads that hold borehole electrodes, at 8 and 16 nodes a spacing: Seigel's
+// chargeability of the layered earth with buried electrodes, within 2 % of the larger of it and
+// 1 mV/V. The data are differences of 1e-3 of their pairs' potentials, their IP -2.7 to 3.0 mV/V
+// where the layers' are 10 and 100: measured within 1.28 % on the band elements, 1.47 % on the
+// quadrilaterals. On the settings' 12 wavenumbers the band elements read 18 and 20 of the 160
+// beyond 2 % at 8 and 16 nodes, up to 10.0 % (the dipole at 7 and 8 m over the one 2 to 3 m deep
+// at 15 m, -0.74 mV/V for -0.84; over the one 1 to 2 m deep 1.62 for 1.51).
+TEST(LinearIpBoreholes, SurfaceDipolesOverBoreholeDipolesReadSeigelsChargeability) {
+    constexpr double rho1 = 20.0, rho2 = 100.0, h = 6.0, m1 = 0.01, m2 = 0.1;
+    std::vector<double> depths;
+    for (double d = 0.25; d < 9.0 + 1e-9; d += 0.25)
+        depths.push_back(d);
+    for (double step = 1.0, d = 9.0; d < 40.0 + h; step *= 1.25)
+        depths.push_back(d += step);
+    std::ostringstream codes;
+    double above = 0.0;
+    for (double d : depths) {
+        codes << (above >= h - 1e-9 ? "1\n" : "0\n");
+        above = d;
+    }
+    test_support::Hole holes[2];
+    for (int z = 1; z <= 5; ++z)
+        for (int k = 0; k < 2; ++k)
+            holes[k].push_back({5.0f + 10.0f * k, float(z)});
+    // C1 C2 P1 P2 as (x, depth).
+    std::vector<std::vector<std::pair<int, int>>> list;
+    std::ostringstream configurations;
+    for (int x = 0; x < nelec - 1; ++x)
+        for (int hole : {5, 15})
+            for (int z = 1; z < 5; ++z)
+                list.push_back({{x, 0}, {x + 1, 0}, {hole, z}, {hole, z + 1}});
+    configurations << "Borehole configurations\nNumber of arrays\n"
+                   << list.size() << "\nUnit electrode spacing\n1\nNew format\n";
+    for (const auto& c : list) {
+        configurations << "4";
+        for (const auto& [x, z] : c)
+            configurations << " " << x << "," << z;
+        configurations << "\n";
+    }
+    // The layered earth's potentials, each pair once.
+    std::map<std::tuple<int, int, int, double>, double> memo;
+    const auto potential = [&](double raise, std::pair<int, int> a, std::pair<int, int> b) {
+        const auto key = std::make_tuple(std::abs(a.first - b.first), a.second, b.second, raise);
+        if (!memo.count(key))
+            memo[key] = test_support::buried_layer_potential(
+                rho1 / (1.0 - raise * m1), rho2 / (1.0 - raise * m2), h,
+                std::abs(a.first - b.first), a.second, b.second);
+        return memo[key];
+    };
+    const auto difference = [&](double raise, const std::vector<std::pair<int, int>>& c) {
+        return potential(raise, c[0], c[2]) - potential(raise, c[0], c[3]) -
+               potential(raise, c[1], c[2]) + potential(raise, c[1], c[3]);
+    };
+    for (const Road& road : {roads[1], roads[3]})
+        for (int nodes : {8, 16}) {
+            SCOPED_TRACE(testing::Message() << road.name << ", " << nodes << " nodes");
+            CommandFixture f(101, 4000);
+            std::ostringstream model;
+            model << "Boreholes\n"
+                  << nelec << "\n8\n0\n1.0\n2\n0 1\n2\n"
+                  << nodes << "\n"
+                  << rho1 << " " << rho2 << "\n"
+                  << depths.size() << "\n";
+            for (double d : depths)
+                model << d << " ";
+            model << "\n"
+                  << test_support::boreholes_section({holes[0], holes[1]}, false) << codes.str()
+                  << "IP present\n2\n"
+                  << m1 << " " << m2 << "\n"
+                  << codes.str() << "3\n";
+            ASSERT_TRUE(calculate(f, model.str(), road)) << f.h.output();
+            const std::vector<double> ip = configuration_ip(f, configurations.str(), true);
+            ASSERT_EQ(ip.size(), list.size()) << f.h.output();
+            for (std::size_t k = 0; k < list.size(); ++k) {
+                const double expected =
+                    1000.0 * (1.0 - difference(0.0, list[k]) / difference(1.0, list[k]));
+                EXPECT_NEAR(ip[k], expected, 0.02 * std::max(std::fabs(expected), 1.0))
+                    << list[k][0].first << " m over " << list[k][2].second << " m at "
+                    << list[k][2].first << " m";
+            }
+        }
+}
+
+// A line of 50 electrodes over a hill of 35 degrees, 15 m up and 15 m down along the surface
+// (its topography listed as distances along the surface), over 100 ohm-m (m 0.01) 2 m thick on
+// 10 ohm-m (m 0.001), dipole-dipole: the linear IP of every datum at 8 and 16 nodes a spacing on
+// the band elements against the same calculation with 32 wavenumbers from the settings' first to
+// their last (a step of 0.27 in ln k), within 0.1 % of the larger of it and 1 mV/V: measured
+// within 0.026 %. On the settings' 12 wavenumbers they read the wide dipoles up to 30 % off at 8
+// nodes and 21 % at 16 (a = 3, n = 8 across the hill's foot, 1.10 mV/V for 0.80); the quadrilateral
+// elements on their own wavenumbers from 0.01 within 0.08 % (now 0.02 %).
+TEST(LinearIpTopography, OverASteepHillTheDataAreThoseOfManyWavenumbers) {
+    const Earth earth{"Hill", {{100.0, 2.0}, {10.0}}, {0.01, 0.001}};
+    const double rise = 15.0 * std::sin(35.0 * 3.14159265358979 / 180.0);
+    std::ostringstream hill;
+    hill << "3\n0\n0\n0\n2\n6\n-1 0\n5 0\n20 " << rise << "\n23 " << rise << "\n38 0\n60 0\n0\n0\n";
+    CommandFixture f(250, 4000);
+    ModelSettings& s = f.r.m;
+    const Road& road = roads[1];
+    for (int nodes : {8, 16}) {
+        SCOPED_TRACE(testing::Message() << nodes << " nodes");
+        std::vector<float> ip[2];
+        for (int many : {0, 1}) {
+            f.read(f.home.write("hill.mod", model_file(earth, nodes, hill.str().c_str(), "", 50)));
+            ASSERT_EQ(s.model_read, 1) << f.h.output();
+            choose_road(s, road.fem, 1, road.sparse, road.quadrilateral, 0);
+            if (many) s.nky = 32;
+            f.calculate();
+            ASSERT_EQ(s.data_ready, 1) << f.h.output();
+            ip[many].assign(s.app_ip, s.app_ip + s.ndata);
+        }
+        ASSERT_GT(ip[0].size(), 1000u);
+        for (std::size_t d = 0; d < ip[0].size(); ++d)
+            EXPECT_NEAR(ip[0][d], ip[1][d], 0.001 * std::max(std::fabs(ip[1][d]), 1.0f)) << d;
+    }
 }
 
 // Every road over every earth, or over the two-layer earths alone.

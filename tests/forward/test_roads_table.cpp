@@ -634,12 +634,20 @@ const BoundRow bounds[] = {
     {"Sparse", "ResistiveOverConductive", {2.6, 2.6, 0.0005, 0.33, 1.66}},
     {"Sparse", "HalfSpaceDefaultMesh", {3.6, 1.2, 0.0005, 0.46, 0.71}},
     {"LinearIpFd", "HalfSpace", {1.8, 1.2, 0.0005, 0.42, 0.74}},
-    {"LinearIpFd", "ConductiveOverResistive", {2.7, 0.64, 0.14, 0.58, 0.59}},
-    {"LinearIpFd", "ResistiveOverConductive", {2.5, 2.75, 0.34, 0.38, 1.55}},
+    // The linear IP roads over layers of unlike chargeability take finer wavenumbers than the
+    // resistivity roads (forward/mesh_reach): their worst resistivities over the conductive
+    // layer 1.59 % where 2.49 % (band elements 1.77 where 2.51), over the resistive one 2.07
+    // where 2.58 % (2.08 where 2.45), their chargeabilities 0.027 where 0.053 mV/V and 0.31
+    // where 0.34; the offset pole-dipole over the conductive layer 0.68 where 0.61 %, the
+    // remote potentials a spacing beside the line over the resistive layer 1.36 where 1.47 %
+    // (1.47 where 1.58), the others over the conductive layer 0.59 where 0.55 % (0.55 where
+    // 0.51; the spectral road's, whose remote potentials are its resistivity pass's, alike).
+    {"LinearIpFd", "ConductiveOverResistive", {1.7, 0.72, 0.03, 0.62, 0.59}},
+    {"LinearIpFd", "ResistiveOverConductive", {2.15, 2.2, 0.33, 0.38, 1.45}},
     {"LinearIpFd", "HalfSpaceDefaultMesh", {1.6, 0.92, 0.0005, 0.55, 0.65}},
     {"LinearIpFe", "HalfSpace", {2.0, 1.3, 0.0005, 0.42, 0.79}},
-    {"LinearIpFe", "ConductiveOverResistive", {2.7, 0.77, 0.14, 0.54, 0.6}},
-    {"LinearIpFe", "ResistiveOverConductive", {2.6, 2.6, 0.33, 0.33, 1.66}},
+    {"LinearIpFe", "ConductiveOverResistive", {1.9, 0.77, 0.03, 0.58, 0.6}},
+    {"LinearIpFe", "ResistiveOverConductive", {2.15, 2.2, 0.33, 0.33, 1.55}},
     {"LinearIpFe", "HalfSpaceDefaultMesh", {3.6, 1.2, 0.0005, 0.46, 0.71}},
     {"NonLinearIp", "HalfSpace", {2.0, 1.3, 0.0005, 0.42, 0.79}},
     // Its chargeability over the conductive layer 0.134 mV/V off at worst
@@ -662,8 +670,8 @@ const BoundRow bounds[] = {
     // the remote electrodes a spacing beside the line read 1.09 % off
     // (the other arrays 0.75 %), the share of the remote potentials'.
     {"Spectral", "HalfSpace", {1.75, 0.0, 0.0005, 0.42, 0.79}},
-    {"Spectral", "ConductiveOverResistive", {1.85, 0.0, 0.0005, 0.54, 0.6}},
-    {"Spectral", "ResistiveOverConductive", {2.2, 0.0, 0.0005, 0.33, 1.66}},
+    {"Spectral", "ConductiveOverResistive", {1.85, 0.0, 0.0005, 0.58, 0.6}},
+    {"Spectral", "ResistiveOverConductive", {2.2, 0.0, 0.0005, 0.33, 1.55}},
     {"Spectral", "HalfSpaceDefaultMesh", {1.15, 0.0, 0.0005, 0.46, 0.71}}};
 
 Bound bound_of(const Road& road, const Ground& g) {
