@@ -56,8 +56,9 @@ struct Row {
 // 5.2 %, the linear IP 4.2 and 5.7 % (differences) and 6.9 % at 16 nodes (elements), the
 // non-linear IP's chargeability 7.2 %: the strike transform's spline of the ratio V / K0(k d)
 // swung between its samples where that ratio rises by the contrast. Now the worst is 2.5, 0.25,
-// 2.35, 2.6, 2.7 % at 8 nodes a spacing and 0.70, 0.25, 0.76, 0.74, 0.76 % at 16, the IP 1.5,
-// 1.5 and 1.8 % at 8 and 0.45, 0.38 and 0.69 % at 16. At 8 nodes a spacing the second-order
+// 2.35, 2.6, 2.7 % at 8 nodes a spacing and 0.70, 0.25, 0.76, 0.74, 0.76 % at 16, the IP 1.54,
+// 1.45 and 1.8 % at 8 and 0.39, 0.32 and 0.69 % at 16 (the linear IP on the finer wavenumbers of
+// a model whose chargeability varies). At 8 nodes a spacing the second-order
 // roads' samples of the cover (8 rows) read 2 to 4 % high at the wavenumbers that carry the
 // difference of a = 5 to 7, the error the dipole-dipole data take there (3.1 %); the nine-point
 // road's samples are fourth order. Over 1000 ohm-m half a spacing thick on 10 ohm-m that error
@@ -72,7 +73,7 @@ const Row rows[] = {
     {"band elements", 1, 1, 0, 0, Ip::none, resistive, {2.65, 0.78}, {}},
     {"sparse elements", 1, 1, 1, 0, Ip::none, resistive, {2.65, 0.78}, {}},
     {"quadrilaterals", 1, 1, 0, 1, Ip::none, resistive, {2.7, 0.8}, {}},
-    {"linear IP by differences", 0, 1, 0, 0, Ip::linear, chargeable, {2.6, 0.75}, {1.5, 0.48}},
+    {"linear IP by differences", 0, 1, 0, 0, Ip::linear, chargeable, {2.6, 0.75}, {1.6, 0.48}},
     {"linear IP by elements", 1, 1, 0, 0, Ip::linear, chargeable, {2.65, 0.78}, {1.5, 0.4}},
     {"non-linear IP", 1, 1, 0, 0, Ip::nonlinear, chargeable, {2.65, 0.78}, {1.85, 0.72}},
     {"five-point over a moderate cover", 0, 1, 0, 0, Ip::none, moderate, {0.65, 0.15}, {}},

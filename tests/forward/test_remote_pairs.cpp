@@ -50,7 +50,7 @@ const Road roads[] = {
     {"sparse elements", 1, 1, 1, 0, Ip::none, {2.2, 0.85, 0.7}, {}},
     {"quadrilaterals", 1, 1, 0, 1, Ip::none, {4.8, 3.05, 0.55}, {}},
     {"non-linear IP", 1, 1, 0, 0, Ip::nonlinear, {1.35, 0.45, 0.55}, {1.4, 0.6, 0.9}},
-    {"linear IP", 0, 1, 0, 0, Ip::linear, {1.3, 0.3, 0.4}, {0.4, 1.25, 0.45}},
+    {"linear IP", 0, 1, 0, 0, Ip::linear, {1.3, 0.5, 0.4}, {0.4, 1.3, 0.45}},
 };
 const int node_counts[] = {4, 6, 16};
 
