@@ -237,12 +237,12 @@ double natural_at(const double* u, const double* f, const double* second, int i,
 }
 
 // Sums of the rule of spline_and_end for samples y, and for samples z formed on the same
-// sub-steps: exp(S + G), S the Akima spline of ln y and G the natural spline, in ln x, of
-// ln z - ln y (g at the samples, second derivatives `second`); the end and a stalled end are
-// those of y, times z / y at the last sample.
+// sub-steps: exp(S + G), S the Akima spline of ln y and G the natural spline, in u (ln x, or x
+// itself without `log_abscissa`), of ln z - ln y (g at the samples, second derivatives
+// `second`); the end and a stalled end are those of y, times z / y at the last sample.
 double scaled_spline_and_end(int m, int n, const double* x, const double* y, const double* z,
                              const double* u, const double* g, const double* second,
-                             const double* logs) {
+                             const double* logs, bool log_abscissa) {
     if (n < 2) return 0.0;
     auto log_value = [&](int j) { return logs[j]; };
     double sum = 0.0, scaled = 0.0, last = 0.0;
@@ -260,7 +260,7 @@ double scaled_spline_and_end(int m, int n, const double* x, const double* y, con
                 const double h = xk - x0;
                 lk = logs[i] + h * (t + h * (c + h * d));
                 yk = std::exp(lk);
-                gk = natural_at(u, g, second, i, std::log(xk));
+                gk = natural_at(u, g, second, i, log_abscissa ? std::log(xk) : xk);
             }
             const double term = fd::exp_piece_integral(xk - xp, yp, yk, lp - lk);
             last = term;
@@ -280,7 +280,8 @@ double scaled_spline_and_end(int m, int n, const double* x, const double* y, con
     const double whole = scaled + end * std::exp(g[n - 1]);
     const StalledEnd stall = stalled_end(n, x, y, sum + end);
     if (stall.weight == 1.0) return whole;
-    const double without = scaled_spline_and_end(m, stall.kept, x, y, z, u, g, second, logs);
+    const double without =
+        scaled_spline_and_end(m, stall.kept, x, y, z, u, g, second, logs, log_abscissa);
     if (stall.weight == 0.0) return without;
     return stall.weight * whole + (1.0 - stall.weight) * without;
 }
@@ -327,8 +328,9 @@ double spline_integral_above_first(const float* x, const float* y, int n, int m)
     return spline_above_first(x, y, n, m);
 }
 
-double scaled_spline_integral_above_first(const double* x, const double* y, const double* z, int n,
-                                          int m) {
+// scaled_spline_integral_above_first, the ratio's spline in ln x (log_abscissa) or in x.
+double scaled_spline_integral(const double* x, const double* y, const double* z, int n, int m,
+                              bool log_abscissa) {
     int positive = 0;
     while (positive < n && positive < max_wavenumbers && y[positive] > 0.0 && z[positive] > 0.0)
         ++positive;
@@ -336,11 +338,21 @@ double scaled_spline_integral_above_first(const double* x, const double* y, cons
     double logs[max_wavenumbers], u[max_wavenumbers], g[max_wavenumbers], second[max_wavenumbers];
     for (int j = 0; j < positive; ++j) {
         logs[j] = std::log(y[j]);
-        u[j] = std::log(x[j]);
+        u[j] = log_abscissa ? std::log(x[j]) : x[j];
         g[j] = std::log(z[j]) - logs[j];
     }
     natural_second(positive, u, g, second);
-    return scaled_spline_and_end(m, positive, x, y, z, u, g, second, logs);
+    return scaled_spline_and_end(m, positive, x, y, z, u, g, second, logs, log_abscissa);
+}
+
+double scaled_spline_integral_above_first(const double* x, const double* y, const double* z, int n,
+                                          int m) {
+    return scaled_spline_integral(x, y, z, n, m, true);
+}
+
+double scaled_spline_integral_above_first_in_x(const double* x, const double* y, const double* z,
+                                               int n, int m) {
+    return scaled_spline_integral(x, y, z, n, m, false);
 }
 
 } // namespace fd

@@ -66,6 +66,10 @@ double spline_integral_above_first(const float* x, const float* y, int n, int m)
 /// its stalled end times z / y at the last sample. Linear in z where z / y is one factor.
 double scaled_spline_integral_above_first(const double* x, const double* y, const double* z, int n,
                                           int m);
+/// The same with the natural spline of ln z - ln y in x itself, the abscissa of the Akima spline
+/// of ln y, not in ln x.
+double scaled_spline_integral_above_first_in_x(const double* x, const double* y, const double* z,
+                                               int n, int m);
 
 /// Integral over a width w of the exponential through y0 and y1, with dl = ln y0 - ln y1:
 /// w*(y0 - y1)/dl, and its limit (the trapezoid, exact to second order in dl) where dl is so

@@ -30,6 +30,7 @@
 #include <complex>
 #include <cstddef>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -63,8 +64,9 @@ struct Rules {
     int remote_mode; // inverse_fourier_transform_cmplx_flt mode
     bool jacobian;   // the Jacobian mode (double precision only)
     // The section-plane real part of the pairs the ratio rule takes by the spline of sortfemcmplx
-    // and their imaginary part by the ratio rule's Im / Re times it (pair_tables), where the
-    // spectral rules take both parts by the ratio rule.
+    // and their imaginary part integrated on that spline (spline_phase times it, pair_tables;
+    // the remote electrodes' points in the section plane likewise), where the spectral rules take
+    // both parts by the ratio rule.
     bool spline_real;
 };
 
@@ -82,6 +84,36 @@ constexpr int offset_pole_dipole = 10;
 
 constexpr double pi = 3.141592653589793;
 constexpr double two_over_pi = 0.6366197723675814;
+
+// The phase Im V / Re V of a pair's section-plane potential by the spline of its real part (the
+// non-linear IP run, Rules::spline_real), from the first `counted` of its samples re and im over
+// the wavenumbers k, the sign of each part's first sample taken out (x_re and x_im receive them
+// so): the imaginary part integrated on the spline of ln V of the real part, its end and its
+// stalled end, times the ratio of the two parts' samples as a natural spline in k of its own over
+// the leading samples where both are positive (fd::scaled_spline_integral_above_first_in_x;
+// below the first wavenumber its own low-wavenumber tail), over the real part's integral on the
+// same spline (fd::potential_integral). The ratio's spline in ln k read the dipole-dipole IP over
+// 20000 ohm-m (m 0.1) 1 m thick on 20 ohm-m (m 0.01) 1.13 and 2.6 % off at 16 and 8 nodes a
+// spacing, in k 0.53 and 2.0 %, and was no nearer elsewhere. A multiple of the real part's samples
+// gives that multiple. NaN where fewer than two samples are counted, the real part's are not all of
+// one sign, or the imaginary part's first two are not.
+double spline_phase(const double* k, const double* re, const double* im, int counted, double* x_re,
+                    double* x_im) {
+    constexpr double none = std::numeric_limits<double>::quiet_NaN();
+    if (counted < 2) return none;
+    const double sign = re[0] < 0.0 ? -1.0 : 1.0, sign_im = im[0] < 0.0 ? -1.0 : 1.0;
+    for (int w = 0; w < counted; ++w) {
+        x_re[w] = sign * re[w];
+        x_im[w] = sign_im * im[w];
+        if (!(x_re[w] > 0.0)) return none;
+    }
+    if (!(x_im[0] > 0.0) || !(x_im[1] > 0.0)) return none;
+    const double real = fd::potential_integral(k, x_re, counted, 4);
+    const double imaginary = fd::low_wavenumber_tail(k[0], k[1], x_im[0], x_im[1], 0.0).plain +
+                             fd::scaled_spline_integral_above_first_in_x(k, x_re, x_im, counted, 4);
+    const double phase = sign * sign_im * imaginary / real;
+    return std::isfinite(phase) ? phase : none;
+}
 
 template <class T>
 void solve(const T* ure, const T* uim, int n, T* bre, T* bim, int bw, int first, int last) {
@@ -165,6 +197,9 @@ template <class T> class ComplexRun {
     model::SolverResult place_electrodes();
     void place_remote_electrodes();
     model::SolverResult remote_tables(int f);
+    bool spline_remote_values(const std::vector<fd::RemotePoint>& points,
+                              const std::vector<double>& re, const std::vector<double>& im,
+                              std::vector<double>& real, std::vector<double>& imaginary) const;
     void list_systems();
     bool take_lanes(Lanes<T>& w) const;
     bool take_band(Band<T>& b) const;
@@ -795,7 +830,8 @@ template <class T> model::SolverResult ComplexRun<T>::transform(int f) {
 // take theirs, the imaginary part that times the ratio rule's Im / Re (fe::remote_points: from
 // where the remote electrode stands, at the electrodes near it along the line from its sides;
 // the ratio rule of strike_point_potentials, exact on a homogeneous earth, each part continued
-// beyond the resolved wavenumbers towards that part of the complex ground at both ends). The
+// beyond the resolved wavenumbers towards that part of the complex ground at both ends), or in
+// the non-linear run the phase of the real part's own rule (spline_remote_values). The
 // piecewise rules (inverse_fourier_transform_cmplx_flt) read a half-space's potential 3 % low 2 m
 // beside the line, 14 % off 250 m from a line of 2.5 m, and their imaginary part is no multiple of
 // the real part's for samples that are (its continuation below the first wavenumber does not
@@ -824,23 +860,28 @@ template <class T> model::SolverResult ComplexRun<T>::remote_tables(int f) {
         return fe::report_no_memory();
     // The imaginary part is the real part times the ratio rule's Im / Re (both parts by the
     // ratio rule, exact on a homogeneous earth, off the section plane the real part's own rule),
-    // as the pairs' section-plane quadrature is (pair_tables). The spline of ln V of the
-    // imaginary part alone, which the points in the section plane took (C2 on the line's axis
+    // as the pairs' section-plane quadrature is (pair_tables); in the non-linear run, point by
+    // point, that times the phase of its own rules (spline_remote_values). The spline of ln V of
+    // the imaginary part alone, which the points in the section plane took (C2 on the line's axis
     // beyond its end), follows the imaginary part's own fall, which on layered ground parts from
     // the real part's: over 100 ohm-m (m 0.1) 2 m thick on 20 ohm-m (m 0.01), C2 1 to 14
     // spacings past the end of 25 electrodes, the spectral quadrature of the pole-dipole data read
     // 1.0 to 1.5 % off at 8 nodes a spacing, by the ratio rule 0.9 to 1.25 % (the line's own
     // 1.05 %; the non-linear IP 1.2 to 1.5 % and 1.1 to 1.3 %).
     std::vector<double> real(static_cast<std::size_t>(total)), imaginary(real), by_ratio(real);
-    if (fd::transform_remote_points(points, re.data(), stride_, nw_, k.data(), false, real.data(),
-                                    total) != 0 ||
-        fd::transform_remote_points(points, re.data(), stride_, nw_, k.data(), true,
-                                    by_ratio.data(), total) != 0 ||
-        fd::transform_remote_points(points, im.data(), stride_, nw_, k.data(), true,
-                                    imaginary.data(), total, true) != 0)
-        return fe::report_no_memory();
-    for (std::size_t i = 0; i < real.size(); ++i)
-        imaginary[i] = by_ratio[i] != 0.0 ? real[i] * (imaginary[i] / by_ratio[i]) : 0.0;
+    if (rules_.spline_real) {
+        if (!spline_remote_values(points, re, im, real, imaginary)) return fe::report_no_memory();
+    } else {
+        if (fd::transform_remote_points(points, re.data(), stride_, nw_, k.data(), false,
+                                        real.data(), total) != 0 ||
+            fd::transform_remote_points(points, re.data(), stride_, nw_, k.data(), true,
+                                        by_ratio.data(), total) != 0 ||
+            fd::transform_remote_points(points, im.data(), stride_, nw_, k.data(), true,
+                                        imaginary.data(), total, true) != 0)
+            return fe::report_no_memory();
+        for (std::size_t i = 0; i < real.size(); ++i)
+            imaginary[i] = by_ratio[i] != 0.0 ? real[i] * (imaginary[i] / by_ratio[i]) : 0.0;
+    }
     // A remote electrode without a node has no potentials; neither has the pair of the two.
     const bool c2 = nodes.c2_count > 0, p2 = nodes.p2_count > 0;
     for (int i = 0; i < total; ++i) {
@@ -885,6 +926,64 @@ template <class T> model::SolverResult ComplexRun<T>::remote_tables(int f) {
         out.remote_3[p.value] += p.share * double(float(third[j]));
     }
     return {};
+}
+
+// The remote values of the non-linear IP run (Rules::spline_real) from `points` over the samples
+// re and im (as remote_tables holds them): the real part by the real solvers' rules
+// (fd::transform_remote_points), the imaginary part point by point that times the phase of the
+// same rule: in the section plane, where the real part is the spline of ln V, the spline's phase
+// (spline_phase), as the pairs' section-plane tables take it (pair_tables); elsewhere, and where
+// the spline's phase is not had, the ratio rule's Im / Re. Each entry the sum of its points'
+// values times their shares. With the ratio rule's phase on the spline's real part the
+// pole-dipole data with C2 on the line's axis a spacing past its end over 2 m of 0.3 ohm-m (not
+// chargeable) on 200 ohm-m (m 0.1) read their IP 6.7 % high, of the larger of the datum and
+// C2's share, as the line's own data read theirs (4 nodes a spacing; pole-pole with P2 seven
+// spacings before the start 2.9 %); now 0.27 and 0.11 %. false when memory is refused.
+template <class T>
+bool ComplexRun<T>::spline_remote_values(const std::vector<fd::RemotePoint>& points,
+                                         const std::vector<double>& re,
+                                         const std::vector<double>& im, std::vector<double>& real,
+                                         std::vector<double>& imaginary) const {
+    // The points of fd::strike_point_potentials that lie in the section plane.
+    constexpr double in_plane = 0.02;
+    const int count = int(points.size());
+    std::vector<fd::RemotePoint> alone = points;
+    for (int j = 0; j < count; ++j) {
+        alone[std::size_t(j)].value = j;
+        alone[std::size_t(j)].share = 1.0;
+    }
+    const std::vector<double> k(k_double_);
+    std::vector<double> own(static_cast<std::size_t>(std::max(count, 1))), ratio_re(own),
+        ratio_im(own);
+    if (count > 0 && (fd::transform_remote_points(alone, re.data(), stride_, nw_, k.data(), false,
+                                                  own.data(), count) != 0 ||
+                      fd::transform_remote_points(alone, re.data(), stride_, nw_, k.data(), true,
+                                                  ratio_re.data(), count) != 0 ||
+                      fd::transform_remote_points(alone, im.data(), stride_, nw_, k.data(), true,
+                                                  ratio_im.data(), count, true) != 0))
+        return false;
+    std::fill(real.begin(), real.end(), 0.0);
+    std::fill(imaginary.begin(), imaginary.end(), 0.0);
+    std::vector<double> sample_re(static_cast<std::size_t>(nw_)), sample_im(sample_re),
+        x_re(sample_re), x_im(sample_re);
+    for (int j = 0; j < count; ++j) {
+        const fd::RemotePoint& p = points[std::size_t(j)];
+        const std::size_t at = std::size_t(j);
+        double value = ratio_re[at] != 0.0 ? own[at] * (ratio_im[at] / ratio_re[at]) : 0.0;
+        if (std::fabs(p.s) <= in_plane && !p.ratio) {
+            for (int w = 0; w < nw_; ++w) {
+                sample_re[std::size_t(w)] = re[std::size_t(w) * stride_ + p.sample];
+                sample_im[std::size_t(w)] = im[std::size_t(w) * stride_ + p.sample];
+            }
+            const int counted = counted_samples(sample_re.data(), nw_, x_re.data());
+            const double phase = spline_phase(k.data(), sample_re.data(), sample_im.data(), counted,
+                                              x_re.data(), x_im.data());
+            if (std::isfinite(phase)) value = own[at] * phase;
+        }
+        real[std::size_t(p.value)] += p.share * own[at];
+        imaginary[std::size_t(p.value)] += p.share * value;
+    }
+    return true;
 }
 
 // Where electrode e (0-based) stands, at its node (unit spacings: x along the line, z the depth
@@ -1083,14 +1182,37 @@ double ComplexRun<T>::plane_part(const PairRule& rule, const double* x, int coun
 //   500 ohm-m (m 0.08), from exact samples, the pole-pole's chargeability Im V / Re V read 4.2
 //   to 5.1 % low at 1 to 13 spacings (by the ratio rule 0.6 to 0.8 %).
 // - With the spline's real part (Rules::spline_real, the non-linear IP run) the real part keeps
-//   the spline of sortfemcmplx and the imaginary part is the ratio rule's Im / Re times it: the
-//   chargeability is the ratio rule's, the resistivity what it was. Both parts by the ratio rule
-//   read the resistivity worse over a conductive layer on a resistive base, from the same
-//   samples: pole-pole of 41 electrodes 2.5 m apart over 5 ohm-m (m 0.02) 3 m thick on 500 ohm-m
-//   (m 0.08) 1.04 % off where the spline gives 0.65 %, over 1 ohm-m 10 m thick on 200000 ohm-m
-//   at 8 nodes a spacing 0.79 % where it gives 0.30 %. On that line the chargeability read 5.6 %
-//   low by the trapezoids of type 1 (5.9 % at 8 nodes a spacing, 3.3 % over 200000 ohm-m), now
-//   1.7 % (2.2 %, 0.85 %).
+//   the spline of sortfemcmplx, the resistivity what it was: both parts by the ratio rule read it
+//   worse over a conductive layer on a resistive base, from the same samples (pole-pole of 41
+//   electrodes 2.5 m apart over 5 ohm-m (m 0.02) 3 m thick on 500 ohm-m (m 0.08) 1.04 % off
+//   where the spline gives 0.65 %, over 1 ohm-m 10 m thick on 200000 ohm-m at 8 nodes a spacing
+//   0.79 % where it gives 0.30 %). The imaginary part is integrated on that spline, the ratio of
+//   the two parts' samples a spline of its own (spline_phase), so that both parts take one rule:
+//   a datum's imaginary part is a difference of its pairs' that can be a 470th of theirs where
+//   its real part is a twentieth, and takes any mismatch of two rules for the two parts as many
+//   times.
+//   The ratio rule's Im / Re times the spline's real part read every IP over 2 m of 0.3 ohm-m
+//   (not chargeable) on 200 ohm-m (m 0.1) 7.9 to 8.1 % high at 4, 8 and 16 nodes a spacing
+//   (pole-dipole of 31 electrodes on the floor under it or on the surface; 1.054 mV/V where the
+//   layered earth gives 0.977): at 8 nodes the spline read the pairs' real part 0.65 to 0.31 %
+//   high from 1 to 20 spacings and the ratio rule their phase 0.33 to 0.46 % high, so that the
+//   error of their imaginary part fell by 0.018 % over three spacings, 8 % of the datum's; now each
+//   pair's phase 0.13 to 0.17 % high, the IP within 0.47 to 0.60 %. Over a resistive cover the
+//   ratio rule's phase itself fails: over 20000 ohm-m (m 0.1) 1 m thick on 20 ohm-m (m 0.01) the
+//   ratio V / K0 rises by the contrast over the last few wavenumbers and its spline swings between
+//   the samples (as the equatorial difference's did), and the pairs 8 to 12 spacings apart read
+//   their phase 1.2 to 2.8 % low at 16 nodes a spacing (below the base's own chargeability); now
+//   within 0.2 % (0.57 % at 7 spacings). Of 25 electrodes the dipole-dipole IP read 14.0, 17.4
+//   and 22.8 % off at 4, 8 and 16 nodes (a = 2, n = 6 at 8 and 16), now 8.2, 2.0 and 0.65 %, the
+//   mesh's where the resistivities read 9.7, 3.2 and 1.6 % off; over 2000 ohm-m 1.5 m
+//   thick 5.4, 4.7 and 3.1 %, now 2.9, 2.0 and 1.8 %. Where a datum's pairs' phases lie near its
+//   own this rule reads a little further off than the ratio rule's phase did: over 100 ohm-m (m
+//   0.1) 2 m thick on 20 ohm-m (m 0.01) the pole-dipole IP 0.78 and 0.66 % at 4 and 16 nodes (0.63
+//   and 0.50 %), pole-pole over 1 ohm-m 1 m thick on 2000 ohm-m (m 0.1) 0.35 % at 4 nodes (0.11 %);
+//   over 20 ohm-m (m 0.01) 1.5 m on 300 ohm-m (m 0.1) it reads 0.30 % where the ratio rule's phase
+//   read 0.91 %. A pair whose samples do not allow the ratio's spline (fewer than two counted, a
+//   real part of both signs, the first two imaginary ones of unlike sign) keeps the ratio rule's Im
+//   / Re.
 // - The pairs of a mesh under topography (even a flat one, whose node positions the mesh holds
 //   to rounding) and those with a borehole electrode took the interval rules of sortfemcmplx:
 //   41 electrodes 1 m apart at 4 nodes a spacing over 1 ohm-m (m 0.01) 1 m thick on 2000 ohm-m
@@ -1110,10 +1232,12 @@ template <class T> void ComplexRun<T>::pair_tables(int f) {
     const bool at_offset = in_.array_type == offset_pole_dipole;
     const std::vector<std::complex<double>> ground = electrode_ground(f);
     struct Work {
-        std::vector<double> re, im, x;
+        std::vector<double> re, im, x, y;
+        std::vector<float> counted;
     };
     const std::vector<double> row(static_cast<std::size_t>(nw_));
-    std::vector<Work> work(static_cast<std::size_t>(workers), Work{row, row, row});
+    std::vector<Work> work(static_cast<std::size_t>(workers),
+                           Work{row, row, row, row, std::vector<float>(row.size())});
     // One part of the strike tables from its samples `part` (its own significant samples, its
     // first sample's sign taken out and put back as in plane_part).
     auto at_strike = [&](const double* part, int d, double limit, double* x) {
@@ -1135,6 +1259,19 @@ template <class T> void ComplexRun<T>::pair_tables(int f) {
             out.s_im[ij] = out.s_im[ji] = at_strike(w.im.data(), d, limit.imag(), w.x.data());
             const PairRule& rule = pair_rules_[std::size_t(fe::pair_position(np_, i, j))];
             if (!rule.weights) continue;
+            if (rules_.spline_real) {
+                // The samples the real part's spline counted (sortfemcmplx).
+                const float sign = w.re[0] < 0.0 ? -1.0f : 1.0f;
+                for (int q = 0; q < nw_; ++q)
+                    w.counted[std::size_t(q)] = sign * float(w.re[std::size_t(q)]);
+                const int spline_count = count_significant_flt(nw_, w.counted.data());
+                const double phase = spline_phase(k_double_.data(), w.re.data(), w.im.data(),
+                                                  spline_count, w.x.data(), w.y.data());
+                if (std::isfinite(phase)) {
+                    out.t_im[ij] = out.t_im[ji] = out.t_re[ij] * phase;
+                    continue;
+                }
+            }
             const int counted = counted_samples(w.re.data(), nw_, w.x.data());
             const double by_re = plane_part(rule, w.re.data(), counted, limit.real(), w.x.data());
             const double by_im = plane_part(rule, w.im.data(), counted, limit.imag(), w.x.data());
@@ -1150,8 +1287,8 @@ template <class T> void ComplexRun<T>::pair_tables(int f) {
 
 // The section-plane potential of a pair by its ratio rule `rule`, by the
 // run's rules (pair_tables), from its samples re and im continued towards `limit`, the first
-// `counted` of them (counted_samples) weighed and, for the spline's real part, integrated.
-// `work` holds nw values.
+// `counted` of them (counted_samples) weighed and, for the spline's real part, integrated, the
+// imaginary part on that spline (spline_phase). `work` holds nw values.
 template <class T>
 std::complex<double>
 ComplexRun<T>::plane_potential(const PairRule& rule, const double* re, const double* im,
@@ -1163,6 +1300,9 @@ ComplexRun<T>::plane_potential(const PairRule& rule, const double* re, const dou
     for (int w = 0; w < nw_; ++w)
         work[w] = sign * re[w];
     const double spline = sign * fd::potential_integral(k_double_.data(), work, counted, 4) / pi;
+    std::vector<double> x_re(static_cast<std::size_t>(nw_)), x_im(x_re);
+    const double phase = spline_phase(k_double_.data(), re, im, counted, x_re.data(), x_im.data());
+    if (std::isfinite(phase)) return {spline, spline * phase};
     return {spline, by_re != 0.0 ? spline * by_im / by_re : 0.0};
 }
 

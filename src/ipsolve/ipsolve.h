@@ -135,15 +135,18 @@ model::SolverResult solve_frequencies(const Inputs& in, const Frequency* frequen
 
 /// Double-precision solver of the non-linear IP run. Pair tables: the strike tables of both
 /// parts by the strike weights of the real solvers (fd::StrikeWeights, exact on a homogeneous
-/// earth); the section-plane tables the real part by the spline, the imaginary part the ratio
-/// rule's Im / Re (the ratio rule with no strike offset at the distance of the pair's nodes, on
-/// the surface, under topography or in boreholes, both parts by the same weights over the
-/// samples the real part counts significant) times the real part; a pair whose nodes coincide
-/// the trapezoid rule scaled by the real part's correction (sortfemcmplx type 1). Remote
-/// tables: remote_1 the real part, remote_2 and remote_3 the differences in-line less strike
-/// offset of the real and the imaginary part (piecewise-linear rules). The Jacobian mode's
-/// sections of a pair the ratio rule takes are the derivatives of those rules at the pair's
-/// samples (ip::PairGradient).
+/// earth); the section-plane tables the real part by the spline, the imaginary part integrated
+/// on that spline (the spline of ln V of the real part times the ratio of the two parts' samples
+/// as a spline of its own; where the samples do not allow it, the ratio rule's Im / Re, the
+/// ratio rule with no strike offset at the distance of the pair's nodes, on the surface, under
+/// topography or in boreholes, both parts by the same weights over the samples the real part
+/// counts significant, times the real part); a pair whose nodes coincide the trapezoid rule
+/// scaled by the real part's correction (sortfemcmplx type 1). Remote tables: remote_1 the real
+/// part (its imaginary part, remote_imaginary, by the phase of its rule: in the section plane the
+/// spline's, as the pairs'), remote_2 and remote_3 the differences in-line less strike offset of
+/// the real and the imaginary part (piecewise-linear rules). The Jacobian mode's sections of a
+/// pair the ratio rule takes are the derivatives of those rules at the pair's samples
+/// (ip::PairGradient).
 model::SolverResult calresfemsipd(const ip::Inputs& in, const ip::Outputs& out);
 
 /// Single-precision solver of one frequency by the rules of the spectral IP run (which solves in

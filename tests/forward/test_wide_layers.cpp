@@ -321,10 +321,10 @@ const PoleCase pole_cases[] = {
     {quadrilateral, 16, 5e5, 0, 0.24, 0.0},
     {linear_fd, 16, 1e5, 0, 0.54, 0.85}, // the IP 0.81 % off (0.54 % by each pass's own transform)
     {linear_fd, 16, 2e6, 150000, 0, 0},  // the IP 57 % high
-    {nonlinear, 4, 5e5, 0, 0.67, 0.35},
-    {nonlinear, 4, 2e6, 750000, 0, 0}, // the IP 3.8 % low
-    {nonlinear, 16, 1.5e5, 0, 0.63, 0.43},
-    {nonlinear, 16, 5e5, 188000, 0, 0}, // the IP 5.6 % low
+    {nonlinear, 4, 5e5, 0, 0.67, 0.58},  // 0.35 % by the ratio rule's phase of each pair
+    {nonlinear, 4, 2e6, 750000, 0, 0},   // the IP 3.8 % low
+    {nonlinear, 16, 1.5e5, 0, 0.63, 0.68}, // 0.43 % by the ratio rule's phase
+    {nonlinear, 16, 5e5, 188000, 0, 0},    // the IP 5.6 % low
     {spectral, 8, 2e5, 0, 0.96, 0.59},
     {spectral, 8, 1e6, 312000, 0, 0}, // the quadrature 4.8 % off
 };
