@@ -86,6 +86,31 @@ bool RemoteSources::read_head(const float* k, int nk, int electrodes, long long 
         }
         of_value_[std::size_t(p.value)].push_back(j);
     }
+    // The points of another electrode's sample (an electrode alike from a remote electrode
+    // taking the other's point), and the own points of the electrodes that take one.
+    mirrored_[0] = mirrored_[1] = false;
+    for (Point& p : points_) {
+        const fd::RemoteEntry entry = fd::remote_entry(n_, p.sample);
+        const bool other = entry.electrode >= 0 && entry.source * n_ + entry.electrode != p.value;
+        p.own_share = other ? 0.0 : p.share;
+        if (other && p.share != 0.0) mirrored_[entry.source] = true;
+    }
+    for (const std::vector<int>& of : of_value_) {
+        bool takes_other = false;
+        for (const int j : of) {
+            const Point& p = points_[std::size_t(j)];
+            const fd::RemoteEntry entry = fd::remote_entry(n_, p.sample);
+            takes_other = takes_other ||
+                          (entry.electrode >= 0 && entry.source * n_ + entry.electrode != p.value);
+        }
+        for (const int j : of) {
+            Point& p = points_[std::size_t(j)];
+            const fd::RemoteEntry entry = fd::remote_entry(n_, p.sample);
+            if (takes_other && entry.electrode >= 0 &&
+                entry.source * n_ + entry.electrode == p.value)
+                p.own_share = 1.0;
+        }
+    }
     return true;
 }
 
@@ -115,6 +140,16 @@ int RemoteSources::open(const char* path, const float* k, int nk, int electrodes
         if (read_array_chunked(file_.get(), tables_.get(), count) != count) return read_error();
     }
     if (std::fseek(file_.get(), tables_start_, SEEK_SET) != 0) return read_error();
+    // The change of each remote value from the file's shares to the own points'.
+    own_change_.assign(of_value_.size(), 0.0);
+    for (const Point& p : points_) {
+        if (p.own_share == p.share) continue;
+        std::vector<double> v(static_cast<std::size_t>(nk_));
+        for (int i = 0; i < nk_; ++i)
+            v[std::size_t(i)] = rows[std::size_t(i) * std::size_t(stride_) + std::size_t(p.sample)];
+        const double y = point_potential(k_.data(), nk_, v.data(), p.d, p.s, p.h, p.limit, p.ratio);
+        if (std::isfinite(y)) own_change_[std::size_t(p.value)] += (p.own_share - p.share) * y;
+    }
     // The derivative of each point's potential with respect to each of its samples and its
     // limit, by central differences of the transform over a millionth of each.
     weights_.assign(points_.size() * std::size_t(nk_), 0.0);
@@ -137,7 +172,7 @@ int RemoteSources::open(const char* path, const float* k, int nk, int electrodes
             const double down =
                 point_potential(k_.data(), nk_, v.data(), p.d, p.s, p.h, p.limit, p.ratio);
             v[std::size_t(i)] = keep;
-            const double w = pi * p.share * (up - down) / (2.0 * step);
+            const double w = pi * (up - down) / (2.0 * step);
             weights_[std::size_t(j) * std::size_t(nk_) + std::size_t(i)] =
                 std::isfinite(w) ? w : 0.0;
         }
@@ -149,7 +184,7 @@ int RemoteSources::open(const char* path, const float* k, int nk, int electrodes
                 point_potential(k_.data(), nk_, v.data(), p.d, p.s, p.h, p.limit + step, p.ratio);
             const double down =
                 point_potential(k_.data(), nk_, v.data(), p.d, p.s, p.h, p.limit - step, p.ratio);
-            by_limit = pi * p.share * (up - down) / (2.0 * step);
+            by_limit = pi * (up - down) / (2.0 * step);
             if (!std::isfinite(by_limit)) by_limit = 0.0;
         }
         for (LimitCell& c : p.cells)
