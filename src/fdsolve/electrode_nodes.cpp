@@ -213,6 +213,11 @@ double side_strike(double along, double strike, double side_along) {
     return std::sqrt(std::max(along * along + strike * strike - side_along * side_along, 0.0));
 }
 
+double side_after(double offset, double before, double after, double within) {
+    const double lean = std::clamp(within - near_along_line, 0.0, 1.0);
+    return 0.5 + lean * (std::clamp((offset + before) / (before + after), 0.0, 1.0) - 0.5);
+}
+
 void add_surface_points(const RemoteOnMesh& r, int nelec, int first_sample, int value0,
                         const std::complex<double>* ground, double nearest,
                         std::vector<RemotePoint>& points) {
@@ -238,15 +243,20 @@ void add_surface_points(const RemoteOnMesh& r, int nelec, int first_sample, int 
             // two spacings beside 25 electrodes at 23.5 over 200 ohm-m 1 m thick on 20 ohm-m gave
             // the electrodes at 23 and 24 potentials 0.11 % apart at 6 nodes a spacing, and the
             // datum of C1 15, P1 23 and P2 24 m, to which it adds nothing, read 7.2 % low
-            // (five-point; 11.4 % by band elements at 4 nodes); alike, 0.94 %.
-            const double span = r.sides.along[0] + r.sides.along[1];
+            // (five-point; 11.4 % by band elements at 4 nodes); alike, 0.94 %. Alike only where
+            // the model's ground is mirrored about the remote electrode's x, as beyond the sides
+            // below: over a contact of 100 on 95.24 ohm-m half a spacing past C2 3 spacings
+            // beside 25 electrodes at 23 m the datum of C1 6, P1 22 and P2 24 m, which carries
+            // only the difference of the two's potentials as C2's share, read 15.2 to 15.7 % off
+            // on every road at 4 to 16 nodes a spacing; leaning, 2.7 to 3.3 % (the program
+            // before the last round 0.07 to 3.8 %).
             const double opposite = 2.0 * r.at - e;
             const bool alike = std::fabs(opposite - std::round(opposite)) <= alike_within &&
-                               opposite > -0.5 && opposite < nelec - 0.5;
-            const double lean =
-                alike ? 0.0 : std::clamp(r.sides.within - near_along_line, 0.0, 1.0);
+                               opposite > -0.5 && opposite < nelec - 0.5 &&
+                               r.sides.within + mirrored_beyond <= r.mirrored;
             const double after =
-                0.5 + lean * (std::clamp((e - r.at + r.sides.along[0]) / span, 0.0, 1.0) - 0.5);
+                alike ? 0.5
+                      : side_after(e - r.at, r.sides.along[0], r.sides.along[1], r.sides.within);
             for (int side = 0; side < 2; ++side) {
                 if (r.side_sample[side] < 0) continue;
                 const double side_from = std::hypot(r.sides.along[side], r.below);

@@ -60,9 +60,9 @@ constexpr double side_per_strike = 0.75, widest_side = 4.0;
 /// How far beyond the sides of a remote electrode (side_distance) by the line's end the mesh
 /// beyond the end is the line's (forward/mesh_reach gives the measured reason).
 constexpr double held_beyond_sides = 3.0;
-/// How far beyond two electrodes that stand alike from a remote electrode beyond its sides the
-/// ground must stand mirrored about its x for them to take the mean of both: all of it
-/// (electrode_nodes.cpp gives the measured reason).
+/// How far beyond two electrodes that stand alike from a remote electrode (beyond its sides, or
+/// within them its sides) the ground must stand mirrored about its x for them to take alike
+/// potentials from it: all of it (electrode_nodes.cpp gives the measured reason).
 constexpr double mirrored_beyond = HUGE_VAL;
 
 /// How far along the line the sides of a remote electrode `strike` unit spacings off the line
@@ -216,15 +216,23 @@ double mirrored_reach(int nx, int nz, double at, X x, Same same, Depth depth) {
     return reach;
 }
 
+/// The share of the side after a remote electrode (RemoteSides::column[1]) in the potential of
+/// an electrode `offset` along the line from it (its x less the remote electrode's) within its
+/// sides, `before` and `after` along the line from it, `within` their distance
+/// (RemoteSides::within): from each side as near as the electrode stands to it where the sides
+/// stand two spacings or more apart, from both alike within a unit spacing, between the two in
+/// proportion.
+double side_after(double offset, double before, double after, double within);
+
 /// The points of remote electrode r at the nelec surface electrodes, electrode e (x = e, r.below
 /// below r's nodes, the ground ground[e] there) giving entry value0 + e of the remote table: one
 /// at the electrode (sample row first_sample + e, at least `nearest` from r in the section
 /// plane), or, for an electrode less than r.sides.within from r along the line, one at each side
-/// of r (each by how near the electrode stands to it along the line, as a line between the two;
-/// both alike where another electrode stands as far from r's x the other side, within 1e-4
-/// spacings; all where it has one side only), at the strike distance that puts it as far from r as
-/// the electrode is (side_strike). Two electrodes beyond the sides that stand alike from r, less
-/// than held_beyond_sides beyond them, each add their point to the other's entry too: each
+/// of r (side_after; both alike where another electrode stands as far from r's x the other
+/// side, within 1e-4 spacings, and the ground is mirrored about r's x (r.mirrored, as far as
+/// mirrored_beyond); all where it has one side only), at the strike distance that puts it as far
+/// from r as the electrode is (side_strike). Two electrodes beyond the sides that stand alike from
+/// r, less than held_beyond_sides beyond them, each add their point to the other's entry too: each
 /// takes half of its own and half of the other's where the ground stands mirrored about r's x
 /// beyond the farther of them as far as mirrored_beyond, else its own alone (the other's share
 /// 0; the points are there alike, so that the points of a model's calculations stand alike

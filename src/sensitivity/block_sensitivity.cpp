@@ -7,6 +7,7 @@
 #include "matrix/matrixfile.h"
 #include "matrix/packed.h"
 #include "model/globals.h"
+#include "model/mesh_nodes.h"
 #include "model/remote_terms.h"
 #include "model/services.h"
 #include "model/utilities.h"
@@ -194,7 +195,12 @@ int JacobianRun::open() {
                 std::fabs(left + right - 2.0 * at[which]) <=
                 1e-5 * std::max(1.0, std::fabs(at[which]));
     }
-    return remote.open(m.grfinite_remote_file, k, nk, m.npot_electrodes, nodes(), cells(), needed);
+    RemoteSources::Remotes remotes;
+    remotes.at[0] = m.c2_remote_x, remotes.at[1] = m.p2_remote_x;
+    remotes.strike[0] = m.c2_remote_y, remotes.strike[1] = m.p2_remote_y;
+    remotes.below = model::borehole_depth_origin(m);
+    return remote.open(m.grfinite_remote_file, k, nk, m.npot_electrodes, nodes(), cells(), needed,
+                       remotes);
 }
 
 int JacobianRun::allocate() {

@@ -86,36 +86,53 @@ bool RemoteSources::read_head(const float* k, int nk, int electrodes, long long 
         }
         of_value_[std::size_t(p.value)].push_back(j);
     }
-    // The points of another electrode's sample (an electrode alike from a remote electrode
-    // taking the other's point), and the own points of the electrodes that take one.
-    mirrored_[0] = mirrored_[1] = false;
-    for (Point& p : points_) {
-        const fd::RemoteEntry entry = fd::remote_entry(n_, p.sample);
-        const bool other = entry.electrode >= 0 && entry.source * n_ + entry.electrode != p.value;
-        p.own_share = other ? 0.0 : p.share;
-        if (other && p.share != 0.0) mirrored_[entry.source] = true;
-    }
-    for (const std::vector<int>& of : of_value_) {
-        bool takes_other = false;
-        for (const int j : of) {
-            const Point& p = points_[std::size_t(j)];
-            const fd::RemoteEntry entry = fd::remote_entry(n_, p.sample);
-            takes_other = takes_other ||
-                          (entry.electrode >= 0 && entry.source * n_ + entry.electrode != p.value);
-        }
-        for (const int j : of) {
-            Point& p = points_[std::size_t(j)];
-            const fd::RemoteEntry entry = fd::remote_entry(n_, p.sample);
-            if (takes_other && entry.electrode >= 0 &&
-                entry.source * n_ + entry.electrode == p.value)
-                p.own_share = 1.0;
-        }
-    }
     return true;
 }
 
+void RemoteSources::set_own_shares(const Remotes& remotes) {
+    // The points of another electrode's sample (an electrode alike from a remote electrode
+    // taking the other's point), and the own points of the electrodes that take one.
+    const auto other = [&](const Point& p) {
+        const fd::RemoteEntry entry = fd::remote_entry(n_, p.sample);
+        return entry.electrode >= 0 && entry.source * n_ + entry.electrode != p.value;
+    };
+    for (Point& p : points_)
+        p.own_share = other(p) ? 0.0 : p.share;
+    for (std::size_t value = 0; value < of_value_.size(); ++value) {
+        const std::vector<int>& of = of_value_[value];
+        bool takes_other = false;
+        int side[2] = {-1, -1};
+        for (const int j : of) {
+            const Point& p = points_[std::size_t(j)];
+            const fd::RemoteEntry entry = fd::remote_entry(n_, p.sample);
+            takes_other = takes_other || other(p);
+            if (entry.side >= 0 && int(value) < 2 * n_) side[entry.side] = j;
+        }
+        for (const int j : of) {
+            Point& p = points_[std::size_t(j)];
+            if (takes_other && fd::remote_entry(n_, p.sample).electrode >= 0 && !other(p))
+                p.own_share = 1.0;
+        }
+        // An electrode within the sides of a remote electrode: its sides' shares by how near
+        // it stands to each.
+        if (side[0] < 0 || side[1] < 0) continue;
+        const int which = int(value) / n_, e = int(value) % n_;
+        const auto along = [&](int j) {
+            const double d = points_[std::size_t(j)].d;
+            return std::sqrt(std::max(d * d - remotes.below * remotes.below, 0.0));
+        };
+        const double after = fd::side_after(e - remotes.at[which], along(side[0]), along(side[1]),
+                                            fd::side_distance(remotes.strike[which]));
+        points_[std::size_t(side[0])].own_share = 1.0 - after;
+        points_[std::size_t(side[1])].own_share = after;
+    }
+    mirrored_[0] = mirrored_[1] = false;
+    for (const Point& p : points_)
+        if (p.own_share != p.share) mirrored_[std::min(p.value / std::max(n_, 1), 1)] = true;
+}
+
 int RemoteSources::open(const char* path, const float* k, int nk, int electrodes, long long nodes,
-                        long long cells, const std::vector<char>& needed) {
+                        long long cells, const std::vector<char>& needed, const Remotes& remotes) {
     file_.reset(std::fopen(path, "rb"));
     if (!file_) {
         char text[600];
@@ -124,6 +141,7 @@ int RemoteSources::open(const char* path, const float* k, int nk, int electrodes
         return 1;
     }
     if (!read_head(k, nk, electrodes, nodes, cells)) return read_error();
+    set_own_shares(remotes);
     tables_start_ = std::ftell(file_.get());
     const std::size_t per_table = std::size_t(nodes_);
     std::vector<double> rows(std::size_t(nk_) * std::size_t(stride_));

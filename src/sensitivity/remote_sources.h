@@ -33,8 +33,15 @@ class RemoteSources {
     /// wavenumbers k of the wavenumber file and tables of `nodes` nodes on a mesh of `cells`
     /// cells. Returns 0; 1 after "Error in opening file\n%s"; 4 after "Error in reading remote
     /// sources file" (a short file or one of another run); 3 after the memory box.
+    /// Where the remote electrodes stand (x along the line from the first electrode and strike
+    /// distance, unit spacings; 0 C2, 1 P2) and how far below their nodes the surface
+    /// electrodes stand (the water floor): the shares of their points where the ground is no
+    /// longer mirrored about their x follow from them (share).
+    struct Remotes {
+        double at[2] = {0.0, 0.0}, strike[2] = {0.0, 0.0}, below = 0.0;
+    };
     int open(const char* path, const float* k, int nk, int electrodes, long long nodes,
-             long long cells, const std::vector<char>& needed);
+             long long cells, const std::vector<char>& needed, const Remotes& remotes);
     /// Reads the next wavenumber's tables. Returns 0, or 4 after "Error in reading remote
     /// sources file".
     int next_wavenumber();
@@ -61,7 +68,8 @@ class RemoteSources {
     }
     /// Point j's share as the file gives it (`mirrored`), or where the ground is no longer
     /// mirrored about its remote electrode's x: 0 for a point of another electrode's sample, 1
-    /// for the own point of an electrode that takes one, else as the file gives it.
+    /// for the own point of an electrode that takes one, for a side of the remote electrode
+    /// that of fd::side_after, else as the file gives it.
     double share(int j, bool mirrored) const {
         const Point& p = points_[std::size_t(j)];
         return mirrored ? p.share : p.own_share;
@@ -95,6 +103,7 @@ class RemoteSources {
     };
     int read_error();
     bool read_head(const float* k, int nk, int electrodes, long long nodes, long long cells);
+    void set_own_shares(const Remotes& remotes);
     int n_ = 0, nk_ = 0, stride_ = 0, ntables_ = 0;
     long long nodes_ = 0;
     std::vector<double> k_;
