@@ -22,13 +22,6 @@ double rounding_reach(double x) {
 // Electrodes as far from a remote electrode's x as this (unit spacings) either side stand alike
 // from it: a point source's potential changes over it by less than the mesh's error.
 constexpr double alike_within = 1e-4;
-// Two electrodes alike from a remote electrode whose potentials stand less than this of
-// themselves apart take the mean of both: the mesh beyond the line's end sets them 1e-4 to 5e-4
-// apart (4 to 16 nodes a spacing, the real and the imaginary parts); ground that is not alike
-// on both sides sets them farther apart, and from twice this each keeps its own (a contact a
-// quarter of a spacing past one of two electrodes 1.5 spacings either side of C2: 40 %).
-constexpr double alike_apart = 1e-3;
-
 // One body for the float and double twins; T is the type of the positions and weights.
 // A remote electrode stands where the model puts it: on the column at its x (within a
 // rounding's reach of it) or shared by the two columns either side with linear weights, survey
@@ -220,6 +213,11 @@ double side_strike(double along, double strike, double side_along) {
     return std::sqrt(std::max(along * along + strike * strike - side_along * side_along, 0.0));
 }
 
+double side_after(double offset, double before, double after, double within) {
+    const double lean = std::clamp(within - near_along_line, 0.0, 1.0);
+    return 0.5 + lean * (std::clamp((offset + before) / (before + after), 0.0, 1.0) - 0.5);
+}
+
 void add_surface_points(const RemoteOnMesh& r, int nelec, int first_sample, int value0,
                         const std::complex<double>* ground, double nearest,
                         std::vector<RemotePoint>& points) {
@@ -245,15 +243,20 @@ void add_surface_points(const RemoteOnMesh& r, int nelec, int first_sample, int 
             // two spacings beside 25 electrodes at 23.5 over 200 ohm-m 1 m thick on 20 ohm-m gave
             // the electrodes at 23 and 24 potentials 0.11 % apart at 6 nodes a spacing, and the
             // datum of C1 15, P1 23 and P2 24 m, to which it adds nothing, read 7.2 % low
-            // (five-point; 11.4 % by band elements at 4 nodes); alike, 0.94 %.
-            const double span = r.sides.along[0] + r.sides.along[1];
+            // (five-point; 11.4 % by band elements at 4 nodes); alike, 0.94 %. Alike only where
+            // the model's ground is mirrored about the remote electrode's x, as beyond the sides
+            // below: over a contact of 100 on 95.24 ohm-m half a spacing past C2 3 spacings
+            // beside 25 electrodes at 23 m the datum of C1 6, P1 22 and P2 24 m, which carries
+            // only the difference of the two's potentials as C2's share, read 15.2 to 15.7 % off
+            // on every road at 4 to 16 nodes a spacing; leaning, 2.7 to 3.3 % (the program
+            // before the last round 0.07 to 3.8 %).
             const double opposite = 2.0 * r.at - e;
             const bool alike = std::fabs(opposite - std::round(opposite)) <= alike_within &&
-                               opposite > -0.5 && opposite < nelec - 0.5;
-            const double lean =
-                alike ? 0.0 : std::clamp(r.sides.within - near_along_line, 0.0, 1.0);
+                               opposite > -0.5 && opposite < nelec - 0.5 &&
+                               r.sides.within + mirrored_beyond <= r.mirrored;
             const double after =
-                0.5 + lean * (std::clamp((e - r.at + r.sides.along[0]) / span, 0.0, 1.0) - 0.5);
+                alike ? 0.5
+                      : side_after(e - r.at, r.sides.along[0], r.sides.along[1], r.sides.within);
             for (int side = 0; side < 2; ++side) {
                 if (r.side_sample[side] < 0) continue;
                 const double side_from = std::hypot(r.sides.along[side], r.below);
@@ -293,8 +296,17 @@ void add_surface_points(const RemoteOnMesh& r, int nelec, int first_sample, int 
     // half before the last, over 100 ohm-m (m 0.1) 2 m thick on 20 ohm-m: the spectral
     // quadrature 3.5 % off at 16 nodes a spacing, the non-linear IP 3.2 %). Within
     // held_beyond_sides beyond the sides, where the mesh beyond the end is held at the line's
-    // spacing, each of two such electrodes also takes the other's point, by the share
-    // set_alike_shares gives them (0.87 and 0.93 % now).
+    // spacing, each of two such electrodes also takes the other's point: half of each where the
+    // model's ground stands mirrored about the remote electrode's x (0.87 and 0.93 % now). Where
+    // it does not, each keeps its own: a dipole that straddles the remote electrode's x carries
+    // only the difference of the two as its share, and a mean takes that away. The mean was
+    // switched by how far apart the two's potentials stood (within 1e-3 of each other), which
+    // made the data jump under a small change of a block and the sensitivities miss it, and
+    // over a contact of 100 on 95.24 ohm-m 3.5 spacings past C2 a spacing beside 25 electrodes
+    // at 20 m took C2's share from C1 3, P1 19 and P2 21 m: 8.0 to 9.5 % off on every road.
+    // The test is of the whole ground (mirrored_beyond): by the exact image solution, the
+    // share the mean takes away from that datum is 16 % of it over that contact, 1.2 % 12
+    // spacings past C2, and over a contact of 10:1 still 3.7 % 40 spacings past.
     for (int e = 0; e < nelec; ++e) {
         const double along = r.at - e;
         const double opposite = r.at + along;
@@ -303,14 +315,11 @@ void add_surface_points(const RemoteOnMesh& r, int nelec, int first_sample, int 
             std::fabs(opposite - other) > alike_within || other >= nelec ||
             own[std::size_t(e)] >= points.size() || own[std::size_t(other)] >= points.size())
             continue;
+        const double mean = along + mirrored_beyond <= r.mirrored ? 0.5 : 0.0;
         RemotePoint mine = points[own[std::size_t(e)]], theirs = points[own[std::size_t(other)]];
-        points[own[std::size_t(e)]].alike = theirs.value;
-        points[own[std::size_t(other)]].alike = mine.value;
-        mine.borrowed = theirs.borrowed = true;
-        mine.alike = mine.value;
-        theirs.alike = theirs.value;
+        points[own[std::size_t(e)]].share = points[own[std::size_t(other)]].share = 1.0 - mean;
         std::swap(mine.value, theirs.value);
-        mine.share = theirs.share = 0.0;
+        mine.share = theirs.share = mean;
         points.push_back(mine);
         points.push_back(theirs);
     }
@@ -359,32 +368,6 @@ void add_between_points(const RemoteOnMesh& c2, const RemoteOnMesh& p2, int samp
     between.h = h;
     between.limit = pair_limit(c2.ground, p2.ground);
     points.push_back(between);
-}
-
-int set_alike_shares(std::vector<RemotePoint>& points, const double* values, int ld, int nk,
-                     const double* k, bool ratio_in_plane) {
-    // The potentials of the electrodes that take part by their own points alone.
-    std::vector<RemotePoint> own;
-    int count = 0;
-    for (const RemotePoint& p : points) {
-        count = std::max(count, p.value + 1);
-        if (p.alike < 0 || p.borrowed) continue;
-        own.push_back(p);
-        own.back().share = 1.0;
-    }
-    if (own.empty()) return 0;
-    std::vector<double> by_own(static_cast<std::size_t>(count));
-    if (transform_remote_points(own, values, ld, nk, k, ratio_in_plane, by_own.data(), count) != 0)
-        return 1;
-    for (RemotePoint& p : points) {
-        if (p.alike < 0) continue;
-        const double a = by_own[std::size_t(p.value)], b = by_own[std::size_t(p.alike)];
-        const double apart = std::fabs(a - b) / (0.5 * std::fabs(a + b));
-        const double mean =
-            std::isfinite(apart) ? 0.5 * std::clamp(2.0 - apart / alike_apart, 0.0, 1.0) : 0.0;
-        p.share = p.borrowed ? mean : 1.0 - mean;
-    }
-    return 0;
 }
 
 int transform_remote_points(const std::vector<RemotePoint>& points, const double* values, int ld,

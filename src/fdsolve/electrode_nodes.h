@@ -5,6 +5,7 @@
 
 #include "fdsolve/transform.h"
 
+#include <cmath>
 #include <complex>
 #include <vector>
 
@@ -59,6 +60,10 @@ constexpr double side_per_strike = 0.75, widest_side = 4.0;
 /// How far beyond the sides of a remote electrode (side_distance) by the line's end the mesh
 /// beyond the end is the line's (forward/mesh_reach gives the measured reason).
 constexpr double held_beyond_sides = 3.0;
+/// How far beyond two electrodes that stand alike from a remote electrode (beyond its sides, or
+/// within them its sides) the ground must stand mirrored about its x for them to take alike
+/// potentials from it: all of it (electrode_nodes.cpp gives the measured reason).
+constexpr double mirrored_beyond = HUGE_VAL;
 
 /// How far along the line the sides of a remote electrode `strike` unit spacings off the line
 /// stand, within which the electrodes take their potentials there (remote_sides):
@@ -92,15 +97,12 @@ double side_strike(double along, double strike, double side_along);
 /// k h = 0.5 and continued beyond towards `limit` (pair_limit of complex grounds: its real part
 /// for the real part of the potential, its imaginary part for the imaginary part; NaN: held),
 /// adding `share` of itself to entry `value` of the remote table.
-/// A point of an electrode that stands alike from the remote electrode with another (alike >= 0,
-/// the other's entry) takes part in both entries: its own (borrowed false) and the other's
-/// (borrowed true), its shares set by set_alike_shares.
+/// A point of an electrode that stands alike from the remote electrode with another takes part
+/// in both entries, its own and the other's (add_surface_points gives the shares).
 struct RemotePoint {
     int sample = 0, value = 0;
     double d = 0.0, s = 0.0, h = 0.0, share = 1.0;
     std::complex<double> limit{StrikeWeights::no_limit, StrikeWeights::no_limit};
-    int alike = -1;
-    bool borrowed = false;
     /// by the ratio rule in the section plane too (a side point of a remote electrode off the
     /// line, whose other points stand off the plane)
     bool ratio = false;
@@ -172,18 +174,69 @@ struct RemoteOnMesh {
     RemoteSides near;
     int near_sample[2] = {-1, -1};
     Ground near_ground[2] = {{StrikeWeights::no_limit, 0.0}, {StrikeWeights::no_limit, 0.0}};
+    /// how far either side of its x along the line the model's ground stands mirrored about it
+    /// (mirrored_reach; 0: not known to)
+    double mirrored = 0.0;
 };
+
+/// How far either side of x = `at` the ground of a mesh of nx x nz nodes stands mirrored about
+/// `at`, through its whole depth: the least distance along the line from `at` to a column of
+/// cells (between node columns i and i + 1, 1-based, at x(i) and x(i + 1), the units of `at`)
+/// whose cells' values (same(i, j, i2, j) of cells (i, j) and (i2, j), j = 1 .. nz - 1) or
+/// midpoint depths (depth(i, j) of node (i, j), within 1e-4) are not those of the cells at its
+/// mirror image about `at` (the column of cells that holds the image of its midpoint; beyond
+/// the mesh the edge column, which stands for the ground beyond); HUGE_VAL where there is none.
+/// It tests the model's ground, not the potentials the mesh gives on it, so that what follows
+/// from it changes with the model alone.
+template <class X, class Same, class Depth>
+double mirrored_reach(int nx, int nz, double at, X x, Same same, Depth depth) {
+    double reach = HUGE_VAL;
+    const auto column_of = [&](double image) {
+        int lo = 1, hi = nx - 1; // the cell columns
+        if (image <= x(2)) return 1;
+        if (image >= x(nx - 1)) return nx - 1;
+        while (hi - lo > 1) {
+            const int mid = (lo + hi) / 2;
+            (image < x(mid) ? hi : lo) = mid;
+        }
+        return lo;
+    };
+    for (int i = 1; i < nx; ++i) {
+        const double left = x(i), right = x(i + 1);
+        const double near = at < left ? left - at : at > right ? at - right : 0.0;
+        if (near >= reach) continue;
+        const int image = column_of(2.0 * at - 0.5 * (left + right));
+        bool alike = true;
+        for (int j = 1; alike && j < nz; ++j)
+            alike =
+                same(i, j, image, j) && std::fabs(depth(i, j) + depth(i + 1, j) - depth(image, j) -
+                                                  depth(image + 1, j)) <= 2e-4;
+        if (!alike) reach = near;
+    }
+    return reach;
+}
+
+/// The share of the side after a remote electrode (RemoteSides::column[1]) in the potential of
+/// an electrode `offset` along the line from it (its x less the remote electrode's) within its
+/// sides, `before` and `after` along the line from it, `within` their distance
+/// (RemoteSides::within): from each side as near as the electrode stands to it where the sides
+/// stand two spacings or more apart, from both alike within a unit spacing, between the two in
+/// proportion.
+double side_after(double offset, double before, double after, double within);
 
 /// The points of remote electrode r at the nelec surface electrodes, electrode e (x = e, r.below
 /// below r's nodes, the ground ground[e] there) giving entry value0 + e of the remote table: one
 /// at the electrode (sample row first_sample + e, at least `nearest` from r in the section
 /// plane), or, for an electrode less than r.sides.within from r along the line, one at each side
-/// of r (each by how near the electrode stands to it along the line, as a line between the two;
-/// both alike where another electrode stands as far from r's x the other side, within 1e-4
-/// spacings; all where it has one side only), at the strike distance that puts it as far from r
-/// as the electrode is (side_strike). Two electrodes beyond the sides that stand alike from r,
-/// less than held_beyond_sides beyond them, each add their point to the other's entry too, its
-/// share 0 (alike, borrowed; set_alike_shares gives the shares).
+/// of r (side_after; both alike where another electrode stands as far from r's x the other
+/// side, within 1e-4 spacings, and the ground is mirrored about r's x (r.mirrored, as far as
+/// mirrored_beyond); all where it has one side only), at the strike distance that puts it as far
+/// from r as the electrode is (side_strike). Two electrodes beyond the sides that stand alike from
+/// r, less than held_beyond_sides beyond them, each add their point to the other's entry too: each
+/// takes half of its own and half of the other's where the ground stands mirrored about r's x
+/// beyond the farther of them as far as mirrored_beyond, else its own alone (the other's share
+/// 0; the points are there alike, so that the points of a model's calculations stand alike
+/// whatever its ground).
 void add_surface_points(const RemoteOnMesh& r, int nelec, int first_sample, int value0,
                         const std::complex<double>* ground, double nearest,
                         std::vector<RemotePoint>& points);
@@ -196,14 +249,6 @@ void add_surface_points(const RemoteOnMesh& r, int nelec, int first_sample, int 
 /// (side_strike; none beyond 4 spacings: the reader holds the two a unit spacing apart at least).
 void add_between_points(const RemoteOnMesh& c2, const RemoteOnMesh& p2, int sample, int value,
                         double nearest, std::vector<RemotePoint>& points);
-
-/// The shares of the points of electrodes that stand alike from a remote electrode (alike >= 0)
-/// from their samples `values` (as transform_remote_points takes them): where the two
-/// electrodes' potentials by their own points stand less than 1e-3 of themselves apart, each
-/// takes the mean of both; more than 2e-3 apart, its own; between, in proportion. Returns 0, or 1
-/// when work memory is refused (the shares untouched).
-int set_alike_shares(std::vector<RemotePoint>& points, const double* values, int ld, int nk,
-                     const double* k, bool ratio_in_plane);
 
 /// The `count` entries of a remote table `out` (cleared first) from `points` over the samples
 /// `values` (row j of wavenumber i at index2d(j + 1, i, ld); nk wavenumbers k): each point's

@@ -494,10 +494,18 @@ int Run::transform() {
         // strike transforms continue theirs.
         std::vector<RemotePoint> points;
         RemoteOnMesh on[2];
+        const double first = g_.x_nodes[in_.margin_columns - 1];
+        const auto x = [&](int i) { return g_.x(i) - first; };
+        const auto same = [&](int i, int j, int i2, int j2) {
+            return g_.sigma(i, j) == g_.sigma(i2, j2);
+        };
+        // The rows are the same depth in every column.
+        const auto depth = [](int, int) { return 0.0; };
         for (int which = 0; which < 2; ++which) {
             const Remote& r = which == 0 ? c2_ : p2_;
             RemoteOnMesh& m = on[which];
             m.at = r.at;
+            m.mirrored = mirrored_reach(g_.nx, g_.nz, r.at, x, same, depth);
             m.strike = which == 0 ? in_.c2_y : in_.p2_y;
             m.h = resolved * std::max(line, r.spacing);
             m.ground = remote_ground(r);
@@ -522,9 +530,7 @@ int Run::transform() {
         if (c2_.count > 0 && p2_.count > 0)
             add_between_points(on[0], on[1], 2 * N, 2 * N, nearest, points);
         // A remote electrode without a node contributes nothing.
-        if (set_alike_shares(points, remote_values_.get(), remote_rows(), in_.nky, k_.get(),
-                             f_.fourth_order()) != 0 ||
-            transform_remote_points(points, remote_values_.get(), remote_rows(), in_.nky, k_.get(),
+        if (transform_remote_points(points, remote_values_.get(), remote_rows(), in_.nky, k_.get(),
                                     f_.fourth_order(), y.get(), rows, false,
                                     in_.shared_transform) != 0)
             return 1;

@@ -35,8 +35,6 @@ struct JacobianFiles {
     std::FILE* potentials = nullptr;
     std::FILE* positions = nullptr;
     std::FILE* remote = nullptr;
-    /// Where the shares of the remote file's points stand in it (write_remote_header).
-    std::vector<long> remote_shares;
     ~JacobianFiles() {
         for (std::FILE* f : {terms, potentials, positions, remote})
             if (f) std::fclose(f);
@@ -345,10 +343,9 @@ std::vector<fd::RemotePoint> remote_file_points(const fe::Inputs& in, const Band
 }
 
 // The head of the remote-source file: the counts, the wavenumbers in double precision and the
-// transform points with the cells their limits change with (limit_cells); `shares` receives where
-// the points' shares stand in the file.
+// transform points with the cells their limits change with (limit_cells).
 model::SolverResult write_remote_header(const fe::Inputs& in, const BandSetup& setup,
-                                        std::FILE* file, std::vector<long>& shares) {
+                                        std::FILE* file) {
     const char* path = in.settings->grfinite_remote_file;
     const std::vector<fd::RemotePoint> points = remote_file_points(in, setup);
     const std::int32_t counts[5] = {setup.n, setup.nk, setup.stride, fe::remote_source_tables,
@@ -360,12 +357,10 @@ model::SolverResult write_remote_header(const fe::Inputs& in, const BandSetup& s
         !r.ok())
         return r;
     std::vector<std::pair<std::int32_t, double>> cells;
-    shares.clear();
     for (const fd::RemotePoint& p : points) {
         const std::int32_t index[2] = {p.sample, p.value};
         const double values[5] = {p.d, p.s, p.h, p.limit.real(), p.share};
         if (model::SolverResult r = write_values(file, index, 2, path); !r.ok()) return r;
-        shares.push_back(std::ftell(file) + long(4 * sizeof(double)));
         if (model::SolverResult r = write_values(file, values, 5, path); !r.ok()) return r;
         if (std::isfinite(p.limit.real()))
             limit_cells(in, setup, p.sample, cells);
@@ -399,10 +394,7 @@ model::SolverResult open_work_files(const fe::Inputs& in, const BandSetup& setup
     } else {
         files.remote = std::fopen(s.grfinite_remote_file, "wb");
         if (!files.remote) return open_error(s.grfinite_remote_file);
-        if (model::SolverResult r =
-                write_remote_header(in, setup, files.remote, files.remote_shares);
-            !r.ok())
-            return r;
+        if (model::SolverResult r = write_remote_header(in, setup, files.remote); !r.ok()) return r;
     }
     // Without the electrode-position terms of this run no file of an earlier one is left to
     // be taken for them.
@@ -620,27 +612,6 @@ model::SolverResult solve_wavenumber(const fe::Inputs& in, const BandSetup& setu
     return {};
 }
 
-// The shares of the remote file's points as the remote table takes them, which those of
-// electrodes that stand alike from a remote electrode take from the solution
-// (fd::set_alike_shares), in place of those the head was written with.
-model::SolverResult rewrite_remote_shares(const fe::Inputs& in, const BandSetup& setup,
-                                          const BandValues& values, JacobianFiles& files) {
-    const char* path = in.settings->grfinite_remote_file;
-    std::vector<fd::RemotePoint> points = remote_file_points(in, setup);
-    if (points.size() != files.remote_shares.size()) return write_error(path);
-    if (fd::set_alike_shares(points, values.remote.get(), setup.stride, setup.nk, setup.k.get(),
-                             false) != 0)
-        return fe::report_no_memory();
-    for (std::size_t j = 0; j < points.size(); ++j) {
-        if (points[j].alike < 0) continue;
-        if (std::fseek(files.remote, files.remote_shares[j], SEEK_SET) != 0)
-            return write_error(path);
-        if (model::SolverResult r = write_values(files.remote, &points[j].share, 1, path); !r.ok())
-            return r;
-    }
-    return std::fflush(files.remote) == 0 ? model::SolverResult{} : write_error(path);
-}
-
 // The space-domain tables (line electrodes: the pair values themselves), the remote table, and
 // the record's fields of the Jacobian files.
 model::SolverResult write_outputs(const fe::Inputs& in, const BandSetup& setup,
@@ -778,10 +749,6 @@ model::SolverResult calresfem_sym_dbl(const fe::Inputs& in) {
     update_status("Calculating Potentials", 0);
     model::PhaseTimer timer(model::Phase::transform);
     if (model::SolverResult r = write_outputs(in, setup, values); !r.ok()) return r;
-    if (setup.jacobian && setup.remote) {
-        if (model::SolverResult r = rewrite_remote_shares(in, setup, values, files); !r.ok())
-            return r;
-    }
     timer.stop();
     model::trace("jacob %d\n", in.jacobian);
     model::trace("jacob cal flag %d\n", in.settings->sens_potentials_ready);

@@ -133,11 +133,9 @@ Inputs make_inputs(ModelSettings& settings, const ProgLim& limits, const float* 
 /// (remote_source_tables) and the points P; int64 nx nz; nk float64 wavenumbers; P points of
 /// the remote values' transform (remote_points), each int32 sample (its entry in a wavenumber's
 /// remote values) and value (its entry in remote_table), float64 section-plane distance, strike
-/// distance, node spacing, limit (real part) and share (those of electrodes that stand alike
-/// from a remote electrode as fd::set_alike_shares sets them from the solution, written once it
-/// is had), int32 count and as many cells of the model's part of the mesh (int32, down the
-/// columns as jacob_file's) with the derivative of the limit with respect to their conductivity
-/// (float64); then per wavenumber the remote values
+/// distance, node spacing, limit (real part) and share, int32 count and as many cells of the
+/// model's part of the mesh (int32, down the columns as jacob_file's) with the derivative of the
+/// limit with respect to their conductivity (float64); then per wavenumber the remote values
 /// (float64) and the tables (nx nz float32 each, as grfinite_file's), and
 /// settings->sens_remote_sources = 1 at the end (0 from the opening on). When that mesh is the
 /// record's (nx_nodes x nz_nodes) it also writes jacob_elec_positions_file, for the

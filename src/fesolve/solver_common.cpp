@@ -299,6 +299,7 @@ std::vector<fd::RemotePoint> remote_points(const RemoteElectrodes& remote,
         m.ground = source == 0 ? remote.c2_ground : remote.p2_ground;
         m.sides = source == 0 ? remote.c2_sides : remote.p2_sides;
         m.below = remote.floor;
+        m.mirrored = source == 0 ? remote.c2_mirrored : remote.p2_mirrored;
         for (int side = 0; side < 2; ++side)
             if (remote.side_nodes(source)[side] > 0) {
                 m.side_sample[side] = fd::remote_side_entry(n, source, side);
@@ -339,10 +340,9 @@ bool transform_remote_values(const RemoteElectrodes& remote, const ElectrodeNode
                              fd::SharedTransform* shared) {
     std::vector<std::complex<double>> ground;
     if (electrode_ground) ground.assign(electrode_ground, electrode_ground + n);
-    std::vector<fd::RemotePoint> points = remote_points(remote, table, n, nelec, node_spacing,
-                                                        electrode_ground ? ground.data() : nullptr);
-    return fd::set_alike_shares(points, values, remote_stride(n), nk, k, false) == 0 &&
-           fd::transform_remote_points(points, values, remote_stride(n), nk, k, false, out,
+    const std::vector<fd::RemotePoint> points = remote_points(
+        remote, table, n, nelec, node_spacing, electrode_ground ? ground.data() : nullptr);
+    return fd::transform_remote_points(points, values, remote_stride(n), nk, k, false, out,
                                        2 * n + 1, false, shared) == 0;
 }
 
@@ -363,6 +363,17 @@ void set_remote_ground(const Inputs& in, RemoteElectrodes& remote) {
     remote.set_ground(in.nx, in.nz, [&](int i, int j) {
         return in.cells[2 * std::size_t(index2d(i, j, in.nx - 1))];
     });
+    const auto at = [&](const float* v) {
+        return [v, nz = in.nz](int c, int r) { return v[std::size_t(c) * nz + r]; };
+    };
+    // Both values of a cell: a linear IP model's passes then stand alike.
+    const auto same = [&](int i, int j, int i2, int j2) {
+        const std::size_t a = 2 * std::size_t(index2d(i, j, in.nx - 1)),
+                          b = 2 * std::size_t(index2d(i2, j2, in.nx - 1));
+        return in.cells[a] == in.cells[b] && in.cells[a + 1] == in.cells[b + 1];
+    };
+    remote.set_mirrored(in.nx, in.nz, in.node_x[std::size_t(in.margin_columns - 1) * in.nz],
+                        at(in.node_x), at(in.node_z), same);
 }
 
 bool transform_pair_values(const Inputs& in, int n, const double* values, int nk, const double* k,

@@ -113,6 +113,9 @@ struct RemoteElectrodes {
                                 {fd::StrikeWeights::no_limit, 0.0}};
     Ground c2_near_ground[2] = {{fd::StrikeWeights::no_limit, 0.0},
                                 {fd::StrikeWeights::no_limit, 0.0}};
+    /// How far either side of each the model's ground stands mirrored about it
+    /// (fd::mirrored_reach; set_mirrored), 0 where not known.
+    double c2_mirrored = 0.0, p2_mirrored = 0.0;
 
     /// The nodes of one remote electrode and their weights as a current source.
     struct Source {
@@ -167,6 +170,17 @@ struct RemoteElectrodes {
             p2_side_ground[side] = p2_side_node[side] > 0 ? at(p2_side_node[side]) : none;
             c2_near_ground[side] = c2_near_node[side] > 0 ? at(c2_near_node[side]) : none;
         }
+    }
+
+    /// The mirrored reaches of C2 and P2 on an nx x nz node mesh whose node (c, r), 0-based,
+    /// stands at x(c, r) and depth z(c, r) (unit spacings, `first` the first electrode's x),
+    /// its cells' values compared by same(i, j, i2, j2) (1-based cells).
+    template <class X, class Z, class Same>
+    void set_mirrored(int nx, int nz, double first, X x, Z z, Same same) {
+        const auto column = [&](int i) { return double(x(i - 1, 0)) - first; };
+        const auto depth = [&](int i, int j) { return double(z(i - 1, j - 1)); };
+        c2_mirrored = c2_count > 0 ? fd::mirrored_reach(nx, nz, c2_at, column, same, depth) : 0.0;
+        p2_mirrored = p2_count > 0 ? fd::mirrored_reach(nx, nz, p2_at, column, same, depth) : 0.0;
     }
 };
 
@@ -267,8 +281,7 @@ void set_remote_ground(const Inputs& in, RemoteElectrodes& remote);
 /// electrodes, `node_spacing`), the spacing its potentials are followed with the wider of that
 /// and the remote electrode's, continued beyond it towards the grounds of `remote` and
 /// `electrode_ground` (n values, NaN where none; null: held); at the surface electrodes near a
-/// remote electrode along the line from its sides (fd::add_surface_points), the electrodes that
-/// stand alike from it by the shares fd::set_alike_shares gives. `shared` as for
+/// remote electrode along the line from its sides (fd::add_surface_points). `shared` as for
 /// strike_point_potentials. Returns false when work memory is refused (out untouched).
 bool transform_remote_values(const RemoteElectrodes& remote, const ElectrodeNode* table, int n,
                              int nelec, const double* values, int nk, const double* k,

@@ -847,17 +847,19 @@ template <class T> model::SolverResult ComplexRun<T>::remote_tables(int f) {
     };
     fe::RemoteElectrodes nodes = remote_nodes_;
     nodes.set_ground(in_.nx, in_.nz, sigma);
+    // The model's ground mirrored about each, its chargeability with its resistivity (both
+    // parts of the frequency's conductivities).
+    nodes.set_mirrored(
+        in_.nx, in_.nz, node_x(in_.margin_columns - 1, 0),
+        [&](int c, int r) { return node_x(c, r); }, [&](int c, int r) { return node_z(c, r); },
+        [&](int i, int j, int i2, int j2) { return sigma(i, j) == sigma(i2, j2); });
     const std::vector<std::complex<double>> ground = electrode_ground(f);
-    std::vector<fd::RemotePoint> points =
+    const std::vector<fd::RemotePoint> points =
         fe::remote_points(nodes, in_.settings->electrode_table, np_, in_.nelec,
                           1.0 / in_.nodes_per_spacing, ground.data());
     std::vector<double> k(k_.get(), k_.get() + nw_), re(std::size_t(stride_) * nw_), im(re);
     std::copy(v.remote_re.get(), v.remote_re.get() + re.size(), re.begin());
     std::copy(v.remote_im.get(), v.remote_im.get() + im.size(), im.begin());
-    // The electrodes that stand alike from a remote electrode take the mean of both by their
-    // real parts, of both parts alike.
-    if (fd::set_alike_shares(points, re.data(), stride_, nw_, k.data(), false) != 0)
-        return fe::report_no_memory();
     // The imaginary part is the real part times the ratio rule's Im / Re (both parts by the
     // ratio rule, exact on a homogeneous earth, off the section plane the real part's own rule),
     // as the pairs' section-plane quadrature is (pair_tables); in the non-linear run, point by

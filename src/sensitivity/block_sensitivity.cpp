@@ -7,6 +7,7 @@
 #include "matrix/matrixfile.h"
 #include "matrix/packed.h"
 #include "model/globals.h"
+#include "model/mesh_nodes.h"
 #include "model/remote_terms.h"
 #include "model/services.h"
 #include "model/utilities.h"
@@ -122,10 +123,13 @@ struct JacobianRun {
     int fields_per_worker = 2;
     PageArray<double> sources;
     PageArray<double> weights; // nk per pair (datum_pairs per datum)
+    // Whether block b is mirrored in itself about remote electrode `which`'s x (2 b + which): a
+    // change of it keeps the ground about that x as mirrored as it was (RemoteSources::weight).
+    std::vector<char> mirrored_block;
 
     explicit JacobianRun(ModelSettings& model)
         : m(model), mesh(model), with_remote(model.data_with_remote == 1),
-          workers(std::max(1, sys::pool_threads())), fields_per_worker(with_remote ? 4 : 2) {}
+          workers(std::max(1, sys::pool_threads())), fields_per_worker(with_remote ? 6 : 2) {}
     long long cells() const { return mesh.cells(); }
     long long nodes() const { return mesh.nodes(); }
     const float* table(int electrode) const {
@@ -178,7 +182,25 @@ int JacobianRun::open() {
             if (terms[t].entry >= 0 && std::size_t(terms[t].entry) < needed.size())
                 needed[std::size_t(terms[t].entry)] = 1;
     }
-    return remote.open(m.grfinite_remote_file, k, nk, m.npot_electrodes, nodes(), cells(), needed);
+    // The blocks mirrored in themselves about C2's and P2's x, within a rounding of the columns'
+    // positions.
+    mirrored_block.assign(2 * std::size_t(std::max(m.sens_nblocks, 0)), 0);
+    const double first = m.node_col_x[m.margin_columns - 1];
+    const double at[2] = {m.c2_remote_x, m.p2_remote_x};
+    for (int b = 0; b < m.sens_nblocks; ++b) {
+        const double left = m.node_col_x[m.sens_col_left[b] - 1] - first,
+                     right = m.node_col_x[m.sens_col_right[b] - 1] - first;
+        for (int which = 0; which < 2; ++which)
+            mirrored_block[2 * std::size_t(b) + std::size_t(which)] =
+                std::fabs(left + right - 2.0 * at[which]) <=
+                1e-5 * std::max(1.0, std::fabs(at[which]));
+    }
+    RemoteSources::Remotes remotes;
+    remotes.at[0] = m.c2_remote_x, remotes.at[1] = m.p2_remote_x;
+    remotes.strike[0] = m.c2_remote_y, remotes.strike[1] = m.p2_remote_y;
+    remotes.below = model::borehole_depth_origin(m);
+    return remote.open(m.grfinite_remote_file, k, nk, m.npot_electrodes, nodes(), cells(), needed,
+                       remotes);
 }
 
 int JacobianRun::allocate() {
@@ -262,13 +284,16 @@ void JacobianRun::add_datum(int d, int i, double factor, int worker) {
     const double w21 = weight(d, 2)[i], w22 = weight(d, 3)[i];
     double* fields =
         sources.get() + std::size_t(fields_per_worker) * std::size_t(worker) * std::size_t(nodes());
-    // The fields s(B, A) is summed over: B a table, A a weighted field, with their signs.
+    // The fields s(B, A) is summed over: B a table, A a weighted field, with their signs; a
+    // remote electrode's receivers for the blocks mirrored in themselves about its x (`only`
+    // 1) and for the others (2) where its points' shares differ between them, else for all (0).
     struct Pair {
         const float* b;
         const double* a;
         double sign;
+        int source = 0, only = 0;
     };
-    Pair pairs[4];
+    Pair pairs[6];
     int npairs = 0;
     double* source_p1 = fields;
     for (long long n = 0; n < nodes(); ++n)
@@ -285,7 +310,8 @@ void JacobianRun::add_datum(int d, int i, double factor, int worker) {
         const int count =
             model::remote_terms(s.array_type, s.remote_electrodes, remote.electrodes(), e.first,
                                 e.second, e.third, terms);
-        double* receivers[2] = {fields + 2 * nodes(), fields + 3 * nodes()};
+        double* receivers[2][2] = {{fields + 2 * nodes(), fields + 3 * nodes()},
+                                   {fields + 4 * nodes(), fields + 5 * nodes()}};
         bool used[2] = {false, false};
         for (int t = 0; t < count; ++t)
             for (const int j : remote.points_of(terms[t].entry)) {
@@ -293,15 +319,21 @@ void JacobianRun::add_datum(int d, int i, double factor, int worker) {
                 const float* receiver =
                     f.electrode > 0 ? table(f.electrode) : remote.table(f.table);
                 if (!receiver) continue;
-                const double w = terms[t].sign * remote.weight(j, i);
-                double* r = receivers[f.source];
-                if (!used[f.source]) std::fill(r, r + nodes(), 0.0);
+                for (int set = 0; set < (remote.mirrored(f.source) ? 2 : 1); ++set) {
+                    const double w = terms[t].sign * remote.weight(j, i, set == 0);
+                    double* r = receivers[set][f.source];
+                    if (!used[f.source]) std::fill(r, r + nodes(), 0.0);
+                    for (long long n = 0; n < nodes(); ++n)
+                        r[n] += w * receiver[n];
+                }
                 used[f.source] = true;
-                for (long long n = 0; n < nodes(); ++n)
-                    r[n] += w * receiver[n];
             }
-        for (int which = 0; which < 2; ++which)
-            if (used[which]) pairs[npairs++] = {remote.table(which), receivers[which], 1.0};
+        for (int which = 0; which < 2; ++which) {
+            if (!used[which]) continue;
+            const bool two = remote.mirrored(which);
+            pairs[npairs++] = {remote.table(which), receivers[0][which], 1.0, which, two ? 1 : 0};
+            if (two) pairs[npairs++] = {remote.table(which), receivers[1][which], 1.0, which, 2};
+        }
     }
     const int nz = mesh.nz;
     float* row = jacobian.get() + std::size_t(d) * s.sens_nblocks;
@@ -320,6 +352,10 @@ void JacobianRun::add_datum(int d, int i, double factor, int worker) {
                         kmat[p][j] = kmat[j][p] = t[q];
                 for (int q = 0; q < npairs; ++q) {
                     const Pair& f = pairs[q];
+                    if (f.only != 0 &&
+                        (f.only == 1) !=
+                            bool(mirrored_block[2 * std::size_t(b) + std::size_t(f.source)]))
+                        continue;
                     double a[4];
                     for (int j = 0; j < 4; ++j)
                         a[j] = f.a[corner[j]];
@@ -403,18 +439,41 @@ void JacobianRun::add_remote_limits() {
         for (int t = 0; t < count; ++t)
             for (const int j : remote.points_of(terms[t].entry))
                 for (const RemoteSources::LimitCell& c : remote.limit_cells(j))
-                    if (const int b = block_of[std::size_t(c.cell)]; b >= 0)
-                        row[b] += float(factor * terms[t].sign * c.derivative);
+                    if (const int b = block_of[std::size_t(c.cell)]; b >= 0) {
+                        const int which = remote.fields(j).source;
+                        const bool kept = mirrored_block[2 * std::size_t(b) + std::size_t(which)];
+                        row[b] +=
+                            float(factor * terms[t].sign * c.derivative * remote.share(j, kept));
+                    }
     }
 }
 
 // J / (block resistivity x apparent resistivity); a datum without an apparent value keeps 0.
+// Where the ground is mirrored about a remote electrode's x and a change of block b leaves it no
+// longer so, the data it changes are those by each electrode's own point (RemoteSources::weight):
+// the apparent resistivity the change starts from is theirs (the mean's less the change of the
+// remote values by the own points, their datum factor times the remote terms' signs).
 void JacobianRun::normalise() {
     for (int d = 0; d < m.ndata; ++d) {
         float* row = jacobian.get() + std::size_t(d) * m.sens_nblocks;
         const double rho_a = m.app_resistivity[d];
+        model::RemoteTerm terms[3];
+        int count = 0;
+        if (with_remote) {
+            const DatumElectrodes e = pick_datum_electrodes(d, electrodes.get(), m.datum_nelec);
+            if (e.count >= 2)
+                count = model::remote_terms(m.array_type, m.remote_electrodes, remote.electrodes(),
+                                            e.first, e.second, e.third, terms);
+        }
         for (int b = 0; b < m.sens_nblocks; ++b) {
-            const double scale = double(m.sens_block_resistivity[b]) * rho_a;
+            double own = rho_a;
+            for (int t = 0; t < count; ++t) {
+                const int which = std::min(terms[t].entry / std::max(remote.electrodes(), 1), 1);
+                if (!mirrored_block[2 * std::size_t(b) + std::size_t(which)])
+                    own += double(m.datum_gfactor[d]) * terms[t].sign *
+                           remote.own_change(terms[t].entry);
+            }
+            const double scale = double(m.sens_block_resistivity[b]) * own;
             row[b] = scale != 0.0 && std::isfinite(scale) ? float(row[b] / scale) : 0.0f;
         }
     }

@@ -89,8 +89,50 @@ bool RemoteSources::read_head(const float* k, int nk, int electrodes, long long 
     return true;
 }
 
+void RemoteSources::set_own_shares(const Remotes& remotes) {
+    // The points of another electrode's sample (an electrode alike from a remote electrode
+    // taking the other's point), and the own points of the electrodes that take one.
+    const auto other = [&](const Point& p) {
+        const fd::RemoteEntry entry = fd::remote_entry(n_, p.sample);
+        return entry.electrode >= 0 && entry.source * n_ + entry.electrode != p.value;
+    };
+    for (Point& p : points_)
+        p.own_share = other(p) ? 0.0 : p.share;
+    for (std::size_t value = 0; value < of_value_.size(); ++value) {
+        const std::vector<int>& of = of_value_[value];
+        bool takes_other = false;
+        int side[2] = {-1, -1};
+        for (const int j : of) {
+            const Point& p = points_[std::size_t(j)];
+            const fd::RemoteEntry entry = fd::remote_entry(n_, p.sample);
+            takes_other = takes_other || other(p);
+            if (entry.side >= 0 && int(value) < 2 * n_) side[entry.side] = j;
+        }
+        for (const int j : of) {
+            Point& p = points_[std::size_t(j)];
+            if (takes_other && fd::remote_entry(n_, p.sample).electrode >= 0 && !other(p))
+                p.own_share = 1.0;
+        }
+        // An electrode within the sides of a remote electrode: its sides' shares by how near
+        // it stands to each.
+        if (side[0] < 0 || side[1] < 0) continue;
+        const int which = int(value) / n_, e = int(value) % n_;
+        const auto along = [&](int j) {
+            const double d = points_[std::size_t(j)].d;
+            return std::sqrt(std::max(d * d - remotes.below * remotes.below, 0.0));
+        };
+        const double after = fd::side_after(e - remotes.at[which], along(side[0]), along(side[1]),
+                                            fd::side_distance(remotes.strike[which]));
+        points_[std::size_t(side[0])].own_share = 1.0 - after;
+        points_[std::size_t(side[1])].own_share = after;
+    }
+    mirrored_[0] = mirrored_[1] = false;
+    for (const Point& p : points_)
+        if (p.own_share != p.share) mirrored_[std::min(p.value / std::max(n_, 1), 1)] = true;
+}
+
 int RemoteSources::open(const char* path, const float* k, int nk, int electrodes, long long nodes,
-                        long long cells, const std::vector<char>& needed) {
+                        long long cells, const std::vector<char>& needed, const Remotes& remotes) {
     file_.reset(std::fopen(path, "rb"));
     if (!file_) {
         char text[600];
@@ -99,6 +141,7 @@ int RemoteSources::open(const char* path, const float* k, int nk, int electrodes
         return 1;
     }
     if (!read_head(k, nk, electrodes, nodes, cells)) return read_error();
+    set_own_shares(remotes);
     tables_start_ = std::ftell(file_.get());
     const std::size_t per_table = std::size_t(nodes_);
     std::vector<double> rows(std::size_t(nk_) * std::size_t(stride_));
@@ -115,6 +158,16 @@ int RemoteSources::open(const char* path, const float* k, int nk, int electrodes
         if (read_array_chunked(file_.get(), tables_.get(), count) != count) return read_error();
     }
     if (std::fseek(file_.get(), tables_start_, SEEK_SET) != 0) return read_error();
+    // The change of each remote value from the file's shares to the own points'.
+    own_change_.assign(of_value_.size(), 0.0);
+    for (const Point& p : points_) {
+        if (p.own_share == p.share) continue;
+        std::vector<double> v(static_cast<std::size_t>(nk_));
+        for (int i = 0; i < nk_; ++i)
+            v[std::size_t(i)] = rows[std::size_t(i) * std::size_t(stride_) + std::size_t(p.sample)];
+        const double y = point_potential(k_.data(), nk_, v.data(), p.d, p.s, p.h, p.limit, p.ratio);
+        if (std::isfinite(y)) own_change_[std::size_t(p.value)] += (p.own_share - p.share) * y;
+    }
     // The derivative of each point's potential with respect to each of its samples and its
     // limit, by central differences of the transform over a millionth of each.
     weights_.assign(points_.size() * std::size_t(nk_), 0.0);
@@ -137,7 +190,7 @@ int RemoteSources::open(const char* path, const float* k, int nk, int electrodes
             const double down =
                 point_potential(k_.data(), nk_, v.data(), p.d, p.s, p.h, p.limit, p.ratio);
             v[std::size_t(i)] = keep;
-            const double w = pi * p.share * (up - down) / (2.0 * step);
+            const double w = pi * (up - down) / (2.0 * step);
             weights_[std::size_t(j) * std::size_t(nk_) + std::size_t(i)] =
                 std::isfinite(w) ? w : 0.0;
         }
@@ -149,7 +202,7 @@ int RemoteSources::open(const char* path, const float* k, int nk, int electrodes
                 point_potential(k_.data(), nk_, v.data(), p.d, p.s, p.h, p.limit + step, p.ratio);
             const double down =
                 point_potential(k_.data(), nk_, v.data(), p.d, p.s, p.h, p.limit - step, p.ratio);
-            by_limit = pi * p.share * (up - down) / (2.0 * step);
+            by_limit = pi * (up - down) / (2.0 * step);
             if (!std::isfinite(by_limit)) by_limit = 0.0;
         }
         for (LimitCell& c : p.cells)

@@ -111,6 +111,15 @@ const RemoteCase cases[] = {
     // as the base curving more over the blocks' steps.
     {"C2 a spacing beside an electrode", 21, 1.0, 6, 10, 1, 30, 0, "20 300", rows, 4, nullptr, 0.0,
      2e-4},
+    // Electrodes that stand alike from C2 took the mean of both where their potentials stood
+    // within 1e-3 of each other: the datum of C1 1, P1 9 and P2 11 m did not move for a block
+    // change of 0.1 % and jumped after it, its Jacobian 0.117 where its derivative is 54.7. The
+    // mean is now the mirrored ground's, and a change of a block leaves the ground no longer
+    // mirrored: the Jacobian is that of each electrode's own point. Measured 2.32e-4 (that
+    // datum's, 2.3e-4 of itself under C2), the resistive cover's data curving over the blocks'
+    // steps as above.
+    {"C2 a spacing beside the line by its end", 13, 1.0, 6, 10, 1, -30, 0, "200 20", rows, 4,
+     nullptr, 0.0, 3e-4},
     {"C2 far beside the line", 32, 2.0, 6, 31, 80, 300, 0, "200 20", "0.5 1 1.5 2 3 4 5 6 8 10 12",
      8, nullptr, 1.1e-3},
     {"C2 and P2 beside the ends", 21, 1.0, 2, -5, 3, 25, 4, "100 20", rows, 4, nullptr, 7e-4},

@@ -418,3 +418,113 @@ TEST(RemoteElectrodes, AtTheLeastDistanceTheElectrodesBesideItTakeOneRule) {
                 EXPECT_LE(e.ip, 3.2);
             }
 }
+
+namespace {
+
+// A vertical contact at x = at (rho1 before it, rho2 from it on): the potential at (x, 0) on the
+// surface of a unit current at (sx, sy), distances in unit spacings (on its own side the source
+// and its image in the contact; on the contact itself the two sides' harmonic mean).
+double contact_potential(double at, double rho1, double rho2, double sx, double sy, double x) {
+    const bool before = sx < at || (sx == at && x < at);
+    const double rs = before ? rho1 : rho2, ro = before ? rho2 : rho1, k = (ro - rs) / (ro + rs);
+    const double r = std::hypot(x - sx, sy);
+    if (before == (x < at))
+        return rs / (2.0 * M_PI) * (1.0 / r + k / std::hypot(2.0 * at - sx - x, sy));
+    return rs * (1.0 + k) / (2.0 * M_PI * r);
+}
+
+// A row of the table: C2 at (x, y) by the line, contacts of rho2 on 100 ohm-m before them at
+// each of `at` (unit spacings from the first electrode; 0 ends the list), its data within
+// `bound` per cent, the worst measured over both roads and node counts rounded up.
+struct ContactRow {
+    const char* name;
+    double x, y, rho2;
+    double at[6];
+    double bound;
+};
+const ContactRow contact_rows[] = {
+    {"ASpacingBesideTheMiddleFivePerCentLess", 6.0, 1.0, 95.24, {2, 3, 4, 8, 9, 10}, 0.9},
+    {"ASpacingBesideTheMiddleFivePerCentMore", 6.0, 1.0, 105.0, {2, 3, 4, 8, 9, 10}, 0.9},
+    {"ASpacingBesideTheMiddleTenTimesLess", 6.0, 1.0, 10.0, {2, 10}, 1.2},
+    {"ASpacingBesideTheMiddleTenTimesMore", 6.0, 1.0, 1000.0, {2, 10}, 1.3},
+    {"ASpacingBesideTheThirdFromTheEndFivePerCentLess", last - 2.0, 1.0, 95.24, {6, 7, 8, 12}, 0.9},
+    {"ASpacingBesideTheThirdFromTheEndTenTimesLess", last - 2.0, 1.0, 10.0, {6, 7}, 2.0},
+    {"ASpacingBesideTheLastElectrodeFivePerCentLess", last, 1.0, 95.24, {11.5, 12}, 1.1},
+    {"ThreeSpacingsBesideTheLastElectrodeFivePerCentLess",
+     last,
+     3.0,
+     95.24,
+     {11, 11.5, 12, 12.5},
+     1.4},
+    {"ASpacingBesideTheLinePastItsEndTenTimesMore", last + 1.0, 1.0, 1000.0, {12, 12.5}, 1.8},
+};
+
+class RemoteContacts : public ::testing::TestWithParam<int> {};
+
+} // namespace
+
+// Over a vertical contact near a remote electrode the two electrodes that stand as far from its
+// x either side beyond its sides take their own potentials from it: they took the mean of both
+// where their potentials stood within 1e-3 of each other, and a dipole straddling C2's x, which
+// carries only their difference as C2's share, lost it (C2 a spacing beside 25 electrodes at
+// 20 m, a contact of 100 on 95.24 ohm-m at 23.5 m: C1 3, P1 19 and P2 21 m 8.0 to 9.5 % off on
+// every road at 4 to 16 nodes a spacing; here C2 a spacing beside 10 m, the contact at 6 m,
+// 2.41 %). Against the exact image solution of the contact at the 3-D distances, every
+// pole-dipole datum of the larger of the datum and C2's share, five-point and band elements at
+// 6 and 16 nodes a spacing. Contacts nearer C2 (within about two spacings, or within its sides)
+// are left out: the electrodes within its sides take its potential at its sides, a rule that
+// holds only where the ground is the same there (a contact of 10:1 a spacing from C2 puts
+// those data 100 % and more off, as on the program before).
+TEST_P(RemoteContacts, EveryDatumTakesC2sShare) {
+    const ContactRow& row = contact_rows[GetParam()];
+    constexpr double rho1 = 100.0;
+    CommandFixture f(120, 4000);
+    ModelSettings& m = f.r.m;
+    double worst = 0.0;
+    for (const double at : row.at) {
+        if (at == 0.0) break;
+        for (int nodes : {6, 16}) {
+            std::ostringstream text;
+            text << "Remote electrode by a contact\n"
+                 << nelec << "\n8\n0\n1.0\nFar electrodes\nC2 electrode location\n"
+                 << row.x << " " << row.y << "\nP2 electrode location\n"
+                 << (row.x > 0.5 * last ? -200.0 : last + 200.0) << " 0\n2\n"
+                 << std::lround(at * nodes) - 1 << " 2\n2\n"
+                 << nodes << "\n"
+                 << rho1 << " " << row.rho2 << "\n12\n0.25 0.5 0.75 1 1.5 2 3 4 6 8 11 15\n";
+            for (int r = 0; r < 12; ++r)
+                text << "01\n";
+            text << "6\n";
+            for (int fem : {0, 1}) {
+                SCOPED_TRACE("contact at " + std::to_string(at) + ", " + std::to_string(nodes) +
+                             " nodes a spacing, " + (fem ? "band elements" : "five-point"));
+                f.read(f.home.write("contact.mod", text.str()));
+                ASSERT_EQ(m.nodes_per_spacing, nodes) << f.h.output();
+                choose_road(m, fem, 1, 0, 0, 0);
+                f.calculate();
+                ASSERT_EQ(m.data_ready, 1) << f.h.output();
+                const auto v = [&](double sx, double sy, double x) {
+                    return contact_potential(at, rho1, row.rho2, sx, sy, x);
+                };
+                for (int d = 0; d < m.ndata; ++d) {
+                    const forward::DatumElectrodes e =
+                        forward::datum_electrodes(m, m.array_type, d);
+                    const double c1 = e.c1 - 1.0, p1 = e.p1 - 1.0, p2 = e.p2 - 1.0;
+                    const double k = m.datum_gfactor[d];
+                    const double share = k * (v(row.x, row.y, p2) - v(row.x, row.y, p1));
+                    const double exact = k * (v(c1, 0.0, p1) - v(c1, 0.0, p2)) + share;
+                    const double error = 100.0 * std::fabs(m.app_resistivity[d] - exact) /
+                                         std::max(std::fabs(exact), std::fabs(share));
+                    worst = std::max(worst, error);
+                }
+            }
+        }
+    }
+    EXPECT_LE(worst, row.bound);
+}
+
+INSTANTIATE_TEST_SUITE_P(RemoteElectrodes, RemoteContacts,
+                         ::testing::Range(0, int(std::size(contact_rows))),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return contact_rows[info.param].name;
+                         });
