@@ -145,8 +145,9 @@ TEST_F(WorkFiles, LineElectrodesUseOneWavenumberAndNoTransform) {
 // potential is taken near C2's x), on the mesh of the other files. Each table is its source's
 // solution: its value at electrode e is the remote value, and by reciprocity electrode e's own
 // table at the source's nodes (by their weights) gives it too; a remote electrode's potential at
-// each of its sides, and C2's at its points beside it, is the unit source's there at its nodes. A run without
-// remote electrodes leaves no file of an earlier one, and the records delete the file at exit.
+// each of its sides, and C2's at its points beside it, is the unit source's there at its nodes. A
+// run without remote electrodes leaves no file of an earlier one, and the records delete the file
+// at exit.
 TEST_F(WorkFiles, RemoteSourcesAreTheSolutionsOfTheRemoteElectrodes) {
     const int n = 13, nk = 12;
     BlockModel model(n, 5.0);
