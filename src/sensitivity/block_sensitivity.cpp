@@ -123,6 +123,9 @@ struct JacobianRun {
     int fields_per_worker = 2;
     PageArray<double> sources;
     PageArray<double> weights; // nk per pair (datum_pairs per datum)
+    // The equatorial dipole-dipole and offset pole-dipole data: pi x the derivative of each
+    // pair's strike transform with respect to its limit (datum_pairs per datum).
+    std::vector<double> by_limit;
     // Whether block b is mirrored in itself about remote electrode `which`'s x (2 b + which): a
     // change of it keeps the ground about that x as mirrored as it was (RemoteSources::weight).
     std::vector<char> mirrored_block;
@@ -143,6 +146,8 @@ struct JacobianRun {
     int allocate();
     int read_potentials();
     int compute_pair_weights();
+    int strike_pair_weights(const double* samples);
+    void add_pair_limits();
     int wavenumber(int i);
     void store_electrodes();
     void add_datum(int d, int i, double factor, int worker);
@@ -259,7 +264,147 @@ int JacobianRun::compute_pair_weights() {
     for (std::size_t series = 0; series < n / std::size_t(nk); ++series)
         sensitivity_potential_weights(k, samples.get() + series * nk, nk,
                                       weights.get() + series * nk);
+    if (m.array_type == 8 || m.array_type == 10) return strike_pair_weights(samples.get());
     return 0;
+}
+
+namespace {
+
+// The resistivity of the ground at surface electrode e (1-based) as the band solver's strike
+// transforms take it (fd::point_source_resistivity of the cells at its node), with the cells
+// (0-based, down the model's rows) that meet there; NaN off the mesh.
+double electrode_ground(const ModelSettings& m, int e, std::vector<long long>& cells) {
+    cells.clear();
+    if (e < 1 || e > m.nelec) return fd::StrikeWeights::no_limit;
+    const int column = m.margin_columns + (e - 1) * m.nodes_per_spacing;
+    const int row = m.electrode_water[e - 1] + 1;
+    double sum = 0.0;
+    for (int i = column - 1; i <= column; ++i)
+        for (int j = row - 1; j <= row; ++j)
+            if (i >= 1 && i < m.nx_nodes && j >= 1 && j < m.nz_nodes) {
+                cells.push_back(index2d(i, j, m.nx_cells));
+                sum += double(m.cell_conductivity[cells.back()]);
+            }
+    return cells.empty() ? fd::StrikeWeights::no_limit : 2.0 / sum;
+}
+
+} // namespace
+
+// The equatorial dipole-dipole (8) reads its pair's section-plane potential less that at the
+// strike offset, the offset pole-dipole (10) its pairs' potentials at the strike offset, both by
+// the pairs' strike transforms (fd::StrikeWeights, as the band solver forms them: its
+// wavenumbers, strike offset, node spacing and distances, continued beyond the resolved
+// wavenumbers towards the ground at the electrodes). The difference takes the spline of the
+// logarithm of the ratios V / K0(k d), not linear in the samples: the section-plane weights times
+// 1 - cos(k s) made the equatorial Jacobian over 100 ohm-m 1 m thick on 10 ohm-m (21 electrodes,
+// offset 1, 4 nodes a spacing) up to 43 % of a block's largest value off the derivative of the
+// data (13.9 % on a half-space). Each pair's weights are the derivative of its data's rule with
+// respect to its samples, and its derivative with respect to the limit goes to the cells at its
+// electrodes (add_pair_limits), by central differences over a millionth of each.
+int JacobianRun::strike_pair_weights(const double* samples) {
+    const int count = m.npot_electrodes - 1;
+    if (count < 1 || nk < 1) return 0;
+    const bool at_offset = m.array_type == 10;
+    const std::vector<double> kd(k, k + nk);
+    const double s = m.electrode_offset_ratio > 0.0f ? double(m.electrode_offset_ratio) : 1.0;
+    fd::StrikeWeights strike;
+    if (!strike.prepare(kd.data(), nk, s, 1.0 / m.nodes_per_spacing, count, workers)) {
+        no_ram_box(8.0 * double(count) * nk * 6.0);
+        return 3;
+    }
+    std::vector<double> ground(std::size_t(std::max(m.nelec, 0)));
+    std::vector<long long> cells;
+    for (int e = 1; e <= m.nelec; ++e)
+        ground[std::size_t(e - 1)] = electrode_ground(m, e, cells);
+    by_limit.assign(std::size_t(m.ndata) * datum_pairs, 0.0);
+    sys::run_in_parallel(m.ndata, workers, [&](int, int d) {
+        const DatumElectrodes e = pick_datum_electrodes(d, electrodes.get(), m.datum_nelec);
+        const int pairs[datum_pairs][2] = {
+            {e.first, e.second}, {e.first, e.third}, {e.fourth, e.second}, {e.fourth, e.third}};
+        double u[fd::max_sensitivity_wavenumbers];
+        for (int q = 0; q < datum_pairs; ++q) {
+            const std::size_t series = std::size_t(d) * datum_pairs + std::size_t(q);
+            const double* v = samples + series * std::size_t(nk);
+            const int distance = std::abs(pairs[q][1] - pairs[q][0]);
+            if (distance < 1 || distance > count || !std::isfinite(v[0])) continue;
+            // A pair whose first sample is negative is transformed negated.
+            const double sign = v[0] < 0.0 ? -1.0 : 1.0;
+            bool finite = true;
+            for (int i = 0; i < nk; ++i) {
+                u[i] = sign * v[i];
+                finite = finite && std::isfinite(u[i]);
+            }
+            if (!finite) continue;
+            const int last = count_significant_dbl(nk, u);
+            const auto ground_at = [&](int electrode) {
+                return electrode >= 1 && electrode <= m.nelec ? ground[std::size_t(electrode - 1)]
+                                                              : fd::StrikeWeights::no_limit;
+            };
+            const double limit = fd::pair_limit(ground_at(pairs[q][0]), ground_at(pairs[q][1]));
+            const auto rule = [&](double at_limit) {
+                return at_offset ? strike.strike(u, last, distance, at_limit)
+                                 : strike.difference(u, last, distance, at_limit);
+            };
+            double* w = weights.get() + series * std::size_t(nk);
+            for (int i = 0; i < nk; ++i) {
+                const double keep = u[i], step = 1e-6 * std::fabs(keep);
+                w[i] = 0.0;
+                if (!(step > 0.0)) continue;
+                u[i] = keep + step;
+                const double up = rule(limit);
+                u[i] = keep - step;
+                const double down = rule(limit);
+                u[i] = keep;
+                const double derivative = sign * M_PI * (up - down) / (2.0 * step);
+                w[i] = std::isfinite(derivative) ? derivative : 0.0;
+            }
+            const double step = 1e-6 * std::fabs(limit);
+            if (step > 0.0) {
+                const double derivative =
+                    M_PI * (rule(limit + step) - rule(limit - step)) / (2.0 * step);
+                by_limit[series] = std::isfinite(derivative) ? derivative : 0.0;
+            }
+        }
+    });
+    return 0;
+}
+
+// The part of the equatorial and offset data that the ground at their electrodes gives through
+// the limit of their pairs' strike transforms (strike_pair_weights): with the datum factor and
+// the pairs' signs, the derivative of the limit 2 rho_a rho_b / (pi (rho_a + rho_b)) of the
+// resistivities 2 / (sum of the conductivities of the cells at each electrode), to the blocks
+// that hold those cells.
+void JacobianRun::add_pair_limits() {
+    if (by_limit.empty()) return;
+    std::vector<int> block_of(std::size_t(std::max(m.nx_cells * m.nz_cells, 0)), -1);
+    for (int b = 0; b < m.sens_nblocks; ++b)
+        for (int c = m.sens_col_left[b]; c < m.sens_col_right[b]; ++c)
+            for (int r = m.sens_row_top[b]; r < m.sens_row_bottom[b]; ++r)
+                block_of[std::size_t(index2d(c, r, m.nx_cells))] = b;
+    const double pair_sign[datum_pairs] = {1.0, -1.0, -1.0, 1.0};
+    std::vector<long long> cells[2];
+    for (int d = 0; d < m.ndata; ++d) {
+        const DatumElectrodes e = pick_datum_electrodes(d, electrodes.get(), m.datum_nelec);
+        const int pairs[datum_pairs][2] = {
+            {e.first, e.second}, {e.first, e.third}, {e.fourth, e.second}, {e.fourth, e.third}};
+        const double factor = -double(m.datum_gfactor[d]) * one_over_pi;
+        float* row = jacobian.get() + std::size_t(d) * m.sens_nblocks;
+        for (int q = 0; q < datum_pairs; ++q) {
+            const double by = by_limit[std::size_t(d) * datum_pairs + std::size_t(q)];
+            if (by == 0.0) continue;
+            const double rho[2] = {electrode_ground(m, pairs[q][0], cells[0]),
+                                   electrode_ground(m, pairs[q][1], cells[1])};
+            for (int end = 0; end < 2; ++end) {
+                const double other = rho[1 - end], sum = rho[0] + rho[1];
+                // d limit / d rho at this end, times d rho / d sigma of each of its cells.
+                const double by_cell =
+                    2.0 * one_over_pi * other * other / (sum * sum) * (-0.5 * rho[end] * rho[end]);
+                for (const long long c : cells[end])
+                    if (const int b = block_of[std::size_t(c)]; b >= 0)
+                        row[b] += float(factor * pair_sign[q] * by * by_cell);
+            }
+        }
+    }
 }
 
 // Adds the datum factor x the derivative of the datum's wavenumber-domain potential at
@@ -392,14 +537,11 @@ int JacobianRun::wavenumber(int i) {
     if (int code = read_potentials()) return code;
     if (with_remote)
         if (int code = remote.next_wavenumber()) return code;
-    double offset = 1.0;
-    if (m.array_type == 10) offset = std::cos(double(k[i]) * m.electrode_offset_ratio);
-    if (m.array_type == 8) offset = 1.0 - std::cos(double(k[i]) * m.electrode_offset_ratio);
     const int steps = (m.ndata + data_per_step - 1) / data_per_step;
     const auto step = [&](int worker, int l, const std::atomic<bool>& stop) {
         for (int d = l * data_per_step; d < std::min(m.ndata, (l + 1) * data_per_step); ++d) {
             if (stop.load()) return sys::step_stopped;
-            add_datum(d, i, -double(m.datum_gfactor[d]) * one_over_pi * offset, worker);
+            add_datum(d, i, -double(m.datum_gfactor[d]) * one_over_pi, worker);
         }
         return sys::step_done;
     };
@@ -668,6 +810,7 @@ int calculate_sensitivity_resolution(ModelSettings& m) {
     for (int i = 0; i < run.nk; ++i)
         if (int code = run.wavenumber(i)) return code;
     run.add_remote_limits();
+    run.add_pair_limits();
     run.normalise();
     run.terms.release();
     run.potentials.release();

@@ -520,13 +520,17 @@ namespace {
 
 // The worst difference of the block Jacobian of the record's work files from the derivative of
 // the data of the calculation without them (a block perturbed by 2 %), over `blocks`, in parts
-// of each block's largest value over the data.
-double worst_jacobian_error(ModelSettings& m, const std::vector<int>& blocks) {
+// of each block's largest value over the data; a block perturbed by `step`, if given.
+double worst_jacobian_error(ModelSettings& m, const std::vector<int>& blocks, double step = 0.0) {
     const std::vector<float> j = block_jacobian(m);
     EXPECT_EQ(j.size(), std::size_t(m.ndata) * m.sens_nblocks);
     double worst = 0.0;
     for (const int b : blocks) {
-        const std::vector<double> fd = block_test::ln_apparent_derivative(m, b);
+        const std::vector<double> fd =
+            step > 0.0
+                ? block_test::block_derivative(
+                      m, b, step, [](ModelSettings& r) { return block_test::ln_apparent(r); })
+                : block_test::ln_apparent_derivative(m, b);
         double scale = 0.0;
         for (const double v : fd)
             scale = std::max(scale, std::fabs(v));
@@ -541,9 +545,9 @@ double worst_jacobian_error(ModelSettings& m, const std::vector<int>& blocks) {
 
 // The model `text` calculated without and with the sensitivity work files: the data are the same,
 // the files are written (on the model's rows with `cut` rows more), and the block Jacobian of
-// `blocks` is the derivative of the data.
+// `blocks` is the derivative of the data (a block perturbed by `step`, if given, else by 2 %).
 void expect_the_derivative_of_the_data(const std::string& text, int cut,
-                                       const std::vector<int>& blocks) {
+                                       const std::vector<int>& blocks, double step = 0.0) {
     CalculatedModel f(text);
     ModelSettings& m = f.m;
     ASSERT_EQ(m.model_read, 1) << f.h.output();
@@ -562,7 +566,7 @@ void expect_the_derivative_of_the_data(const std::string& text, int cut,
     EXPECT_EQ(boxes.find("sensitivity"), std::string::npos) << boxes;
     ASSERT_EQ(m.sens_potentials_ready, 1);
     EXPECT_EQ(m.sens_work_nz, m.nz_nodes + cut);
-    const double worst = worst_jacobian_error(m, blocks);
+    const double worst = worst_jacobian_error(m, blocks, step);
     std::printf("%d rows cut: data %.2e off, Jacobian %.2e of the largest\n", cut, worst_data,
                 worst);
 }
@@ -635,5 +639,52 @@ TEST(SensitivityOptionRows, UnderWaterTheJacobianIsTheDerivativeOfTheData) {
         const int floor = c.water_rows * cols;
         expect_the_derivative_of_the_data(c.text, c.cut,
                                           {5, floor - cols + 7, floor + 9, floor + 2 * cols + 3});
+    }
+}
+
+namespace {
+
+// 21 electrodes 1 m apart at 4 nodes a spacing, rows 0.25 to 6 m, of array file code `code`
+// with the offset line: 100 ohm-m throughout, or `top` ohm-m 1 m thick on `base`.
+std::string offset_array_model(int code, double top, double base) {
+    std::ostringstream f;
+    f << "Offset array\n21\n6\n0\n1.0\n2\n0 1\n2\n4\n"
+      << top << " " << base << "\n9\n0.25 0.5 0.75 1 1.5 2 3 4 6\n";
+    for (int r = 0; r < 9; ++r)
+        f << (r < 4 ? 0 : 1) << "\n";
+    f << code << "\n1.0\n";
+    return f.str();
+}
+
+} // namespace
+
+// The equatorial dipole-dipole reads its pair's section-plane potential less that at the
+// strike offset, the offset pole-dipole its pairs' potentials at the offset, by the strike
+// transforms, which continue the samples beyond the resolved wavenumbers towards the ground at
+// the electrodes and take the spline of the logarithm of their ratios: the section-plane
+// weights times 1 - cos(k s) (cos(k s)) made the equatorial Jacobian up to 13.9 % of a block's
+// largest value off the derivative of the data on the half-space, 43.7 % over 100 ohm-m 1 m
+// thick on 10 ohm-m and 36.2 % over 1000 on 1, near the surface under a = 1 and 2 (the offset
+// pole-dipole 5.4 and 13.6 %). The Jacobian is the derivative of the data on the half-space and
+// over both layers, the blocks at the electrodes (whose ground the continuation takes) among
+// them. On the half-space a block is perturbed by 0.5 %: there the ratio at the last resolved
+// wavenumber lies next to the limit, and a block at an electrode changed by 2 % takes the
+// transform from the held ratio to the continuation, whose slope differs (the secant of
+// datum 1 read 0.2696 where steps of 0.5 and 0.1 % read 0.2865, as the Jacobian). Over the
+// layers by 2 %, the step of the other tests (over 1000 on 1 the data of 0.5 % read a deep
+// block 7.4e-4 of its largest off, by 2 % 2.9e-4).
+TEST(OffsetArrayJacobian, IsTheDerivativeOfTheData) {
+    struct Case {
+        int code;
+        double top, base;
+    };
+    const Case cases[] = {{8, 100, 100}, {8, 100, 10}, {8, 1000, 1}, {10, 100, 100}, {10, 100, 10}};
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "array " << c.code << ", " << c.top << " on " << c.base);
+        const int cols = 20;
+        expect_the_derivative_of_the_data(offset_array_model(c.code, c.top, c.base), 0,
+                                          {0, 5, cols - 1, cols + 5, 3 * cols + 2, 4 * cols + 9},
+                                          c.top == c.base ? 0.005 : 0.02);
     }
 }
