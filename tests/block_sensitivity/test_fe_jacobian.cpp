@@ -645,11 +645,16 @@ TEST(SensitivityOptionRows, UnderWaterTheJacobianIsTheDerivativeOfTheData) {
 namespace {
 
 // 21 electrodes 1 m apart at 4 nodes a spacing, rows 0.25 to 6 m, of array file code `code`
-// with the offset line: 100 ohm-m throughout, or `top` ohm-m 1 m thick on `base`.
-std::string offset_array_model(int code, double top, double base) {
+// with the offset line: 100 ohm-m throughout, or `top` ohm-m 1 m thick on `base`; under 20
+// ohm-m water `water` m deep, if given.
+std::string offset_array_model(int code, double top, double base, double water = 0.0) {
     std::ostringstream f;
-    f << "Offset array\n21\n6\n0\n1.0\n2\n0 1\n2\n4\n"
-      << top << " " << base << "\n9\n0.25 0.5 0.75 1 1.5 2 3 4 6\n";
+    f << "Offset array\n21\n6\n";
+    if (water > 0.0)
+        f << "1\n20.0 0.0 20.0 " << water << "\n";
+    else
+        f << "0\n";
+    f << "1.0\n2\n0 1\n2\n4\n" << top << " " << base << "\n9\n0.25 0.5 0.75 1 1.5 2 3 4 6\n";
     for (int r = 0; r < 9; ++r)
         f << (r < 4 ? 0 : 1) << "\n";
     f << code << "\n1.0\n";
@@ -664,26 +669,28 @@ std::string offset_array_model(int code, double top, double base) {
 // the electrodes and take the spline of the logarithm of their ratios: the section-plane
 // weights times 1 - cos(k s) (cos(k s)) made the equatorial Jacobian up to 13.9 % of a block's
 // largest value off the derivative of the data on the half-space, 43.7 % over 100 ohm-m 1 m
-// thick on 10 ohm-m and 36.2 % over 1000 on 1, near the surface under a = 1 and 2 (the offset
-// pole-dipole 5.4 and 13.6 %). The Jacobian is the derivative of the data on the half-space and
-// over both layers, the blocks at the electrodes (whose ground the continuation takes) among
-// them. On the half-space a block is perturbed by 0.5 %: there the ratio at the last resolved
-// wavenumber lies next to the limit, and a block at an electrode changed by 2 % takes the
-// transform from the held ratio to the continuation, whose slope differs (the secant of
-// datum 1 read 0.2696 where steps of 0.5 and 0.1 % read 0.2865, as the Jacobian). Over the
-// layers by 2 %, the step of the other tests (over 1000 on 1 the data of 0.5 % read a deep
-// block 7.4e-4 of its largest off, by 2 % 2.9e-4).
+// thick on 10 ohm-m and 36.2 % over 1000 on 1, near the surface under a = 1 and 2, 41.9 % under
+// 1 m of water on 10 ohm-m (the offset pole-dipole 5.3 and 13.6 %). The Jacobian is the
+// derivative of the data on the half-space, over both layers and under the water, the blocks at
+// the electrodes (whose ground the continuation takes) among them. On the half-space a block is
+// perturbed by 0.5 %: there the ratio at the last resolved wavenumber lies next to the limit, and a
+// block at an electrode changed by 2 % takes the transform from the held ratio to the continuation,
+// whose slope differs (the secant of datum 1 read 0.2696 where steps of 0.5 and 0.1 % read 0.2865,
+// as the Jacobian). Over the layers by 2 %, the step of the other tests (over 1000 on 1 the data of
+// 0.5 % read a deep block 7.4e-4 of its largest off, by 2 % 2.9e-4).
 TEST(OffsetArrayJacobian, IsTheDerivativeOfTheData) {
     struct Case {
         int code;
-        double top, base;
+        double top, base, water;
+        int cut; ///< rows the calculation adds
     };
-    const Case cases[] = {{8, 100, 100}, {8, 100, 10}, {8, 1000, 1}, {10, 100, 100}, {10, 100, 10}};
-
+    const Case cases[] = {{8, 100, 100, 0, 0}, {8, 100, 10, 0, 0},   {8, 1000, 1, 0, 0},
+                          {8, 100, 10, 1, 2},  {10, 100, 100, 0, 0}, {10, 100, 10, 0, 0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "array " << c.code << ", " << c.top << " on " << c.base);
+        SCOPED_TRACE(testing::Message() << "array " << c.code << ", " << c.top << " on " << c.base
+                                        << " under water " << c.water << " m deep");
         const int cols = 20;
-        expect_the_derivative_of_the_data(offset_array_model(c.code, c.top, c.base), 0,
+        expect_the_derivative_of_the_data(offset_array_model(c.code, c.top, c.base, c.water), c.cut,
                                           {0, 5, cols - 1, cols + 5, 3 * cols + 2, 4 * cols + 9},
                                           c.top == c.base ? 0.005 : 0.02);
     }
