@@ -326,7 +326,9 @@ int JacobianRun::strike_pair_weights(const double* samples) {
             const std::size_t series = std::size_t(d) * datum_pairs + std::size_t(q);
             const double* v = samples + series * std::size_t(nk);
             const int distance = std::abs(pairs[q][1] - pairs[q][0]);
-            if (distance < 1 || distance > count || !std::isfinite(v[0])) continue;
+            if (pairs[q][0] < 1 || pairs[q][1] < 1 || distance < 1 || distance > count ||
+                !std::isfinite(v[0]))
+                continue;
             // A pair whose first sample is negative is transformed negated.
             const double sign = v[0] < 0.0 ? -1.0 : 1.0;
             bool finite = true;
