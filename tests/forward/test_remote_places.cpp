@@ -304,7 +304,17 @@ TEST_P(RemotePlaces, EveryRoadAndNodeCount) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(RemoteElectrodes, RemotePlaces, ::testing::Range(0, int(places.size())),
+// Under the sanitizers a place takes four to five minutes with the whole suite at once (the 60
+// about half an hour of that pass): every fifth place runs there, beside the line and on its
+// axis, which takes the rules the others do.
+#ifdef VELDARIN_SANITIZED
+constexpr int place_step = 5;
+#else
+constexpr int place_step = 1;
+#endif
+
+INSTANTIATE_TEST_SUITE_P(RemoteElectrodes, RemotePlaces,
+                         ::testing::Range(0, int(places.size()), place_step),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return test_support::case_name(places[info.param].name);
                          });
