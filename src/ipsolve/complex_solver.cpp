@@ -1196,8 +1196,8 @@ double ComplexRun<T>::plane_part(const PairRule& rule, const double* x, int coun
 //   The ratio rule's Im / Re times the spline's real part read every IP over 2 m of 0.3 ohm-m
 //   (not chargeable) on 200 ohm-m (m 0.1) 7.9 to 8.1 % high at 4, 8 and 16 nodes a spacing
 //   (pole-dipole of 31 electrodes on the floor under it or on the surface; 1.054 mV/V where the
-//   layered earth gives 0.977): at 8 nodes the spline read the pairs' real part 0.65 to 0.31 %
-//   high from 1 to 20 spacings and the ratio rule their phase 0.33 to 0.46 % high, so that the
+//   layered earth gives 0.977): at 8 nodes the spline read the pairs' real part high by 0.65 to
+//   0.31 % from 1 to 20 spacings and the ratio rule their phase 0.33 to 0.46 % high, so that the
 //   error of their imaginary part fell by 0.018 % over three spacings, 8 % of the datum's; now each
 //   pair's phase 0.13 to 0.17 % high, the IP within 0.47 to 0.60 %. Over a resistive cover the
 //   ratio rule's phase itself fails: over 20000 ohm-m (m 0.1) 1 m thick on 20 ohm-m (m 0.01) the
