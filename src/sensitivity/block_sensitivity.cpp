@@ -278,14 +278,12 @@ double electrode_ground(const ModelSettings& m, int e, std::vector<long long>& c
     if (e < 1 || e > m.nelec) return fd::StrikeWeights::no_limit;
     const int column = m.margin_columns + (e - 1) * m.nodes_per_spacing;
     const int row = m.electrode_water[e - 1] + 1;
-    double sum = 0.0;
-    for (int i = column - 1; i <= column; ++i)
-        for (int j = row - 1; j <= row; ++j)
-            if (i >= 1 && i < m.nx_nodes && j >= 1 && j < m.nz_nodes) {
-                cells.push_back(index2d(i, j, m.nx_cells));
-                sum += double(m.cell_conductivity[cells.back()]);
-            }
-    return cells.empty() ? fd::StrikeWeights::no_limit : 2.0 / sum;
+    const double rho =
+        fd::point_source_resistivity(m.nx_nodes, m.nz_nodes, column, row, [&](int i, int j) {
+            cells.push_back(index2d(i, j, m.nx_cells));
+            return double(m.cell_conductivity[cells.back()]);
+        });
+    return cells.empty() ? fd::StrikeWeights::no_limit : rho;
 }
 
 } // namespace
