@@ -146,7 +146,6 @@ struct JacobianRun {
     int allocate();
     int read_potentials();
     int compute_pair_weights();
-    int strike_pair_weights(const double* samples);
     void add_pair_limits();
     int wavenumber(int i);
     void store_electrodes();
@@ -248,27 +247,20 @@ int JacobianRun::compute_pair_weights() {
     }
     for (int i = 0; i < nk; ++i) {
         if (int code = read_potentials()) return code;
-        for (int d = 0; d < m.ndata; ++d) {
-            const DatumElectrodes e = pick_datum_electrodes(d, electrodes.get(), m.datum_nelec);
-            const int pairs[datum_pairs][2] = {
-                {e.first, e.second}, {e.first, e.third}, {e.fourth, e.second}, {e.fourth, e.third}};
-            for (int q = 0; q < datum_pairs; ++q) {
-                const float* t = table(pairs[q][0]);
-                const long long node = surface_electrode_node(m, mesh, pairs[q][1]);
-                samples[(std::size_t(d) * datum_pairs + q) * nk + i] =
-                    t && node >= 0 ? double(t[node]) : std::nan("");
-            }
-        }
+        datum_pair_samples(m, electrodes.get(), potentials.get(), nk, i, samples.get());
     }
     std::rewind(potential_file.get());
     for (std::size_t series = 0; series < n / std::size_t(nk); ++series)
         sensitivity_potential_weights(k, samples.get() + series * nk, nk,
                                       weights.get() + series * nk);
-    if (m.array_type == 8 || m.array_type == 10) return strike_pair_weights(samples.get());
-    return 0;
+    if (!takes_strike_pair_weights(m.array_type)) return 0;
+    by_limit.assign(std::size_t(m.ndata) * datum_pairs, 0.0);
+    if (strike_pair_weights(m, k, nk, electrodes.get(), samples.get(), weights.get(),
+                            by_limit.data()))
+        return 0;
+    no_ram_box(8.0 * double(m.npot_electrodes) * nk * 6.0);
+    return 3;
 }
-
-namespace {
 
 // The resistivity of the ground at surface electrode e (1-based) as the band solver's strike
 // transforms take it (fd::point_source_resistivity of the cells at its node), with the cells
@@ -288,6 +280,27 @@ double electrode_ground(const ModelSettings& m, int e, std::vector<long long>& c
 
 } // namespace
 
+void datum_pair_samples(const ModelSettings& m, const std::int32_t* electrodes,
+                        const float* potentials, int nk, int i, double* samples) {
+    const WorkMesh mesh(m);
+    for (int d = 0; d < m.ndata; ++d) {
+        const DatumElectrodes e = pick_datum_electrodes(d, electrodes, m.datum_nelec);
+        const int pairs[datum_pairs][2] = {
+            {e.first, e.second}, {e.first, e.third}, {e.fourth, e.second}, {e.fourth, e.third}};
+        for (int q = 0; q < datum_pairs; ++q) {
+            const float* t = electrode_potential_table(pairs[q][0], potentials, m.jacob_electrode,
+                                                       m.npot_electrodes, mesh.nodes());
+            const long long node = surface_electrode_node(m, mesh, pairs[q][1]);
+            samples[(std::size_t(d) * datum_pairs + q) * nk + i] =
+                t && node >= 0 ? double(t[node]) : std::nan("");
+        }
+    }
+}
+
+bool takes_strike_pair_weights(int array_type) {
+    return array_type == 8 || array_type == 10;
+}
+
 // The equatorial dipole-dipole (8) reads its pair's section-plane potential less that at the
 // strike offset, the offset pole-dipole (10) its pairs' potentials at the strike offset, both by
 // the pairs' strike transforms (fd::StrikeWeights, as the band solver forms them: its
@@ -299,24 +312,23 @@ double electrode_ground(const ModelSettings& m, int e, std::vector<long long>& c
 // data (13.9 % on a half-space). Each pair's weights are the derivative of its data's rule with
 // respect to its samples, and its derivative with respect to the limit goes to the cells at its
 // electrodes (add_pair_limits), by central differences over a millionth of each.
-int JacobianRun::strike_pair_weights(const double* samples) {
+bool strike_pair_weights(const ModelSettings& m, const float* k, int nk,
+                         const std::int32_t* electrodes, const double* samples, double* weights,
+                         double* by_limit) {
     const int count = m.npot_electrodes - 1;
-    if (count < 1 || nk < 1) return 0;
+    if (count < 1 || nk < 1) return true;
+    const int workers = std::max(1, sys::pool_threads());
     const bool at_offset = m.array_type == 10;
     const std::vector<double> kd(k, k + nk);
     const double s = m.electrode_offset_ratio > 0.0f ? double(m.electrode_offset_ratio) : 1.0;
     fd::StrikeWeights strike;
-    if (!strike.prepare(kd.data(), nk, s, 1.0 / m.nodes_per_spacing, count, workers)) {
-        no_ram_box(8.0 * double(count) * nk * 6.0);
-        return 3;
-    }
+    if (!strike.prepare(kd.data(), nk, s, 1.0 / m.nodes_per_spacing, count, workers)) return false;
     std::vector<double> ground(std::size_t(std::max(m.nelec, 0)));
     std::vector<long long> cells;
     for (int e = 1; e <= m.nelec; ++e)
         ground[std::size_t(e - 1)] = electrode_ground(m, e, cells);
-    by_limit.assign(std::size_t(m.ndata) * datum_pairs, 0.0);
     sys::run_in_parallel(m.ndata, workers, [&](int, int d) {
-        const DatumElectrodes e = pick_datum_electrodes(d, electrodes.get(), m.datum_nelec);
+        const DatumElectrodes e = pick_datum_electrodes(d, electrodes, m.datum_nelec);
         const int pairs[datum_pairs][2] = {
             {e.first, e.second}, {e.first, e.third}, {e.fourth, e.second}, {e.fourth, e.third}};
         double u[fd::max_sensitivity_wavenumbers];
@@ -345,7 +357,7 @@ int JacobianRun::strike_pair_weights(const double* samples) {
                 return at_offset ? strike.strike(u, last, distance, at_limit)
                                  : strike.difference(u, last, distance, at_limit);
             };
-            double* w = weights.get() + series * std::size_t(nk);
+            double* w = weights + series * std::size_t(nk);
             for (int i = 0; i < nk; ++i) {
                 const double keep = u[i], step = 1e-6 * std::fabs(keep);
                 w[i] = 0.0;
@@ -359,15 +371,17 @@ int JacobianRun::strike_pair_weights(const double* samples) {
                 w[i] = std::isfinite(derivative) ? derivative : 0.0;
             }
             const double step = 1e-6 * std::fabs(limit);
-            if (step > 0.0) {
+            if (by_limit && step > 0.0) {
                 const double derivative =
                     M_PI * (rule(limit + step) - rule(limit - step)) / (2.0 * step);
                 by_limit[series] = std::isfinite(derivative) ? derivative : 0.0;
             }
         }
     });
-    return 0;
+    return true;
 }
+
+namespace {
 
 // The part of the equatorial and offset data that the ground at their electrodes gives through
 // the limit of their pairs' strike transforms (strike_pair_weights): with the datum factor and

@@ -20,6 +20,8 @@
 
 #include "model/model_settings.h"
 
+#include <cstdint>
+
 /// Whether the band solver's work files hold the model's own mesh (sens_work_nx x sens_work_nz
 /// nodes are nx_nodes x nz_nodes), not its lines with rows cut.
 bool work_files_on_model_lines(const ModelSettings& model);
@@ -60,6 +62,30 @@ void sensitivity_wavenumber_weights(const float* k, int nk, double* w);
 /// end (where the integral's exponential end has no limit) or values that are not finite give
 /// the fixed weights.
 void sensitivity_potential_weights(const float* k, const double* v, int nk, double* w);
+
+/// The wavenumber-domain potentials of the pairs (C1, P1), (C1, P2), (C2, P1), (C2, P2) of every
+/// datum (electrodes: C1, C2, P1, P2 of each) at wavenumber i of nk, from that wavenumber's
+/// node-potential tables (`potentials`, electrode e's at jacob_electrode[e - 1] on the work
+/// files' mesh): the source's table at the receiver's surface node, where the band solver placed
+/// it, into samples[(4 d + pair) nk + i]; NaN where the datum lacks the pair or an electrode has
+/// no table or surface node.
+void datum_pair_samples(const ModelSettings& model, const std::int32_t* electrodes,
+                        const float* potentials, int nk, int i, double* samples);
+
+/// Whether the data of array_type read their pairs by the strike transforms
+/// (strike_pair_weights): the equatorial dipole-dipole (8) and the offset pole-dipole (10).
+bool takes_strike_pair_weights(int array_type);
+
+/// For those data: the weights of each pair's samples (datum_pair_samples) in its datum's value,
+/// pi x the derivative of the pair's strike transform (fd::StrikeWeights as the band solver forms
+/// it, continued beyond the resolved wavenumbers towards the ground at the pair's electrodes)
+/// with respect to each sample, into weights[(4 d + pair) nk + i] (a pair the datum lacks, or
+/// whose samples are not all finite, left as it was), and, with by_limit given, pi x its derivative
+/// with respect to that limit into by_limit[4 d + pair]. Returns false when the transforms' work
+/// arrays cannot be had.
+bool strike_pair_weights(const ModelSettings& model, const float* k, int nk,
+                         const std::int32_t* electrodes, const double* samples, double* weights,
+                         double* by_limit);
 
 /// The whole computation: blocks, datum positions, the Jacobian d ln(rho_a) / d ln(rho_block)
 /// of every datum and block summed over the wavenumbers, each electrode pair of a datum with

@@ -142,11 +142,67 @@ struct PositionRun {
     PageArray<float> coefficients, potentials, spectrum, jacobian;
     PageArray<std::int32_t> electrodes;
     long long m = 0, block = 0;
+    // The data their pairs' strike transforms form: each pair's weights (strike_pair_weights),
+    // nk per pair, 4 pairs a datum; none for the others.
+    PageArray<double> pair_weights;
 
     explicit PositionRun(ModelSettings& settings) : s(settings) {}
+    int strike_weights();
     int wavenumber(int i);
     int read_component(int i, float* into);
+    void transform();
 };
+
+// A first pass over the potential file for the pairs' samples of the data the strike transforms
+// form, and their weights; the file is then rewound. Those data are not linear in the samples
+// (the spline of the logarithm of the ratios V / K0(k d), continued towards the ground at the
+// electrodes): the section-plane terms times 1 - cos(k s) (cos(k s)) on the transform's linear
+// rule read the equatorial Jacobian up to 50 % of a column's largest value off the change of the
+// data when an electrode moves (21 electrodes 1 m apart, offset 1 m, 100 ohm-m 1 m thick on 10
+// ohm-m, 4 nodes a spacing; 25.6 % on a half-space, up to 2.8 % at 8 nodes), the offset
+// pole-dipole 39 and 28 % (5.6 % at 8 nodes). Each pair takes the derivative of its transform
+// with respect to its samples, as the block Jacobian does, and the terms are summed over the
+// wavenumbers: within 5.4e-3 at 4 and 8 nodes over those grounds and blocks, where the
+// dipole-dipole on the linear rule reads within 1.3e-2. The ground the transforms continue
+// towards is that of the cells at the electrodes, which a move leaves as they are.
+int PositionRun::strike_weights() {
+    if (!takes_strike_pair_weights(s.array_type)) return 0;
+    const std::size_t n = std::size_t(s.ndata) * 4 * std::size_t(nk);
+    const long long table = (long long)s.npot_electrodes * s.nx_nodes * s.nz_nodes;
+    PageArray<double> samples(n);
+    if (!samples.ok() || !pair_weights.allocate(n)) {
+        model::show_message("Insufficient memory for the electrode position Jacobian.", "Message");
+        return 1;
+    }
+    for (int i = 0; i < nk; ++i) {
+        if (read_array_chunked(potential_file.get(), potentials.get(), table) < table) {
+            error_box("Error in reading potentials file");
+            return 1;
+        }
+        datum_pair_samples(s, electrodes.get(), potentials.get(), nk, i, samples.get());
+    }
+    std::rewind(potential_file.get());
+    std::fill(pair_weights.get(), pair_weights.get() + n, 0.0);
+    if (strike_pair_weights(s, k, nk, electrodes.get(), samples.get(), pair_weights.get(), nullptr))
+        return 0;
+    model::show_message("Insufficient memory for the electrode position Jacobian.", "Message");
+    return 1;
+}
+
+// The Jacobian in space: the wavenumbers' values by the linear rule of the transform, or, where
+// the pairs' weights hold the data's own transform, their sum.
+void PositionRun::transform() {
+    if (!pair_weights.ok()) {
+        Inverse_Fourier_Transform_Jacobian_X_Z(s, nk, k, spectrum.get(), jacobian.get());
+        return;
+    }
+    for (long long j = 0; j < block; ++j) {
+        double sum = 0.0;
+        for (int i = 0; i < nk; ++i)
+            sum += double(spectrum[j + i * block]);
+        jacobian[j] = float(sum);
+    }
+}
 
 int PositionRun::read_component(int i, float* into) {
     const long long got = read_array_chunked(coefficients_file.get(), coefficients.get(), m);
@@ -159,9 +215,9 @@ int PositionRun::read_component(int i, float* into) {
         error_box(text);
         return 1;
     }
-    if (gradfemd2d_trap_elecs(s, potentials.get(), coefficients.get(), k[i],
-                              s.electrode_offset_ratio, s.array_type, s.ndata, electrodes.get(),
-                              s.datum_gfactor, s.datum_nelec, s.jacob_electrode, into)) {
+    if (gradfemd2d_trap_elecs(s, potentials.get(), coefficients.get(), s.ndata, electrodes.get(),
+                              s.datum_gfactor, s.datum_nelec, s.jacob_electrode, pair_weights.get(),
+                              nk, i, into)) {
         model::show_message("Insufficient memory for the electrode position Jacobian.", "Message");
         return 1;
     }
@@ -236,10 +292,9 @@ float gradelec_sum(float factor, const ModelSettings& s, int p, const float* shi
 }
 
 int gradfemd2d_trap_elecs(ModelSettings& s, const float* potentials, const float* coefficients,
-                          float k, float offset_ratio, int array_type, int n,
-                          const std::int32_t* electrodes, const float* gfactors,
+                          int n, const std::int32_t* electrodes, const float* gfactors,
                           const std::int32_t* datum_nelec, const std::int64_t* pot_index,
-                          float* output) {
+                          const double* pair_weights, int nk, int i, float* output) {
     model::trace("gradfemd2d_trap_elecs\n");
     s.grad_param_a = stencil;
     const long long nodes = (long long)s.nx_nodes * s.nz_nodes;
@@ -252,21 +307,41 @@ int gradfemd2d_trap_elecs(ModelSettings& s, const float* potentials, const float
         return 1;
     collect_datum_electrodes(n, electrodes, gfactors, false, false, 0.0f, c1.get(), c2.get(),
                              p1.get(), p2.get(), factor.get());
-    const double kr = double(k) * offset_ratio;
-    const double w = array_type == 10 ? std::cos(kr) : 1.0 - std::cos(kr);
-    const bool offset = array_type == 8 || array_type == 10;
+    const auto table = [&](int electrode) {
+        return electrode_potential_table(electrode, potentials, pot_index, s.npot_electrodes,
+                                         nodes);
+    };
     const float* part = coefficients;
     for (int p = 0; p < s.n_elec_positions; ++p) {
         assemble_shift_matrix(s, p, part, shift.get());
         if (p == 1) trace_shift_matrix(s, shift.get()); // the second position's, once a matrix
         for (int d = 0; d < n; ++d) {
             const DatumElectrodes e = pick_datum_electrodes(d, electrodes, datum_nelec);
-            if (!form_datum_fields(e, potentials, pot_index, s.npot_electrodes, nodes,
-                                   field_a.get(), field_b.get()))
+            float* into = output + (long long)p * n + d;
+            if (!pair_weights) {
+                if (form_datum_fields(e, potentials, pot_index, s.npot_electrodes, nodes,
+                                      field_a.get(), field_b.get()))
+                    *into +=
+                        gradelec_sum(factor[d], s, p, shift.get(), field_a.get(), field_b.get());
                 continue;
-            const float f = offset ? float(factor[d] * w) : factor[d];
-            output[(long long)p * n + d] +=
-                gradelec_sum(f, s, p, shift.get(), field_a.get(), field_b.get());
+            }
+            // Each receiver with its sources, each pair by its weight at this wavenumber.
+            const float *t_c1 = table(e.first), *t_p1 = table(e.second);
+            const float* t_p2 = e.count > 2 ? table(e.third) : nullptr;
+            const float* t_c2 = e.count == 4 ? table(e.fourth) : nullptr;
+            if (e.count < 2 || !t_c1 || !t_p1 || (e.count > 2 && !t_p2) || (e.count == 4 && !t_c2))
+                continue;
+            const double* w = pair_weights + std::size_t(d) * 4 * std::size_t(nk) + std::size_t(i);
+            const float* receivers[2] = {t_p1, t_p2};
+            for (int r = 0; r < 2 && receivers[r]; ++r) {
+                const double from_c1 = w[std::size_t(r) * nk], from_c2 = w[std::size_t(2 + r) * nk];
+                for (long long j = 0; j < nodes; ++j) {
+                    field_a[j] = from_c1 * t_c1[j] - (t_c2 ? from_c2 * t_c2[j] : 0.0);
+                    field_b[j] = receivers[r][j];
+                }
+                *into += (r == 0 ? 1.0f : -1.0f) *
+                         gradelec_sum(factor[d], s, p, shift.get(), field_a.get(), field_b.get());
+            }
         }
         part += position_count(s, p);
     }
@@ -347,13 +422,13 @@ void Calculate_Jacobian_Elec_Position(int& view_result, ModelSettings& s) {
         return;
     }
     const std::uint32_t start = sys::tick_count_ms();
+    if (run.strike_weights()) return;
     for (int i = 0; i < run.nk; ++i)
         if (run.wavenumber(i)) return;
     run.coefficients_file.reset();
     run.potential_file.reset();
     model::trace("Completed Jacobian calculations\n");
-    Inverse_Fourier_Transform_Jacobian_X_Z(s, run.nk, run.k, run.spectrum.get(),
-                                           run.jacobian.get());
+    run.transform();
 
     const double seconds = double(sys::tick_count_ms() - start) * 0.001;
     char text[256];

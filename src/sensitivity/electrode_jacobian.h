@@ -28,13 +28,17 @@ void assemble_shift_matrix(const ModelSettings& settings, int p, const float* co
 float gradelec_sum(float factor, const ModelSettings& settings, int p, const float* shift,
                    const double* field_a, const double* field_b);
 
-/// One wavenumber k and one component: adds, for every position p and datum d, the derivative
-/// term to output[p N + d] (N = ndata). potentials: the node-potential block; coefficients: the
-/// component's M values. Returns 0, or 1 when a work array cannot be had.
+/// One wavenumber i (of nk) and one component: adds, for every position p and datum d, the
+/// derivative term to output[p N + d] (N = ndata). potentials: the node-potential block;
+/// coefficients: the component's M values. pair_weights, for data that their pairs' strike
+/// transforms form (strike_pair_weights: the weight of sample i of pair q of datum d at
+/// [(4 d + q) nk + i]): each pair's term with its weight, the terms then summed over the
+/// wavenumbers; null for the others, whose terms the linear rule of the transform takes. Returns
+/// 0, or 1 when a work array cannot be had.
 int gradfemd2d_trap_elecs(ModelSettings& settings, const float* potentials,
-                          const float* coefficients, float k, float offset_ratio, int array_type,
-                          int n, const std::int32_t* electrodes, const float* gfactors,
-                          const std::int32_t* datum_nelec, const std::int64_t* pot_index,
+                          const float* coefficients, int n, const std::int32_t* electrodes,
+                          const float* gfactors, const std::int32_t* datum_nelec,
+                          const std::int64_t* pot_index, const double* pair_weights, int nk, int i,
                           float* output);
 
 /// The command (5288): view_result = 5270 first. Needs data and a finite-element run with the
@@ -44,8 +48,10 @@ int gradfemd2d_trap_elecs(ModelSettings& settings, const float* potentials,
 /// work_files_on_model_lines), of data that do not take the remote electrodes' potentials (a
 /// box says so for those that do: data_with_remote); reads
 /// the wavenumber, coefficient and node-potential files, forms the wavenumber-domain Jacobian,
-/// transforms it to space, reports the time, writes the text dump (dump_file) and saves the 2 x
-/// n_elec_positions x ndata transformed values to grfile_elec_file. Sets every datum's electrode x
-/// (metres) and z (0). Every failure ends the command after its message (a wavenumber count
-/// outside 1..20 without one); the work files are closed on every path.
+/// transforms it to space (the data that their pairs' strike transforms form: each pair by the
+/// derivative of its transform, strike_pair_weights, summed over the wavenumbers), reports the
+/// time, writes the text dump (dump_file) and saves the 2 x n_elec_positions x ndata transformed
+/// values to grfile_elec_file. Sets every datum's electrode x (metres) and z (0). Every failure
+/// ends the command after its message (a wavenumber count outside 1..20 without one); the work
+/// files are closed on every path.
 void Calculate_Jacobian_Elec_Position(int& view_result, ModelSettings& settings);

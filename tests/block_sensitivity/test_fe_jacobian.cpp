@@ -645,8 +645,8 @@ TEST(SensitivityOptionRows, UnderWaterTheJacobianIsTheDerivativeOfTheData) {
 namespace {
 
 // 21 electrodes 1 m apart at 4 nodes a spacing, rows 0.25 to 6 m, of array file code `code`
-// with the offset line: 100 ohm-m throughout, or `top` ohm-m 1 m thick on `base`; under 20
-// ohm-m water `water` m deep, if given.
+// with the offset line (of the arrays that have one): 100 ohm-m throughout, or `top` ohm-m 1 m
+// thick on `base`; under 20 ohm-m water `water` m deep, if given.
 std::string offset_array_model(int code, double top, double base, double water = 0.0) {
     std::ostringstream f;
     f << "Offset array\n21\n6\n";
@@ -657,7 +657,8 @@ std::string offset_array_model(int code, double top, double base, double water =
     f << "1.0\n2\n0 1\n2\n4\n" << top << " " << base << "\n9\n0.25 0.5 0.75 1 1.5 2 3 4 6\n";
     for (int r = 0; r < 9; ++r)
         f << (r < 4 ? 0 : 1) << "\n";
-    f << code << "\n1.0\n";
+    f << code << "\n";
+    if (code == 8 || code == 10) f << "1.0\n";
     return f.str();
 }
 
@@ -693,5 +694,85 @@ TEST(OffsetArrayJacobian, IsTheDerivativeOfTheData) {
         expect_the_derivative_of_the_data(offset_array_model(c.code, c.top, c.base, c.water), c.cut,
                                           {0, 5, cols - 1, cols + 5, 3 * cols + 2, 4 * cols + 9},
                                           c.top == c.base ? 0.005 : 0.02);
+    }
+}
+
+namespace {
+
+// The electrode-position Jacobian of the model `text` calculated with the work files, in
+// parts of each column's largest value, against the change of its data when electrode 1 or 2
+// moves by +-0.0025 spacings along the line, then up (the nodes under the surface with it), and
+// the calculation is made again; the worst difference.
+double worst_position_error(const std::string& text, double tolerance) {
+    CalculatedModel f(text);
+    ModelSettings& m = f.m;
+    EXPECT_EQ(m.model_read, 1) << f.h.output();
+    f.calculate(1);
+    EXPECT_EQ(m.data_ready, 1) << f.h.output();
+    int view = 0;
+    Calculate_Jacobian_Elec_Position(view, m);
+    const std::string bytes = test_support::read_file(m.grfile_elec_file);
+    const int n = m.ndata, positions = m.n_elec_positions;
+    EXPECT_EQ(bytes.size(), 4u * 2 * positions * n) << f.h.output();
+    if (bytes.size() != 4u * 2 * positions * n) return 1.0;
+    std::vector<float> j(bytes.size() / 4);
+    std::memcpy(j.data(), bytes.data(), bytes.size());
+    const double h = 0.0025;
+    double worst = 0.0;
+    for (int p = 0; p < positions; ++p)
+        for (int component = 0; component < 2; ++component) {
+            float* moved = component == 0 ? m.elec_x : m.elec_z;
+            const float at = moved[p];
+            std::vector<double> ln[2];
+            for (int side = 0; side < 2; ++side) {
+                moved[p] = at + float(side == 0 ? h : -h);
+                model::place_mesh_nodes(m);
+                ln[side] = block_test::ln_apparent(m);
+            }
+            moved[p] = at;
+            model::place_mesh_nodes(m);
+            std::vector<double> change;
+            double scale = 0.0;
+            for (int d = 0; d < n; ++d) {
+                change.push_back((std::exp(ln[0][d]) - std::exp(ln[1][d])) / (2.0 * h));
+                scale = std::max(scale, std::fabs(change.back()));
+            }
+            for (int d = 0; d < n; ++d) {
+                const double value = j[std::size_t(component * positions + p) * n + d];
+                const double error = std::fabs(value - change[std::size_t(d)]) / scale;
+                EXPECT_LT(error, tolerance)
+                    << "electrode " << p + 1 << (component ? " z" : " x") << " datum " << d + 1
+                    << ": J " << value << ", change " << change[std::size_t(d)];
+                worst = std::max(worst, error);
+            }
+        }
+    return worst;
+}
+
+} // namespace
+
+// The equatorial dipole-dipole and the offset pole-dipole read their pairs by the strike
+// transforms (the spline of the logarithm of the ratios V / K0(k d), continued towards the
+// ground at the electrodes): the electrode-position Jacobian took the section-plane terms times
+// 1 - cos(k s) (cos(k s)) on the linear rule of the transform, and read up to 25.6 and 50.2 % of
+// a column's largest value off the change of the equatorial data on the half-space and over
+// 100 ohm-m 1 m thick on 10 ohm-m, the offset pole-dipole 28.1 and 39.4 % (electrode 1 along
+// the line). Each pair now takes the derivative of its transform, as the block Jacobian:
+// within 5.5e-4, 1.5e-4, 5.2e-3 and 4.7e-4. The tolerance is that of the dipole-dipole on these
+// grounds, on the linear rule (4.4e-3 and 1.28e-2). Steps of 0.0025 spacings: steps of 0.01
+// cross jumps of the offset data (over 100 on 10 ohm-m at 8 nodes a spacing the offset
+// pole-dipole's first datum rises 0.147 a step of 0.0025 and 0.233 between 0.005 and 0.0075).
+TEST(OffsetArrayPositionJacobian, IsTheChangeOfTheDataWhenAnElectrodeMoves) {
+    struct Case {
+        int code;
+        double top, base;
+    };
+    const Case cases[] = {{8, 100, 100}, {8, 100, 10}, {10, 100, 100}, {10, 100, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "array " << c.code << ", " << c.top << " on " << c.base);
+        const double worst =
+            worst_position_error(offset_array_model(c.code, c.top, c.base), 1.5e-2);
+        std::printf("array %d, %g on %g: worst %.2e of a column's largest\n", c.code, c.top, c.base,
+                    worst);
     }
 }
