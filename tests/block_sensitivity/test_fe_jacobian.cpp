@@ -702,12 +702,17 @@ namespace {
 // The electrode-position Jacobian of the model `text` calculated with the work files, in
 // parts of each column's largest value, against the change of its data when electrode 1 or 2
 // moves by +-0.0025 spacings along the line, then up (the nodes under the surface with it), and
-// the calculation is made again; the worst difference.
-double worst_position_error(const std::string& text, double tolerance) {
+// the calculation is made again; the worst difference. With `change_to`, the data are those of
+// that array formed from the potentials by an array change after the calculation.
+double worst_position_error(const std::string& text, double tolerance, int change_to = 0) {
     CalculatedModel f(text);
     ModelSettings& m = f.m;
     EXPECT_EQ(m.model_read, 1) << f.h.output();
     f.calculate(1);
+    if (change_to > 0) {
+        m.array_type = change_to;
+        calappmod(m, Proglim, Potentialtables, 0, nullptr);
+    }
     EXPECT_EQ(m.data_ready, 1) << f.h.output();
     int view = 0;
     Calculate_Jacobian_Elec_Position(view, m);
@@ -758,21 +763,26 @@ double worst_position_error(const std::string& text, double tolerance) {
 // a column's largest value off the change of the equatorial data on the half-space and over
 // 100 ohm-m 1 m thick on 10 ohm-m, the offset pole-dipole 28.1 and 39.4 % (electrode 1 along
 // the line). Each pair now takes the derivative of its transform, as the block Jacobian:
-// within 5.5e-4, 1.5e-4, 5.2e-3 and 4.7e-4. The tolerance is that of the dipole-dipole on these
-// grounds, on the linear rule (4.4e-3 and 1.28e-2). Steps of 0.0025 spacings: steps of 0.01
-// cross jumps of the offset data (over 100 on 10 ohm-m at 8 nodes a spacing the offset
-// pole-dipole's first datum rises 0.147 a step of 0.0025 and 0.233 between 0.005 and 0.0075).
+// within 5.5e-4, 1.5e-4, 5.2e-3 and 4.7e-4; the equatorial data an array change forms from the
+// dipole-dipole's calculation 6.8e-3 and 1.5e-3 (25.6 and 50.2 % before). The tolerance is set
+// from the dipole-dipole's own, on the linear rule, on these grounds: 4.4e-3 and 1.28e-2. Steps
+// of 0.0025 spacings: steps of 0.01 cross jumps of the offset data (over 100 on 10 ohm-m at 8
+// nodes a spacing the offset pole-dipole's first datum rises 0.147 a step of 0.0025, and 0.233
+// between 0.005 and 0.0075).
 TEST(OffsetArrayPositionJacobian, IsTheChangeOfTheDataWhenAnElectrodeMoves) {
     struct Case {
         int code;
         double top, base;
+        int change_to = 0; ///< the array the data are changed to after the calculation
     };
-    const Case cases[] = {{8, 100, 100}, {8, 100, 10}, {10, 100, 100}, {10, 100, 10}};
+    const Case cases[] = {{8, 100, 100}, {8, 100, 10},     {10, 100, 100},
+                          {10, 100, 10}, {3, 100, 100, 8}, {3, 100, 10, 8}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "array " << c.code << ", " << c.top << " on " << c.base);
+        SCOPED_TRACE(testing::Message() << "array " << c.code << " changed to " << c.change_to
+                                        << ", " << c.top << " on " << c.base);
         const double worst =
-            worst_position_error(offset_array_model(c.code, c.top, c.base), 1.5e-2);
-        std::printf("array %d, %g on %g: worst %.2e of a column's largest\n", c.code, c.top, c.base,
-                    worst);
+            worst_position_error(offset_array_model(c.code, c.top, c.base), 1.5e-2, c.change_to);
+        std::printf("array %d (changed to %d), %g on %g: worst %.2e of a column's largest\n",
+                    c.code, c.change_to, c.top, c.base, worst);
     }
 }
