@@ -513,10 +513,13 @@ model::SolverResult run_complex_solver(ModelSettings& s, const ProgLim& limits, 
     on.cell_from = from.data();
     on.electrode_water = mesh.electrode_rows.empty() ? nullptr : mesh.electrode_rows.data();
     // The wavenumbers the real solvers take for the same survey: pairs of deep electrodes and
-    // with remote ones need them lower than the settings' first.
+    // with remote ones need them lower than the settings' first. The non-linear run of a model
+    // whose chargeability varies takes the finer ones of the linear IP's passes on the finer
+    // meshes (finer_nonlinear_wavenumbers).
     model::SurveyInputs waves;
     model::fill_survey_inputs(s, limits, nullptr, nullptr, nullptr, waves);
-    reach_wavenumbers(s, waves.ky_min, waves);
+    reach_wavenumbers(s, waves.ky_min, waves, true, fd::max_wavenumbers,
+                      pass == ComplexPass::nonlinear_ip && finer_nonlinear_wavenumbers(s));
     if (layers_beyond(s, waves.ky_min)) return refuse_far_layers(s, waves.ky_min, false, false);
     on.ky_min = waves.ky_min;
     on.nky = waves.nky;

@@ -963,6 +963,28 @@ bool chargeability_varies(const ModelSettings& s) {
     return false;
 }
 
+// The non-linear run integrates each pair's imaginary part on the spline of its real part, the
+// ratio of the two parts' samples a spline of its own; over a resistive cover that is not
+// chargeable on a chargeable base that ratio rises from the cover's phase to the base's across
+// the wavenumbers of the cover's thickness, and the settings' 12 follow it too coarsely. Over 2
+// and 5 m of 2000 and 20000 ohm-m (m 0) on 20 ohm-m (m 0.1), 25 electrodes 1 m apart, the
+// dipole-dipole IP read up to 3.65 % off the complex layered earth at 8 and 16 nodes a spacing
+// (5 m of 2000 ohm-m), the pole-dipole 2.37 %; on the linear IP's wavenumbers (a step of 0.36)
+// 2.05 and 2.05 %, where the resistivities read 2.09 % off; 20000 ohm-m (m 0.1) 1 m thick on 20
+// ohm-m (m 0.01) 0.47 % at 16 nodes (0.65 %). On coarser meshes the settings' step holds the
+// data nearer, its own error offsetting the mesh's, where the finer step's error falls with the
+// mesh: with a remote electrode a spacing beside the middle of the line the data read 1.62, 0.43
+// and 0.35 % off at 4, 6 and 16 nodes a spacing, on the finer step 1.41, 0.81 and 0.21 %; the IP
+// of cross-hole dipoles 1 m deep 0.76, 1.80 and 1.42 % at 4, 8 and 16 nodes, on the finer step
+// 2.45 % at 4. Below 8 nodes a spacing the run keeps the settings' wavenumbers, and the thick
+// covers read as before there (2 m of 20000 ohm-m (m 0) on 20 ohm-m (m 0.1) the dipole-dipole IP
+// 3.0 % off at 4 nodes, 2.0 % on the finer step).
+constexpr int finer_nonlinear_from_nodes = 8;
+
+bool finer_nonlinear_wavenumbers(const ModelSettings& s) {
+    return s.nodes_per_spacing >= finer_nonlinear_from_nodes;
+}
+
 double layer_side_reach(const ModelSettings& s) {
     double side = 0.0;
     if (s.cell_conductivity && s.nx_cells > 0)

@@ -117,7 +117,8 @@ constexpr double held_with_remote_electrodes = 4.0;
 /// line along strike over ground that is not one medium throughout (with `remote_pairs`) takes
 /// more wavenumbers between `first` and in.ky_max first, the fewest that bring their step in
 /// ln k to 0.36 as far as `most` leaves room beside those the reach below needs. The two passes
-/// of a linear IP model (`linear_ip`) whose chargeability is not one value throughout
+/// of a linear IP model (`linear_ip`; the non-linear run too where
+/// finer_nonlinear_wavenumbers) whose chargeability is not one value throughout
 /// (chargeability_varies) start no higher than the settings' first wavenumber and take, after
 /// those below, the fewest from their first to in.ky_max that bring the step to 0.36, as far as
 /// `most` allows. Returns false when `most` fall short of the lowest the pairs or the layering
@@ -131,6 +132,11 @@ bool reach_wavenumbers(const ModelSettings& settings, double first, model::Surve
 /// the resistivity pass's model scaled by one factor, and its passes take finer wavenumbers
 /// (reach_wavenumbers). False without IP values.
 bool chargeability_varies(const ModelSettings& settings);
+
+/// Whether the non-linear IP run takes the finer wavenumbers of the linear IP's passes
+/// (reach_wavenumbers with `linear_ip`, where the chargeability varies): on meshes of 8 nodes a
+/// spacing and more.
+bool finer_nonlinear_wavenumbers(const ModelSettings& settings);
 
 /// The distance in unit spacings of the farthest pair with a remote electrode: a remote
 /// electrode and the farther end of the line, or the two remote electrodes.

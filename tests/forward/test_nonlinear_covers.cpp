@@ -84,11 +84,23 @@ const Cover covers[] = {
      {2000.0, 0.0, 0.5, 20.0, 0.1, false},
      {19, 16, false},
      {{"dipole-dipole", 5, 1.75}, {"pole-dipole", 6, 1.3}}},
-    // Before: 6.8 and 7.9 %.
+    // Before: 6.8 and 7.9 %. On the settings' 12 wavenumbers the pole-dipole 0.448 %.
     {"0.3 ohm-m 2 m on 200 ohm-m, 16 nodes",
      {0.3, 0.0, 2.0, 200.0, 0.1, false},
      {19, 16, false},
-     {{"dipole-dipole", 5, 0.2}, {"pole-dipole", 6, 0.45}}},
+     {{"dipole-dipole", 5, 0.2}, {"pole-dipole", 6, 0.46}}},
+    // Thick covers that are not chargeable, whose pairs' phases rise from none to the base's
+    // across the wavenumbers of the cover's thickness. On the settings' 12 wavenumbers 3.6 and
+    // 2.1 %; the resistivities 1.6 % off.
+    {"2000 ohm-m 5 m not chargeable on 20 ohm-m, 16 nodes",
+     {2000.0, 0.0, 5.0, 20.0, 0.1, false},
+     {25, 16, false},
+     {{"dipole-dipole", 5, 2.05}, {"pole-dipole", 6, 1.6}}},
+    // On the settings' 12 wavenumbers 2.65 and 1.66 %; the resistivities 2.7 % off.
+    {"20000 ohm-m 2 m not chargeable on 20 ohm-m, 8 nodes",
+     {20000.0, 0.0, 2.0, 20.0, 0.1, false},
+     {25, 8, false},
+     {{"dipole-dipole", 5, 1.55}, {"pole-dipole", 6, 1.45}}},
     // Before: every datum 7.9 % high.
     {"2 m of 0.3 ohm-m water on 200 ohm-m, 4 nodes",
      {0.3, 0.0, 2.0, 200.0, 0.1, true},
@@ -102,13 +114,17 @@ const Cover covers[] = {
 };
 
 // The model file: rows of a quarter metre to 2 m, then growing, the cover's base on a row
-// boundary (the water's rows are the program's own); a pole-dipole line.
+// boundary, a boundary of its own where the rows do not have one there (the water's rows are the
+// program's own); a pole-dipole line.
 std::string model_text(const Cover& c) {
     std::vector<double> depths;
     for (double d = 0.25; d <= 2.0 + 1e-9; d += 0.25)
         depths.push_back(d);
     for (double step = 0.5, d = 2.0; d < 40.0 + c.g.h; step *= 1.25)
         depths.push_back(d += step);
+    if (!c.g.water && std::none_of(depths.begin(), depths.end(),
+                                   [&](double d) { return std::fabs(d - c.g.h) < 1e-9; }))
+        depths.insert(std::upper_bound(depths.begin(), depths.end(), c.g.h), c.g.h);
     std::ostringstream codes, f;
     double above = 0.0;
     for (double d : depths) {
