@@ -80,11 +80,26 @@ namespace {
 // sizes the column of the wavenumber term moves the source towards the wider cell, by a sixth
 // of the difference: a remote electrode on a line 0.1 node spacings from the next read its
 // potentials up to 1.4 % high. At most a third of the current goes to the two neighbours.
-void centre_pair(double& a, double& b, double da, double db) {
+//
+// The rule is one of the cells' sizes: where the ground either side differs (conductivities ca and
+// cb, the means over the cells on each side; equal for one ground) it rebalances the weights the
+// sides' cells give by their sizes alone (a / ca, b / cb) and gives each side its conductivity
+// back. The wavenumber term's column gives the neighbour in the conductive ground the larger share,
+// as the potential of a point source on a contact asks: it changes slowly there and fast in the
+// resistive ground. Evened as one ground's, a node on a contact of 100 | 10 ohm-m put a twelfth of
+// its current on its resistive neighbour, five and a half times the term's share, and the data of a
+// line with an electrode on a contact read up to 44 % off at 4 nodes a spacing and 10.5 % at 16
+// (pole-dipole with a potential electrode on it: 25 % at 6 nodes, 9.3 % at 16; with C2 a spacing
+// beside the line on it too, 158 % and 40 %); with the term's shares, within 0.43 % (the five-point
+// road 0.5 to 1.9 %).
+void centre_pair(double& a, double& b, double da, double db, double ca, double cb) {
     if (a == 0.0 || b == 0.0) return;
+    const bool one_ground = ca == cb;
+    if (!one_ground) a /= ca, b /= cb;
     const double second = a * da * da + b * db * db, each = second / (da + db);
     a = each / da;
     b = each / db;
+    if (!one_ground) a *= ca, b *= cb;
     const double share = a + b;
     if (share > 1.0 / 3.0) a /= 3.0 * share, b /= 3.0 * share;
 }
@@ -96,6 +111,8 @@ Stencil nine_point_source(const Geometry& g, int column, int row, double k) {
     // node keeps sigma dx dz (1/4 - (beta_x + beta_z)/2) at the node and passes sigma dx dz
     // beta_x / 2 to the neighbour along x, sigma dx dz beta_z / 2 to that along z.
     Stencil s{0.0, 0.0, 0.0, 0.0, 0.0};
+    // The cells' areas and masses on each side: left, right, above, below.
+    double area[4] = {0.0, 0.0, 0.0, 0.0}, mass_of[4] = {0.0, 0.0, 0.0, 0.0};
     double total = 0.0;
     for (int i = column - 1; i <= column; ++i)
         for (int j = row - 1; j <= row; ++j) {
@@ -105,13 +122,33 @@ Stencil nine_point_source(const Geometry& g, int column, int row, double k) {
             s.centre += mass * (0.25 - 0.5 * (bx + bz));
             (i < column ? s.left : s.right) += 0.5 * bx * mass;
             (j < row ? s.above : s.below) += 0.5 * bz * mass;
+            for (int side : {i < column ? 0 : 1, j < row ? 2 : 3}) {
+                area[side] += dx * dz;
+                mass_of[side] += mass;
+            }
             total += 0.25 * mass;
         }
     if (!(total > 0.0)) return {};
     for (double* w : {&s.left, &s.right, &s.above, &s.below})
         *w /= total;
-    if (column > 1 && column < g.nx) centre_pair(s.left, s.right, g.dx(column - 1), g.dx(column));
-    if (row > 1 && row < g.nz) centre_pair(s.above, s.below, g.dz(row - 1), g.dz(row));
+    // Whether the ground is the same either side along x (row by row) and along z (column by
+    // column); where it is not, the mean conductivity of each side's cells.
+    bool alike_x = true, alike_z = true;
+    for (int j = row - 1; j <= row; ++j)
+        if (g.cell(column - 1, j) && g.cell(column, j))
+            alike_x = alike_x && g.sigma(column - 1, j) == g.sigma(column, j);
+    for (int i = column - 1; i <= column; ++i)
+        if (g.cell(i, row - 1) && g.cell(i, row))
+            alike_z = alike_z && g.sigma(i, row - 1) == g.sigma(i, row);
+    const auto ground = [&](bool alike, int side) {
+        return alike ? 1.0 : mass_of[side] / area[side];
+    };
+    if (column > 1 && column < g.nx)
+        centre_pair(s.left, s.right, g.dx(column - 1), g.dx(column), ground(alike_x, 0),
+                    ground(alike_x, 1));
+    if (row > 1 && row < g.nz)
+        centre_pair(s.above, s.below, g.dz(row - 1), g.dz(row), ground(alike_z, 2),
+                    ground(alike_z, 3));
     s.centre = 1.0 - s.left - s.right - s.above - s.below;
     return s;
 }

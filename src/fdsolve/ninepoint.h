@@ -32,9 +32,10 @@ struct NinePointCell {
 /// The spread source of a unit current at node (column, row) for wavenumber k: the node's
 /// column of the wavenumber term, sigma dx dz times each share the cells around the node give
 /// (NinePointCell), scaled to a sum of 1, the two neighbours along a line rebalanced so that
-/// the spread keeps the node's place on cells of different sizes. With it the fourth-order
-/// block is fourth order for the potentials of the source too; a node with no cell around it
-/// keeps the whole current.
+/// the spread keeps the node's place on cells of different sizes (by the cells' sizes alone:
+/// where the ground either side differs, each side keeps its conductivity's weight). With it
+/// the fourth-order block is fourth order for the potentials of the source too; a node with no
+/// cell around it keeps the whole current.
 Stencil nine_point_source(const Geometry& g, int column, int row, double k);
 
 /// fitted_mass_weight of every column spacing (x[i - 1], i = 1..nx - 1) and row spacing

@@ -133,7 +133,20 @@ TEST(NinePointCell, SpreadSourceOfASurfaceNode) {
     const fd::Stencil moved = fd::nine_point_source(g, column, row, 1e-6);
     EXPECT_NEAR(moved.right * 0.3 - moved.left * 0.2, 0.0, 1e-7);
     EXPECT_NEAR(moved.right * 0.09 + moved.left * 0.04, (0.008 + 0.027) / (6 * 0.5), 1e-7);
-    for (const fd::Stencil& s : {resolved, steep, moved})
+    // A contact through the node (1 | 10): each side keeps its conductivity's share, a
+    // sixty-sixth of the current on the resistive side and ten on the conductive one (evened as
+    // one ground's, a twelfth each), and on cells of different widths its place by their sizes.
+    const float contact[4] = {1.0f, 10.0f, 1.0f, 10.0f};
+    g.conductivity = contact;
+    g.dx_table = dx;
+    const fd::Stencil sides = fd::nine_point_source(g, column, row, 1e-6);
+    EXPECT_NEAR(sides.left, 1.0 / 66.0, 1e-9);
+    EXPECT_NEAR(sides.right, 10.0 / 66.0, 1e-9);
+    EXPECT_NEAR(sides.below, 1.0 / 6.0, 1e-9);
+    g.dx_table = uneven;
+    const fd::Stencil sides_moved = fd::nine_point_source(g, column, row, 1e-6);
+    EXPECT_NEAR(sides_moved.right / 10.0 * 0.3 - sides_moved.left * 0.2, 0.0, 1e-7);
+    for (const fd::Stencil& s : {resolved, steep, moved, sides, sides_moved})
         EXPECT_NEAR(s.centre + s.left + s.right + s.above + s.below, 1.0, 1e-12);
 }
 

@@ -538,3 +538,82 @@ INSTANTIATE_TEST_SUITE_P(RemoteElectrodes, RemoteContacts,
                          [](const ::testing::TestParamInfo<int>& info) {
                              return contact_rows[info.param].name;
                          });
+
+namespace {
+
+// A row of the nine-point road's table over a vertical contact through an electrode: array
+// `code` (pole-dipole with C2 60 spacings before the line on its axis), rho2 on 100 ohm-m
+// from the contact at `at` on, at `nodes` nodes a spacing; the worst error measured before
+// (the spread source's neighbours rebalanced as one ground) and now.
+struct ContactElectrodeRow {
+    const char* name;
+    int code;
+    double rho2, at;
+    int nodes;
+};
+const ContactElectrodeRow contact_electrode_rows[] = {
+    {"PoleDipoleTenTimesLess", 6, 10.0, 11.0, 6},  // 25.2 %, 0.15 %
+    {"PoleDipoleTenTimesMore", 6, 1000.0, 6.0, 4}, // 6.7 %, 0.20 %
+    {"DipoleDipoleTenTimesLess", 3, 10.0, 6.0, 4}, // 44.0 %, 0.25 %
+    {"DipoleDipoleHalf", 3, 50.0, 6.0, 6},         // 3.1 %, 0.12 %
+    {"WennerTenTimesLess", 1, 10.0, 6.0, 16},      // 6.6 %, 0.11 %
+};
+
+class NinePointContacts : public ::testing::TestWithParam<int> {};
+
+} // namespace
+
+// On the nine-point road an electrode on a vertical contact spreads its current over its
+// neighbours as the wavenumber term weighs them, more to the conductive side; the rule that keeps
+// the spread's place on cells of different sizes took those shares as one ground's and evened
+// them, and the data with an electrode on the contact read up to 44 % off (the five-point road
+// 0.5 to 1.9 %). Against the exact image solution of the contact, every datum within 0.3 % of the
+// larger of the datum and C2's share in it (measured 0.11 to 0.25 %).
+TEST_P(NinePointContacts, ElectrodeOnTheContact) {
+    const ContactElectrodeRow& row = contact_electrode_rows[GetParam()];
+    constexpr double rho1 = 100.0, c2_x = -60.0;
+    const bool pole = row.code == 6;
+    std::ostringstream text;
+    text << "Contact through an electrode\n" << nelec << "\n8\n0\n1.0\n";
+    if (pole)
+        text << "Far electrodes\nC2 electrode location\n"
+             << c2_x << " 0\nP2 electrode location\n"
+             << last + 200.0 << " 0\n";
+    text << "2\n"
+         << std::lround(row.at * row.nodes) - 1 << " 2\n2\n"
+         << row.nodes << "\n"
+         << rho1 << " " << row.rho2 << "\n12\n0.25 0.5 0.75 1 1.5 2 3 4 6 8 11 15\n";
+    for (int r = 0; r < 12; ++r)
+        text << "01\n";
+    text << row.code << "\n";
+    CommandFixture f(120, 4000);
+    ModelSettings& m = f.r.m;
+    f.read(f.home.write("contact.mod", text.str()));
+    ASSERT_EQ(m.nodes_per_spacing, row.nodes) << f.h.output();
+    choose_road(m, 0, 2, 0, 0, 0);
+    f.calculate();
+    ASSERT_EQ(m.data_ready, 1) << f.h.output();
+    const auto v = [&](double sx, double x) {
+        return contact_potential(row.at, rho1, row.rho2, sx, 0.0, x);
+    };
+    double worst = 0.0;
+    for (int d = 0; d < m.ndata; ++d) {
+        const forward::DatumElectrodes e = forward::datum_electrodes(m, m.array_type, d);
+        const double c1 = e.c1 - 1.0, p1 = e.p1 - 1.0, p2 = e.p2 - 1.0, c2 = e.c2 - 1.0;
+        // V(P1) - V(P2) of +1 A at C1 and -1 A at C2 (C2 the remote one for pole-dipole).
+        const auto from = [&](double s) { return v(s, p1) - (e.p2 > 0 ? v(s, p2) : 0.0); };
+        const double k = m.datum_gfactor[d];
+        const double share = e.c2 > 0 ? 0.0 : pole ? -k * from(c2_x) : 0.0;
+        const double exact = k * (from(c1) - (e.c2 > 0 ? from(c2) : 0.0)) + share;
+        const double error = 100.0 * std::fabs(m.app_resistivity[d] - exact) /
+                             std::max(std::fabs(exact), std::fabs(share));
+        worst = std::max(worst, error);
+    }
+    EXPECT_LE(worst, 0.3);
+}
+
+INSTANTIATE_TEST_SUITE_P(NinePointRoad, NinePointContacts,
+                         ::testing::Range(0, int(std::size(contact_electrode_rows))),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return contact_electrode_rows[info.param].name;
+                         });
