@@ -281,11 +281,21 @@ class RemotePlaces : public ::testing::TestWithParam<int> {};
 // mesh's far from the ends, beyond the pairs that take the mean of both), and every datum
 // reads within the bounds above.
 
+// Under the sanitizers a place takes four to five minutes with the whole suite at once (the 60
+// about half an hour of that pass): every fifth place runs there, beside the line and on its
+// axis, which takes the rules the others do, at 4 and 6 nodes a spacing, which take the code the
+// finer meshes take on some eight times fewer nodes.
+#ifdef VELDARIN_SANITIZED
+constexpr int place_step = 5, finest_nodes = 6;
+#else
+constexpr int place_step = 1, finest_nodes = 16;
+#endif
+
 TEST_P(RemotePlaces, EveryRoadAndNodeCount) {
     const Place& at = places[GetParam()];
     CommandFixture f(120, 4000); // node columns for 16 nodes a spacing
     ModelSettings& m = f.r.m;
-    for (int n = 0; n < int(std::size(node_counts)); ++n)
+    for (int n = 0; n < int(std::size(node_counts)) && node_counts[n] <= finest_nodes; ++n)
         for (int r = 0; r < road_count; ++r) {
             const Road& road = roads[r];
             const int nodes = node_counts[n];
@@ -303,15 +313,6 @@ TEST_P(RemotePlaces, EveryRoadAndNodeCount) {
             EXPECT_LE(unlike.all, 2e-5);
         }
 }
-
-// Under the sanitizers a place takes four to five minutes with the whole suite at once (the 60
-// about half an hour of that pass): every fifth place runs there, beside the line and on its
-// axis, which takes the rules the others do.
-#ifdef VELDARIN_SANITIZED
-constexpr int place_step = 5;
-#else
-constexpr int place_step = 1;
-#endif
 
 INSTANTIATE_TEST_SUITE_P(RemoteElectrodes, RemotePlaces,
                          ::testing::Range(0, int(places.size()), place_step),
@@ -394,6 +395,7 @@ TEST(RemoteElectrodes, AtTheLeastDistanceTheElectrodesBesideItTakeOneRule) {
     for (const Place& at : beside)
         for (int nodes : {6, 16})
             for (const Road& road : roads) {
+                if (nodes > finest_nodes) continue; // the sanitizers' pass (RemotePlaces)
                 SCOPED_TRACE(at.name + ", " + road.name + ", " + std::to_string(nodes) +
                              " nodes a spacing");
                 ASSERT_TRUE(calculate_place(f, cover, road, nodes, at)) << f.h.output();
