@@ -54,6 +54,9 @@ void leave_data_waiting(ModelSettings& s) {
 bool forward::potentials_hold_data(const ModelSettings& s, Tell tell) {
     const char* const file_words = "\nThe pole-pole data of this file are not formed from its "
                                    "potentials: its\nresults are not used for them.";
+    // The remote electrodes' potentials of a calculation (a model file's come without them).
+    if (s.remote_potentials_present == 1 && !forward::remote_sides_held(s, tell != Tell::nothing))
+        return false;
     return !forward::holds_pole_data(s) ||
            forward::pole_layers_held(s, s.potentials_span, tell != Tell::nothing,
                                      tell == Tell::model_file ? file_words : "",

@@ -323,6 +323,27 @@ void tell_imprecise_layers(const ModelSettings& s, const ChainHold& chain, const
 
 } // namespace
 
+bool remote_sides_held(const ModelSettings& s, bool tell, const char* closing) {
+    const RemoteBeside beside = remote_beside_unheld(s);
+    if (beside.which < 0) return true;
+    if (tell) {
+        const double u = s.unit_spacing;
+        const double strike = beside.which == 0 ? s.c2_remote_y : s.p2_remote_y;
+        const char* name = beside.which == 0 ? "C2" : "P2";
+        model::report_error(model::Shown::box, "Error Message",
+                            "The remote electrode %s stands %.2f m off the line beside its\n"
+                            "electrodes, over ground that is not the same on both sides of\n"
+                            "its x. The calculation gives the electrodes within %.2f m of its\n"
+                            "x its potentials at points beside it, which holds only where\n"
+                            "the ground is the same on both sides. Place it at least %.2f m\n"
+                            "beyond the end of the line or %s m off it, or calculate an\n"
+                            "array that does not take it.%s",
+                            name, std::fabs(strike) * u, beside.least * u, beside.least * u,
+                            three_figures(remote_far_off_line(s) * u).c_str(), closing);
+    }
+    return false;
+}
+
 bool pole_layers_held(const ModelSettings& s, float span, bool tell, const char* closing,
                       bool remote) {
     const ChainHold chain = chain_layer_hold(s, span, remote);
@@ -337,6 +358,10 @@ namespace {
 // before anything is calculated or written, with the layer's reach, the reach held and what it
 // depends on (tell_imprecise_layers).
 model::SolverResult refuse_imprecise_layers(ModelSettings& s, float span) {
+    if (!remote_sides_held(s, true)) {
+        s.sens_potentials_ready = 0;
+        return model::SolverResult::failure(model::SolverStatus::refused);
+    }
     if (!holds_pole_data(s) || pole_layers_held(s, span, true, "", s.remote_electrodes > 0))
         return {};
     s.sens_potentials_ready = 0;

@@ -126,8 +126,10 @@ enum class Tell { nothing, box, model_file };
 /// Whether the potentials held (their mesh reached potentials_span) give the data of the current
 /// array with their precision: every array's but pole-pole data (holds_pole_data) over a
 /// layering the calculation's road does not hold (pole_layers_held), which keep a potential
-/// common to the whole line that such solutions lose. Where they do not, `tell` says how the
-/// box names the layer's reach and the reach held.
+/// common to the whole line that such solutions lose; nor the data of a calculation's remote
+/// electrodes where the line's electrodes take their potentials by a rule the model's ground
+/// does not hold (remote_sides_held). Where they do not, `tell` says how the box names the
+/// layer's reach and the reach held, or the remote electrode and the least distance it holds.
 bool potentials_hold_data(const ModelSettings& settings, Tell tell);
 
 /// The apparent values of the datum list from the potentials held (pot_values_present 1, of

@@ -879,6 +879,88 @@ double farthest_remote_pair(const ModelSettings& s) {
 
 namespace {
 
+// The values of model cell (i, j) (from 1) that the calculation gives its conductivities, as
+// set_code2res and the complex runs read them: the tank's wall outside a tank model's tank.
+struct CellGround {
+    float rho = 0.0f, m = 0.0f, cexp = 0.0f, tau = 0.0f;
+    bool operator==(const CellGround& o) const {
+        return rho == o.rho && m == o.m && cexp == o.cexp && tau == o.tau;
+    }
+};
+CellGround cell_ground(const ModelSettings& s, int i, int j) {
+    if (s.tank_model == 1 &&
+        !(i > s.tank_left_column && i < s.tank_right_column && j < s.tank_bottom_row))
+        return {s.tank_wall_resistivity};
+    const std::size_t at = std::size_t(index2d(i, j, s.nx_cells));
+    CellGround g{s.model_resistivities[s.resistivity_codes[at]]};
+    if (s.nip > 0) g.m = s.model_chargeabilities[s.ip_codes[at]];
+    if (s.ntau > 0) {
+        g.cexp = s.model_cexps[s.cexp_codes[at]];
+        g.tau = s.model_taus[s.tau_codes[at]];
+    }
+    return g;
+}
+
+} // namespace
+
+// The rule that gives the electrodes within a remote electrode's sides its potentials at points
+// beside it (fd::add_surface_points) stands for the ground at the electrode by that beside the
+// remote electrode, on whichever side. Against the exact solution of a vertical contact, 13
+// electrodes a spacing apart and 10:1 contacts either way 0 to 8 spacings from C2's x, the error
+// of the larger of the datum and C2's share reached 224 % with C2 a spacing off the line beside
+// an electrode and the contact a spacing from its x (9.7 % at two spacings, 2.7 % at four), 100 %
+// with C2 midway between two electrodes and the contact 1.5 to 3.5 spacings from it (16 % at
+// eight), and up to 715 % with C2 2 to 6 spacings off; 5 % contacts 1.5 to 5 % (52 % at worst).
+// It reaches far: C2 48 spacings beside the end of those 13 electrodes 70 %, 60 spacings 36 %;
+// 40 spacings beside the middle of 41 electrodes 29 %, 80 spacings 3.8 %, 160 spacings 0.84 %,
+// on every road at 6 and 16 nodes a spacing. Beyond the line's end by its side distance or more,
+// where no electrode stands within its sides, the same contacts read within 2.2 %. Far off the
+// line the error of C2's part falls as L^2 / y^3 (L the line's length, y C2's distance off it):
+// over 100:1 contacts 2 to 30 spacings from C2's x, C2 on the resistive side, 10 electrodes with
+// C2 beside the last 72, 90 and 173 spacings off read 7.4, 3.65 and 0.85 %; 41 electrodes with
+// C2 beside the middle 200, 320 and 400 spacings off 5.7, 2.1 and 1.5 %; 61 electrodes 400
+// spacings beside the last 2.0 %, 614 beside the middle or the last 0.95 % (the line's own data
+// 0.8 to 0.9 %; the quadrilaterals' 2.2 % at 6 nodes). From far_beside_line times L^(2/3) off
+// the line it holds.
+constexpr double far_beside_line = 40.0;
+
+double remote_far_off_line(const ModelSettings& s) {
+    return far_beside_line * std::cbrt(std::pow(std::max(s.nelec - 1, 1), 2));
+}
+
+RemoteBeside remote_beside_unheld(const ModelSettings& s) {
+    RemoteBeside beside;
+    if (s.remote_electrodes <= 0 || s.cylinder_model || s.nelec < 1 || s.nx_cells < 1 ||
+        !uses_remote_electrodes(s, s.array_type))
+        return beside;
+    const int nx = s.nx_nodes, nz = s.nz_nodes;
+    const double first = s.node_col_x[s.margin_columns - 1];
+    const auto x = [&](int i) { return double(s.node_col_x[i - 1]) - first; };
+    const auto same = [&](int i, int j, int i2, int j2) {
+        return cell_ground(s, i, j) == cell_ground(s, i2, j2);
+    };
+    const auto depth = [&](int i, int j) {
+        return double(s.node_z[std::size_t(i - 1) * nz + std::size_t(j - 1)]);
+    };
+    const double last = s.nelec - 1;
+    const float at[2] = {s.c2_remote_x, s.p2_remote_x}, strike[2] = {s.c2_remote_y, s.p2_remote_y};
+    for (int which = 0; which < (s.array_type == 4 ? 2 : 1); ++which) {
+        const double side = fd::side_distance(strike[which]);
+        // The electrode nearest its x, within its sides (with the slack of the side rule's own
+        // test, for positions read in single precision).
+        const double nearest = std::clamp(std::round(double(at[which])), 0.0, last);
+        if (std::fabs(double(at[which]) - nearest) >= side - 1e-4) continue;
+        if (std::fabs(double(strike[which])) >= remote_far_off_line(s)) continue;
+        if (fd::mirrored_reach(nx, nz, double(at[which]), x, same, depth) == HUGE_VAL) continue;
+        beside.which = which;
+        beside.least = side;
+        return beside;
+    }
+    return beside;
+}
+
+namespace {
+
 // How far a layered earth carries current beyond the mesh, from its conductivities `sigma`
 // (cell (i, j) at index2d(i, j, nx_cells)) down model cell column `column` (from 1): sideways,
 // at every rise of the resistivity downwards, the conductance of the rows above it times the

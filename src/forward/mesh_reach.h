@@ -138,6 +138,25 @@ bool chargeability_varies(const ModelSettings& settings);
 /// spacing and more.
 bool finer_nonlinear_wavenumbers(const ModelSettings& settings);
 
+/// A remote electrode off the line gives the line's electrodes that stand within its sides
+/// (fd::side_distance along the line from its x) its potentials at points beside it as far from
+/// it, which holds only where the ground is the same on both sides of its x. Which of the remote
+/// electrodes the data of the current array take (C2 with the pole-dipole and pole-pole arrays,
+/// P2 with the pole-pole array) stands so over a model whose ground is not mirrored about its x
+/// (fd::mirrored_reach of the model's cells: resistivity, chargeability and Cole-Cole values,
+/// and the depths of its nodes), nearer the line than remote_far_off_line: `which` 0 for C2, 1
+/// for P2, -1 for none; `least` the distance beyond the line's end, in unit spacings, from which
+/// it holds there (its side distance).
+struct RemoteBeside {
+    int which = -1;
+    double least = 0.0;
+};
+RemoteBeside remote_beside_unheld(const ModelSettings& settings);
+
+/// How far off the line (unit spacings) a remote electrode beside it stands where the rule of
+/// remote_beside_unheld holds over any ground: 40 times the line's length to the power 2/3.
+double remote_far_off_line(const ModelSettings& settings);
+
 /// The distance in unit spacings of the farthest pair with a remote electrode: a remote
 /// electrode and the farther end of the line, or the two remote electrodes.
 double farthest_remote_pair(const ModelSettings& settings);

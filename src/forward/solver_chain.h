@@ -68,6 +68,12 @@ bool holds_pole_data(const ModelSettings& settings);
 bool pole_layers_held(const ModelSettings& settings, float span, bool tell,
                       const char* closing = "", bool remote = false);
 
+/// Whether the remote electrodes the data of the current array take stand where the line's
+/// electrodes take their potentials by a rule the model's ground holds (remote_beside_unheld).
+/// Where they do not, and with `tell`, the box names the remote electrode, why, and the least
+/// distance beyond the line's end at which it holds, then `closing`.
+bool remote_sides_held(const ModelSettings& settings, bool tell, const char* closing = "");
+
 /// The complex passes of the chain: the non-linear IP run (every pass of the IP model) and the
 /// spectral IP run (after the resistivity and IP passes).
 enum class ComplexPass { nonlinear_ip, spectral_ip };

@@ -10,11 +10,13 @@
 
 #include "forward/apparent.h"
 #include "forward/commands.h"
+#include "forward/mesh_reach.h"
 
 #include "support/case_name.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -322,54 +324,95 @@ INSTANTIATE_TEST_SUITE_P(RemoteElectrodes, RemotePlaces,
 
 namespace {
 
-// The line over a vertical contact a quarter of a spacing past its last electrode (rho1 before
-// it, rho2 from it on), C2 at (x, y), P2 200 spacings before the line, at `nodes` nodes a spacing.
-constexpr double contact_at = last + 0.25;
-std::string contact_file(double rho1, double rho2, int nodes, double x, double y) {
-    std::ostringstream f;
-    f << "Remote electrode by a contact\n"
+// The line at 6 nodes a spacing, C2 at (x, y), P2 200 spacings before the line, over `ground`:
+// a vertical contact at `at` (rho1 and m1 before it, rho2 and m2 from it on), or with `layered`
+// rho1 (m1) 1 m thick on rho2 (m2); array `array` of the model file (3 dipole-dipole, 6
+// pole-dipole), with IP values where m1 or m2 is not 0.
+struct Ground {
+    double at, rho1, rho2, m1 = 0.0, m2 = 0.0;
+    bool layered = false;
+};
+std::string ground_file(const Ground& g, double x, double y, int array) {
+    constexpr int nodes = 6;
+    std::ostringstream f, codes;
+    f << "Remote electrode by unlike ground\n"
       << nelec << "\n8\n0\n1.0\nFar electrodes\nC2 electrode location\n"
       << x << " " << y << "\nP2 electrode location\n-200 0\n2\n"
-      << int(contact_at * nodes) - 1 << " 2\n2\n"
+      << std::lround(g.at * nodes) - 1 << " 2\n2\n"
       << nodes << "\n"
-      << rho1 << " " << rho2 << "\n12\n0.25 0.5 0.75 1 1.5 2 3 4 6 8 11 15\n";
+      << g.rho1 << " " << g.rho2 << "\n12\n0.25 0.5 0.75 1 1.5 2 3 4 6 8 11 15\n";
     for (int row = 0; row < 12; ++row)
-        f << "01\n";
-    f << "6\n";
+        codes << (!g.layered ? "01\n" : row < 4 ? "00\n" : "11\n");
+    f << codes.str();
+    if (g.m1 != 0.0 || g.m2 != 0.0)
+        f << "IP present\n2\n" << g.m1 << " " << g.m2 << "\n" << codes.str();
+    f << array << "\n";
     return f.str();
 }
 
+// A row of the table: C2 at (x, y) over `ground`, array `array`; the least distance beyond the
+// line's end the box names (unit spacings), 0 where the data are calculated.
+struct UnlikeRow {
+    const char* name;
+    double x, y;
+    Ground ground;
+    int array;
+    double least;
+};
+const UnlikeRow unlike_rows[] = {
+    {"a spacing beside the middle, 10:1 two spacings off", 6.0, 1.0, {8.0, 100.0, 10.0}, 6, 1.0},
+    {"a spacing beside the middle, 5 % four spacings off", 6.0, 1.0, {2.0, 100.0, 95.24}, 6, 1.0},
+    {"midway, a contact beyond the line's end", 6.5, 2.0, {14.0, 100.0, 1000.0}, 6, 1.5},
+    {"three spacings beside the last", last, 3.0, {last + 0.25, 100.0, 95.24}, 6, 2.25},
+    {"60 spacings beside the middle", 6.0, 60.0, {7.0, 100.0, 10.0}, 6, 4.0},
+    {"past the end within its sides", last + 1.5, 3.0, {last + 0.25, 100.0, 10.0}, 6, 2.25},
+    {"chargeability alone", 6.0, 2.0, {7.5, 100.0, 100.0, 0.01, 0.1}, 6, 1.5},
+    {"past the end by its sides", last + 2.25, 3.0, {last + 0.25, 100.0, 10.0}, 6, 0.0},
+    {"beside the middle over layers", 6.5, 2.0, {0.0, 200.0, 20.0, 0.1, 0.01, true}, 6, 0.0},
+    {"dipole-dipole data", 6.0, 1.0, {8.0, 100.0, 10.0}, 3, 0.0},
+    {"210 spacings beside the middle", 6.0, 210.0, {7.0, 100.0, 10.0}, 6, 0.0},
+};
+
 } // namespace
 
-// Over ground that is not alike on both sides of a remote electrode the electrodes that stand
-// alike from it each take what the ground gives them: C2 a spacing beside the line a spacing and
-// a half before its last electrode, a contact of 100 on 20 ohm-m a quarter of a spacing past it.
-// The electrodes 1.5 spacings either side of C2 stand as far from it, but their potentials
-// differ by 40 % (the contact's image); each reads within 0.66 % of it, as the electrodes
-// farther off do (those within a spacing of C2 take its sides' potentials, ground alike there
-// or not).
-TEST(RemoteElectrodes, ContactBesideItKeepsAlikeElectrodesApart) {
+// The electrodes within a remote electrode's sides take its potentials at points beside it, a
+// rule that holds only where the ground is the same on both sides of its x: over any ground that
+// is not (a contact near or far, chargeability alone), a remote electrode the data take that
+// stands off the line with an electrode within its sides is refused before anything is
+// calculated, with one box that names the least distances beyond the line's end and off the line
+// it holds (40 times the line's length to the power 2/3, here 210 m), and the data are left
+// without values. Past the end by its sides, over layers, that far off, and for data that do not
+// take it, the calculation forms them.
+TEST(RemoteElectrodes, BesideTheLineOverUnlikeGroundIsRefused) {
     CommandFixture f(120, 4000);
     ModelSettings& m = f.r.m;
-    const double rho1 = 100.0, rho2 = 20.0, k = (rho2 - rho1) / (rho2 + rho1);
-    const double x = last - 1.5, y = 1.0;
-    for (int nodes : {4, 8})
-        for (int fem : {0, 1}) {
-            SCOPED_TRACE(std::to_string(nodes) + " nodes a spacing, " +
-                         (fem ? "band elements" : "five-point"));
-            f.read(f.home.write("contact.mod", contact_file(rho1, rho2, nodes, x, y)));
-            ASSERT_EQ(m.nodes_per_spacing, nodes) << f.h.output();
-            choose_road(m, fem, 1, 0, 0, 0);
-            f.calculate();
-            ASSERT_EQ(m.data_ready, 1) << f.h.output();
-            for (int e : {7, 8, 9, 12}) {
-                // Unit current, distances in unit spacings; the contact's image of C2.
-                const double r = std::hypot(e - x, y),
-                             image = std::hypot(e - (2.0 * contact_at - x), y);
-                const double v = rho1 / (2.0 * M_PI) * (1.0 / r + k / image);
-                EXPECT_NEAR(f.r.p.fe_vector_a[e] / v, 1.0, 0.0075) << "electrode " << e + 1;
-            }
+    for (const UnlikeRow& row : unlike_rows) {
+        SCOPED_TRACE(row.name);
+        f.read(f.home.write("unlike.mod", ground_file(row.ground, row.x, row.y, row.array)));
+        ASSERT_EQ(m.model_read, 1) << f.h.output();
+        const forward::RemoteBeside beside = forward::remote_beside_unheld(m);
+        EXPECT_EQ(beside.which, row.least > 0.0 ? 0 : -1);
+        f.h.take_output();
+        f.calculate();
+        const std::string out = f.h.take_output();
+        char words[96];
+        std::snprintf(words, sizeof words,
+                      "Place it at least %.2f m\\nbeyond the end of the line or 210 m", row.least);
+        std::size_t boxes = 0;
+        for (std::size_t at = out.find("The remote electrode C2 stands"); at != std::string::npos;
+             at = out.find("The remote electrode C2 stands", at + 1))
+            ++boxes;
+        if (row.least == 0.0) {
+            EXPECT_EQ(boxes, 0u) << out;
+            EXPECT_EQ(m.data_ready, 1) << out;
+            continue;
         }
+        EXPECT_EQ(boxes, 1u) << out;
+        EXPECT_NE(out.find(words), std::string::npos) << out;
+        EXPECT_EQ(m.data_ready, 0);
+        for (int d = 0; d < m.ndata; ++d)
+            ASSERT_EQ(m.app_resistivity[d], 0.0f) << d;
+    }
 }
 
 // A remote electrode at the least distance the line allows from its electrodes (a spacing beside
@@ -455,38 +498,24 @@ struct ContactRow {
     double bound;
 };
 const ContactRow contact_rows[] = {
-    {"ASpacingBesideTheMiddleFivePerCentLess", 6.0, 1.0, 95.24, {2, 3, 4, 8, 9, 10}, 0.9},
-    {"ASpacingBesideTheMiddleFivePerCentMore", 6.0, 1.0, 105.0, {2, 3, 4, 8, 9, 10}, 0.9},
-    {"ASpacingBesideTheMiddleTenTimesLess", 6.0, 1.0, 10.0, {2, 10}, 1.2},
-    {"ASpacingBesideTheMiddleTenTimesMore", 6.0, 1.0, 1000.0, {2, 10}, 1.3},
-    {"ASpacingBesideTheThirdFromTheEndFivePerCentLess", last - 2.0, 1.0, 95.24, {6, 7, 8, 12}, 0.9},
-    {"ASpacingBesideTheThirdFromTheEndTenTimesLess", last - 2.0, 1.0, 10.0, {6, 7}, 2.0},
-    {"ASpacingBesideTheLastElectrodeFivePerCentLess", last, 1.0, 95.24, {11.5, 12}, 1.1},
-    {"ThreeSpacingsBesideTheLastElectrodeFivePerCentLess",
-     last,
-     3.0,
-     95.24,
-     {11, 11.5, 12, 12.5},
-     1.4},
     {"ASpacingBesideTheLinePastItsEndTenTimesMore", last + 1.0, 1.0, 1000.0, {12, 12.5}, 1.8},
+    {"ASpacingBesideTheLinePastItsEndTenTimesLess", last + 1.0, 1.0, 10.0, {10, 11, 11.5, 12}, 0.9},
+    {"ASpacingBesideTheLineBeforeItsStartFivePerCentLess", -1.0, 1.0, 95.24, {0.5, 1, 2}, 0.5},
+    {"TwoSpacingsOffPastItsEndTenTimesLess", last + 1.5, 2.0, 10.0, {10, 11, 11.5, 12}, 0.95},
+    {"ThreeSpacingsOffPastItsEndTenTimesMore", last + 2.25, 3.0, 1000.0, {9, 11, 12}, 1.1},
 };
 
 class RemoteContacts : public ::testing::TestWithParam<int> {};
 
 } // namespace
 
-// Over a vertical contact near a remote electrode the two electrodes that stand as far from its
-// x either side beyond its sides take their own potentials from it: they took the mean of both
-// where their potentials stood within 1e-3 of each other, and a dipole straddling C2's x, which
-// carries only their difference as C2's share, lost it (C2 a spacing beside 25 electrodes at
-// 20 m, a contact of 100 on 95.24 ohm-m at 23.5 m: C1 3, P1 19 and P2 21 m 8.0 to 9.5 % off on
-// every road at 4 to 16 nodes a spacing; here C2 a spacing beside 10 m, the contact at 6 m,
-// 2.41 %). Against the exact image solution of the contact at the 3-D distances, every
-// pole-dipole datum of the larger of the datum and C2's share, five-point and band elements at
-// 6 and 16 nodes a spacing. Contacts nearer C2 (within about two spacings, or within its sides)
-// are left out: the electrodes within its sides take its potential at its sides, a rule that
-// holds only where the ground is the same there (a contact of 10:1 a spacing from C2 puts
-// those data 100 % and more off, as on the program before).
+// Over a vertical contact near a remote electrode that stands past the line's end by its sides
+// (no electrode within them), the electrodes take their own potentials from it, whatever the
+// ground. Against the exact image solution of the contact at the 3-D distances, every pole-dipole
+// datum of the larger of the datum and C2's share, five-point and band elements at 6 and 16
+// nodes a spacing: within 0.5 to 1.05 % (1.75 % with the contact half a spacing past the last
+// electrode). Nearer the line, with an electrode within its sides, the calculation is refused
+// over such ground (BesideTheLineOverUnlikeGroundIsRefused).
 TEST_P(RemoteContacts, EveryDatumTakesC2sShare) {
     const ContactRow& row = contact_rows[GetParam()];
     constexpr double rho1 = 100.0;

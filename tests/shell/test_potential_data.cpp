@@ -57,20 +57,29 @@ std::size_t count(const std::string& text, const std::string& part) {
     return n;
 }
 
-class PotentialData : public WindowProgram, public ::testing::WithParamInterface<Layering> {
+// The program started, its output taken; read() reads a model file by the read command.
+class Program : public WindowProgram {
   protected:
     ModelSettings& m = Modelsettings;
-    std::string wenner, pole_pole;
     void SetUp() override {
         WindowProgram::SetUp();
         ASSERT_TRUE(start());
-        wenner = home_dir.write("wenner.mod", layered_line(GetParam().base, 1));
-        pole_pole = home_dir.write("pole_pole.mod", layered_line(GetParam().base, 2));
         take_output();
     }
     void read(const std::string& path) {
         answer("file " + path);
         command(101);
+    }
+};
+
+class PotentialData : public Program, public ::testing::WithParamInterface<Layering> {
+  protected:
+    std::string wenner, pole_pole;
+    void SetUp() override {
+        Program::SetUp();
+        wenner = home_dir.write("wenner.mod", layered_line(GetParam().base, 1));
+        pole_pole = home_dir.write("pole_pole.mod", layered_line(GetParam().base, 2));
+        take_output();
     }
     // The Wenner line calculated, then, with `to_pole_pole`, its array changed to pole-pole.
     void wenner_calculated(bool to_pole_pole) {
@@ -216,3 +225,83 @@ INSTANTIATE_TEST_SUITE_P(Layerings, PotentialData, ::testing::ValuesIn(layerings
                          [](const ::testing::TestParamInfo<Layering>& info) {
                              return std::string(info.param.name);
                          });
+
+namespace {
+
+// 13 electrodes 1 m apart at 6 nodes a spacing over a contact of 100 on 10 ohm-m at 8 m, C2 a
+// spacing beside the line at 6 m, P2 200 m before it; array `array` of the model file (3
+// dipole-dipole, 6 pole-dipole).
+std::string contact_line(int array) {
+    std::ostringstream f;
+    f << "Remote electrode by a contact\n13\n8\n0\n1.0\nFar electrodes\nC2 electrode location\n"
+      << "6 1\nP2 electrode location\n-200 0\n2\n47 2\n2\n6\n100 10\n12\n"
+      << "0.25 0.5 0.75 1 1.5 2 3 4 6 8 11 15\n";
+    for (int row = 0; row < 12; ++row)
+        f << "01\n";
+    f << array << "\n";
+    return f.str();
+}
+
+class RemoteBesideTheLine : public Program {
+  protected:
+    // The dipole-dipole line calculated (its data do not take C2), its array changed to
+    // pole-dipole.
+    void dipole_dipole_changed() {
+        read(home_dir.write("dipoles.mod", contact_line(3)));
+        command(130);
+        ASSERT_EQ(m.data_ready, 1) << output();
+        answer("dialog ArrayTypeDiaBox2 click 206 ok");
+        command(112);
+        ASSERT_EQ(m.array_type, 6);
+    }
+};
+
+} // namespace
+
+// Over a contact, C2 beside the line with electrodes within its sides: every command that forms
+// pole-dipole data from the potentials refuses them with one box naming the least distance past
+// the line's end it holds, and writes none.
+TEST_F(RemoteBesideTheLine, EveryCommandRefusesItsData) {
+    const char* const box = "The remote electrode C2 stands 1.00 m off the line";
+    const Route routes[] = {
+        {"calculation", [this] { read(home_dir.write("poles.mod", contact_line(6))); },
+         [this] { command(130); }},
+        {"array change", [this] { read(home_dir.write("dipoles.mod", contact_line(3))); },
+         [this] {
+             command(130);
+             take_output();
+             answer("dialog ArrayTypeDiaBox2 click 206 ok");
+             command(112);
+         }},
+        {"geometric factor", [this] { dipole_dipole_changed(); },
+         [this] {
+             answer("dialog GeomDiaBox ok");
+             command(123);
+         }},
+        {"older data file", [this] { dipole_dipole_changed(); },
+         [this] {
+             save_inv_datafile_from_record(m, Systemsettings, Progdisplay, 99,
+                                           (home + "older.dat").c_str());
+         },
+         "older.dat"},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        route.before();
+        take_output();
+        route.command();
+        const std::string out = take_output();
+        EXPECT_EQ(count(out, box), 1u) << out;
+        EXPECT_EQ(count(out, "Place it at least 1.00 m"), 1u) << out;
+        if (route.own_file) {
+            EXPECT_FALSE(sys::file_exists(home + route.own_file)) << out;
+            continue;
+        }
+        EXPECT_EQ(m.array_type, 6);
+        EXPECT_EQ(m.data_ready, 0);
+        const std::string path = home + "data.dat";
+        command(103);
+        EXPECT_FALSE(sys::file_exists(path)) << output();
+    }
+    EXPECT_TRUE(answered()) << err.str();
+}
