@@ -328,25 +328,39 @@ namespace {
 // a vertical contact at `at` (rho1 and m1 before it, rho2 and m2 from it on), or with `layered`
 // rho1 (m1) 1 m thick on rho2 (m2); array `array` of the model file (3 dipole-dipole, 6
 // pole-dipole), with IP values where m1 or m2 is not 0.
+// What the model file adds that leaves the ground as it is: a flat topography list, water of
+// the top ground's own resistivity half a spacing deep, a borehole whose electrodes no datum
+// takes.
+enum class Extra { none, flat_topography, own_water, unused_borehole };
 struct Ground {
     double at, rho1, rho2, m1 = 0.0, m2 = 0.0;
     bool layered = false;
+    Extra extra = Extra::none;
 };
 std::string ground_file(const Ground& g, double x, double y, int array) {
     constexpr int nodes = 6;
     std::ostringstream f, codes;
-    f << "Remote electrode by unlike ground\n"
-      << nelec << "\n8\n0\n1.0\nFar electrodes\nC2 electrode location\n"
+    f << "Remote electrode by unlike ground\n" << nelec << "\n8\n";
+    if (g.extra == Extra::own_water)
+        f << "1\nNumber of water layers\n1\nWater layer: resistivity, x of its start and end, "
+             "thickness\n"
+          << g.rho1 << " 0.0 " << last << " 0.5\n";
+    else
+        f << "0\n";
+    f << "1.0\nFar electrodes\nC2 electrode location\n"
       << x << " " << y << "\nP2 electrode location\n-200 0\n2\n"
       << std::lround(g.at * nodes) - 1 << " 2\n2\n"
       << nodes << "\n"
       << g.rho1 << " " << g.rho2 << "\n12\n0.25 0.5 0.75 1 1.5 2 3 4 6 8 11 15\n";
+    if (g.extra == Extra::unused_borehole)
+        f << "Boreholes\nNumber of boreholes\n1\nBorehole 1\n2\n3 1\n3 2\n";
     for (int row = 0; row < 12; ++row)
         codes << (!g.layered ? "01\n" : row < 4 ? "00\n" : "11\n");
     f << codes.str();
     if (g.m1 != 0.0 || g.m2 != 0.0)
         f << "IP present\n2\n" << g.m1 << " " << g.m2 << "\n" << codes.str();
     f << array << "\n";
+    if (g.extra == Extra::flat_topography) f << "0\n0\n0\n1\n2\n-20 0\n40 0\n0\n0\n";
     return f.str();
 }
 
@@ -371,18 +385,57 @@ const UnlikeRow unlike_rows[] = {
     {"beside the middle over layers", 6.5, 2.0, {0.0, 200.0, 20.0, 0.1, 0.01, true}, 6, 0.0},
     {"dipole-dipole data", 6.0, 1.0, {8.0, 100.0, 10.0}, 3, 0.0},
     {"210 spacings beside the middle", 6.0, 210.0, {7.0, 100.0, 10.0}, 6, 0.0},
+    {"between the last two electrodes", last - 0.5, 1.0, {last - 2.0, 100.0, 10.0}, 6, 1.0},
+    {"layers, a flat topography list",
+     6.5,
+     2.0,
+     {6.0, 200.0, 20.0, 0, 0, true, Extra::flat_topography},
+     6,
+     0.0},
+    {"layers, water of their own",
+     6.5,
+     2.0,
+     {6.0, 200.0, 20.0, 0, 0, true, Extra::own_water},
+     6,
+     0.0},
+    {"layers, an unused borehole",
+     6.5,
+     2.0,
+     {6.0, 200.0, 20.0, 0, 0, true, Extra::unused_borehole},
+     6,
+     0.0},
+    {"contact, a flat topography list",
+     6.5,
+     2.0,
+     {8.0, 100.0, 10.0, 0, 0, false, Extra::flat_topography},
+     6,
+     1.5},
+    {"contact, water of its own",
+     6.5,
+     2.0,
+     {8.0, 100.0, 10.0, 0, 0, false, Extra::own_water},
+     6,
+     1.5},
+    {"contact, an unused borehole",
+     6.5,
+     2.0,
+     {8.0, 100.0, 10.0, 0, 0, false, Extra::unused_borehole},
+     6,
+     1.5},
 };
 
 } // namespace
 
 // The electrodes within a remote electrode's sides take its potentials at points beside it, a
 // rule that holds only where the ground is the same on both sides of its x: over any ground that
-// is not (a contact near or far, chargeability alone), a remote electrode the data take that
+// is not (a contact near or far, chargeability alone), at the line's middle, between its last
+// electrodes, beside and past its end, a remote electrode the data take that
 // stands off the line with an electrode within its sides is refused before anything is
 // calculated, with one box that names the least distances beyond the line's end and off the line
 // it holds (40 times the line's length to the power 2/3, here 210 m), and the data are left
 // without values. Past the end by its sides, over layers, that far off, and for data that do not
-// take it, the calculation forms them.
+// take it, the calculation forms them; a flat topography list, water of the ground's own
+// resistivity and an unused borehole change neither.
 TEST(RemoteElectrodes, BesideTheLineOverUnlikeGroundIsRefused) {
     CommandFixture f(120, 4000);
     ModelSettings& m = f.r.m;
@@ -410,8 +463,9 @@ TEST(RemoteElectrodes, BesideTheLineOverUnlikeGroundIsRefused) {
         EXPECT_EQ(boxes, 1u) << out;
         EXPECT_NE(out.find(words), std::string::npos) << out;
         EXPECT_EQ(m.data_ready, 0);
-        for (int d = 0; d < m.ndata; ++d)
-            ASSERT_EQ(m.app_resistivity[d], 0.0f) << d;
+        EXPECT_EQ(m.pot_values_present, 0);
+        // No values: the pseudosection takes a first value of 0 for none calculated.
+        EXPECT_EQ(m.app_resistivity[0], 0.0f);
     }
 }
 
