@@ -323,7 +323,7 @@ void tell_imprecise_layers(const ModelSettings& s, const ChainHold& chain, const
 
 } // namespace
 
-bool remote_sides_held(const ModelSettings& s, bool tell, const char* closing) {
+bool remote_sides_held(const ModelSettings& s, bool tell) {
     const RemoteBeside beside = remote_beside_unheld(s);
     if (beside.which < 0) return true;
     if (tell) {
@@ -337,9 +337,9 @@ bool remote_sides_held(const ModelSettings& s, bool tell, const char* closing) {
                             "x its potentials at points beside it, which holds only where\n"
                             "the ground is the same on both sides. Place it at least %.2f m\n"
                             "beyond the end of the line or %s m off it, or calculate an\n"
-                            "array that does not take it.%s",
+                            "array that does not take it.",
                             name, std::fabs(strike) * u, beside.least * u, beside.least * u,
-                            three_figures(remote_far_off_line(s) * u).c_str(), closing);
+                            three_figures(remote_far_off_line(s) * u).c_str());
     }
     return false;
 }
@@ -354,10 +354,11 @@ bool pole_layers_held(const ModelSettings& s, float span, bool tell, const char*
 
 namespace {
 
-// Pole-pole data whose layering the chain's road does not hold (pole_layers_held) are refused
-// before anything is calculated or written, with the layer's reach, the reach held and what it
-// depends on (tell_imprecise_layers).
-model::SolverResult refuse_imprecise_layers(ModelSettings& s, float span) {
+// Data the chain would not hold are refused before anything is calculated or written: those of
+// a remote electrode beside the line over ground not mirrored about it (remote_sides_held, its
+// box), and pole-pole data whose layering the chain's road does not hold (pole_layers_held), with
+// the layer's reach, the reach held and what it depends on (tell_imprecise_layers).
+model::SolverResult refuse_unheld_data(ModelSettings& s, float span) {
     if (!remote_sides_held(s, true)) {
         s.sens_potentials_ready = 0;
         return model::SolverResult::failure(model::SolverStatus::refused);
@@ -619,7 +620,7 @@ void tell_method(const ModelSettings& s, bool finite_elements) {
 // spectral pass; or the one complex pass of the non-linear IP model, on a mesh that reaches the
 // datum span `span`. The first failure ends the chain.
 model::SolverResult run_chain(ModelSettings& s, const ProgLim& limits, Potentials& p, float span) {
-    if (const model::SolverResult held = forward::refuse_imprecise_layers(s, span); !held.ok())
+    if (const model::SolverResult held = forward::refuse_unheld_data(s, span); !held.ok())
         return held;
     // The apparent IP of the tables follows the run that fills them.
     s.potentials_ip_type = forward::nonlinear_ip_chain(s) ? 1 : 0;
@@ -726,7 +727,7 @@ void form_apparent_values(ModelSettings& s, const ProgLim& limits, Potentials& p
     s.potentials_array_type = s.array_type;
     s.remote_potentials_present = 1;
     s.pot_values_present = 1;
-    // The chain refused the data its road does not hold before it ran (refuse_imprecise_layers).
+    // The chain refused the data its road does not hold before it ran (refuse_unheld_data).
     forward::form_potential_data(s, limits, &p, forward::Tell::nothing);
 }
 

@@ -71,8 +71,8 @@ bool pole_layers_held(const ModelSettings& settings, float span, bool tell,
 /// Whether the remote electrodes the data of the current array take stand where the line's
 /// electrodes take their potentials by a rule the model's ground holds (remote_beside_unheld).
 /// Where they do not, and with `tell`, the box names the remote electrode, why, and the least
-/// distance beyond the line's end at which it holds, then `closing`.
-bool remote_sides_held(const ModelSettings& settings, bool tell, const char* closing = "");
+/// distances at which it holds: beyond the line's end, and off the line (remote_far_off_line).
+bool remote_sides_held(const ModelSettings& settings, bool tell);
 
 /// The complex passes of the chain: the non-linear IP run (every pass of the IP model) and the
 /// spectral IP run (after the resistivity and IP passes).
