@@ -218,6 +218,24 @@ double side_after(double offset, double before, double after, double within) {
     return 0.5 + lean * (std::clamp((offset + before) / (before + after), 0.0, 1.0) - 0.5);
 }
 
+// Beyond the wavenumbers the mesh resolves, the potential of a remote electrode at a point on the
+// line is continued towards the limit of its ratio to a homogeneous earth's. From the water
+// surface to an electrode on the floor that is not the pair's limit across a contact
+// (pair_limit), which takes both on one plane: over 1 m of 20 ohm-m on 100 ohm-m it gave 18.2/pi
+// where the image series gives 33.3/pi, and with C2 on the surface a spacing beside 13
+// electrodes on the floor at 4 nodes a spacing the electrode straight across read 0.68 % low
+// where its neighbours read 0.23 % low, the datum of C1 4, P1 10 and P2 11 m 3.6 % off (of C2's
+// share in it); with the surface's limit 0.46 and 0.39 % low, and the datum 0.92 % off.
+namespace {
+
+std::complex<double> point_limit(const RemoteOnMesh& r, std::complex<double> ground,
+                                 bool& below_surface) {
+    below_surface = r.below > 0.0;
+    return below_surface ? below_surface_limit(ground) : pair_limit(r.ground, ground);
+}
+
+} // namespace
+
 void add_surface_points(const RemoteOnMesh& r, int nelec, int first_sample, int value0,
                         const std::complex<double>* ground, double nearest,
                         std::vector<RemotePoint>& points) {
@@ -266,7 +284,7 @@ void add_surface_points(const RemoteOnMesh& r, int nelec, int first_sample, int 
                 p.d = std::max(side_from, nearest);
                 p.s = side_strike(from, r.strike, side_from);
                 p.h = r.h;
-                p.limit = pair_limit(r.ground, r.side_ground[side]);
+                p.limit = point_limit(r, r.side_ground[side], p.below_surface);
                 p.share = sides == 1 ? 1.0 : side == 0 ? 1.0 - after : after;
                 // By the ratio rule as the remote electrode's other points, also where the
                 // electrode stands as far from it as the side does and the point falls in the
@@ -285,7 +303,7 @@ void add_surface_points(const RemoteOnMesh& r, int nelec, int first_sample, int 
         p.d = std::max(from, nearest);
         p.s = r.strike;
         p.h = r.h;
-        p.limit = pair_limit(r.ground, ground[e]);
+        p.limit = point_limit(r, ground[e], p.below_surface);
         own[std::size_t(e)] = points.size();
         points.push_back(p);
     }

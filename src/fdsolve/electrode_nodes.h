@@ -106,6 +106,9 @@ struct RemotePoint {
     /// by the ratio rule in the section plane too (a side point of a remote electrode off the
     /// line, whose other points stand off the plane)
     bool ratio = false;
+    /// from a remote electrode on the water surface to a point on the water floor, whose limit is
+    /// below_surface_limit of the floor point's ground, not pair_limit
+    bool below_surface = false;
 };
 
 /// The entries of a row of remote values of n electrodes: C2 at the n electrodes, P2 at them, P2

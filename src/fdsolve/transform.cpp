@@ -928,6 +928,17 @@ std::complex<double> pair_limit(std::complex<double> rho_a, std::complex<double>
     return inv_pi * 2.0 * rho_a * rho_b / (rho_a + rho_b);
 }
 
+double below_surface_limit(double rho_b) {
+    if (!(rho_b > 0.0) || !std::isfinite(rho_b)) return StrikeWeights::no_limit;
+    return inv_pi * 2.0 * rho_b;
+}
+
+std::complex<double> below_surface_limit(std::complex<double> rho_b) {
+    if (!std::isfinite(rho_b.real()) || !std::isfinite(rho_b.imag()) || !(rho_b.real() > 0.0))
+        return {StrikeWeights::no_limit, StrikeWeights::no_limit};
+    return inv_pi * 2.0 * rho_b;
+}
+
 } // namespace fd
 
 namespace {

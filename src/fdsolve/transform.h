@@ -182,6 +182,16 @@ double pair_limit(double rho_a, double rho_b);
 /// the real and imaginary parts of V; NaN unless both are finite with a positive real part.
 std::complex<double> pair_limit(std::complex<double> rho_a, std::complex<double> rho_b);
 
+/// The same where the two points stand on different planes: the first on the surface (a remote
+/// electrode on the water surface) and the second on a plane below it (an electrode on the water
+/// floor), the straight path between them through the medium over the second. The images of the
+/// surface and of the second point's plane each stand as far from the other point as it does, so
+/// each doubles the full space's potential by its own factor: (2/pi) rho_b, rho_b the ground as a
+/// point source at the second sees it, whatever the first's. NaN unless it is positive and
+/// finite (its real part, for a complex one).
+double below_surface_limit(double rho_b);
+std::complex<double> below_surface_limit(std::complex<double> rho_b);
+
 /// The resistivity of the ground as a point source at node (column, row) of a grid of nx x nz
 /// nodes sees it: 2 over the sum of the conductivities sigma(i, j) (real or complex) of the
 /// cells (i, j) of the grid that meet at the node (i = column - 1 or column, j = row - 1 or

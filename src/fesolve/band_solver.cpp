@@ -278,17 +278,18 @@ void point_nodes(const BandSetup& setup, int sample, NodeSet& source, NodeSet& r
 }
 
 // The derivative of a remote point's limit (fd::pair_limit of the grounds at its source and
-// its receiver, fd::point_source_resistivity) with respect to the conductivity of each cell of
+// its receiver, fd::point_source_resistivity; fd::below_surface_limit of the receiver's from the
+// water surface to the floor) with respect to the conductivity of each cell of
 // the model's part of the mesh about their nodes: cell index (down the columns of the work
 // files' cells) and derivative, into `cells`. A ground 2 / S, S the sum of the conductivities
 // of the cells about its node, changes by -ground^2 / 2 with each of them; that of nodes with
 // weights w (the conductance of their sum) by -ground^2 / 2 times the weights of the nodes the
 // cell is about.
-void limit_cells(const fe::Inputs& in, const BandSetup& setup, int sample,
+void limit_cells(const fe::Inputs& in, const BandSetup& setup, const fd::RemotePoint& p,
                  std::vector<std::pair<std::int32_t, double>>& cells) {
     cells.clear();
     NodeSet ends[2];
-    point_nodes(setup, sample, ends[0], ends[1]);
+    point_nodes(setup, p.sample, ends[0], ends[1]);
     const int nx = in.nx, nz = in.nz;
     const auto sigma = [&](int i, int j) {
         return double(in.cells[2 * std::size_t(index2d(i, j, nx - 1))]);
@@ -304,12 +305,15 @@ void limit_cells(const fe::Inputs& in, const BandSetup& setup, int sample,
         }
         ground[end] = 1.0 / conductance;
     }
-    // The limit L = c g0 g1 / (g0 + g1) changes with g0 by L g1 / (g0 (g0 + g1)).
-    const double limit = fd::pair_limit(ground[0], ground[1]);
+    // The limit L = c g0 g1 / (g0 + g1) changes with g0 by L g1 / (g0 (g0 + g1)); from the
+    // water surface to the floor L = c g1 with g1 alone.
+    const double limit =
+        p.below_surface ? fd::below_surface_limit(ground[1]) : fd::pair_limit(ground[0], ground[1]);
     if (!std::isfinite(limit)) return;
     const double total = ground[0] + ground[1];
-    const double by_ground[2] = {limit * ground[1] / (ground[0] * total),
-                                 limit * ground[0] / (ground[1] * total)};
+    const double by_ground[2] = {p.below_surface ? 0.0 : limit * ground[1] / (ground[0] * total),
+                                 p.below_surface ? limit / ground[1]
+                                                 : limit * ground[0] / (ground[1] * total)};
     for (int end = 0; end < 2; ++end)
         for (int q = 0; q < ends[end].count; ++q) {
             const int node = ends[end].node[q];
@@ -363,7 +367,7 @@ model::SolverResult write_remote_header(const fe::Inputs& in, const BandSetup& s
         if (model::SolverResult r = write_values(file, index, 2, path); !r.ok()) return r;
         if (model::SolverResult r = write_values(file, values, 5, path); !r.ok()) return r;
         if (std::isfinite(p.limit.real()))
-            limit_cells(in, setup, p.sample, cells);
+            limit_cells(in, setup, p, cells);
         else
             cells.clear();
         const std::int32_t count = std::int32_t(cells.size());

@@ -5,6 +5,7 @@
 #include "earth_reference.h"
 #include "fixture.h"
 
+#include "forward/apparent.h"
 #include "forward/commands.h"
 
 #include "model/mesh_nodes.h"
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -669,6 +672,101 @@ TEST(RemoteElectrodes, BesideTheLineOnWater) {
         const double v =
             spacing * test_support::buried_layer_potential(20.0, 100.0, 2.0, r, 0.0, 2.0);
         EXPECT_NEAR(f.r.p.fe_vector_a[e] / v, 1.0, 0.0056) << "electrode " << e + 1;
+    }
+}
+
+namespace {
+
+// C2 on the water surface beside 13 electrodes 1 m apart on its floor, P2 300 m along strike
+// from it, pole-dipole; the water over ground of one resistivity (chargeability m), on the
+// road given, the non-linear IP with `ip`.
+struct WaterPlace {
+    const char* name;
+    double depth, water, ground, m;
+    double c2x, c2y;
+    int nodes, sparse, quadrilateral;
+    bool ip;
+    double bound; ///< per cent, of the larger of the datum and C2's share
+};
+
+std::string water_place_model(const WaterPlace& c) {
+    std::ostringstream f;
+    f << c.name << "\n13\n8\n1\nNumber of water layers\n1\n"
+      << "Water layer: resistivity, x of its start and end, thickness\n"
+      << c.water << " 0.0 12.0 " << c.depth << "\n1.0\nFar electrodes\nC2 electrode location\n"
+      << c.c2x << " " << c.c2y << "\nP2 electrode location\n"
+      << c.c2x << " -300.0\n2\n0 1\n1\n"
+      << c.nodes << "\n"
+      << c.ground << "\n12\n0.25 0.5 0.75 1 1.5 2 3 4 6 8 11 15\n";
+    for (int row = 0; row < 12; ++row)
+        f << "0\n";
+    if (c.ip) {
+        f << "IP present\n1\n" << c.m << "\n";
+        for (int row = 0; row < 12; ++row)
+            f << "0\n";
+    }
+    f << "6\n";
+    return f.str();
+}
+
+// The worst datum (per cent) before the surface's own limit, then now: 3.62 and 0.92, 1.97 and
+// 1.79, 5.05 and 1.56, 2.77 and 0.83; the non-linear IP two spacings off 6.39 and 1.19 (its
+// resistivities 0.87 and 0.74).
+const WaterPlace water_places[] = {
+    {"a spacing beside the line, 4 nodes", 1.0, 20.0, 100.0, 0.0, 10.0, 1.0, 4, 0, 0, false, 1.0},
+    {"beside the fifth electrode, 6 nodes", 1.0, 20.0, 100.0, 0.0, 6.0, 1.0, 6, 0, 0, false, 1.9},
+    {"half a spacing of 5 on 200 ohm-m, sparse", 0.5, 5.0, 200.0, 0.0, 6.0, 1.0, 4, 1, 0, false,
+     1.65},
+    {"half a spacing of 5 on 200 ohm-m, quadrilaterals", 0.5, 5.0, 200.0, 0.0, 12.0, 1.0, 4, 0, 1,
+     false, 0.9},
+    {"two spacings off, a chargeable base, non-linear IP", 1.0, 20.0, 100.0, 0.1, 10.0, 2.0, 4, 0,
+     0, true, 1.3},
+};
+
+} // namespace
+
+// C2 on the water surface beside electrodes on its floor: beyond the wavenumbers the mesh
+// resolves, C2's potentials at the floor were continued towards the limit of a pair on one plane
+// (18.2/pi over 20 ohm-m 1 m deep on 100 ohm-m), where the images of the surface and of the
+// floor give 33.3/pi. Every datum against the layered earth's image solution at the 3-D
+// distances, on the element roads, by the non-linear IP too.
+TEST(RemoteElectrodes, OnTheWaterSurfaceTheFloorsDataTakeC2sShare) {
+    for (const WaterPlace& c : water_places) {
+        SCOPED_TRACE(c.name);
+        CommandFixture f(64, 4000);
+        ModelSettings& m = f.r.m;
+        f.read(f.home.write("water.mod", water_place_model(c)));
+        ASSERT_EQ(m.remote_electrodes, 1) << f.h.output();
+        choose_road(m, 1, 1, c.sparse, c.quadrilateral, c.ip ? 1 : 0);
+        f.calculate();
+        ASSERT_EQ(m.data_ready, 1) << f.h.output();
+        using C = std::complex<double>;
+        const C water(c.water, 0.0), ground(c.ground, c.ground * c.m);
+        // Unit current; the source on the water surface, or on the floor with C1.
+        const auto v = [&](double along, double strike, double from_depth) {
+            return test_support::buried_layer_potential(
+                water, ground, c.depth, std::hypot(along, strike), from_depth, c.depth);
+        };
+        double worst_rho = 0.0, worst_ip = 0.0;
+        for (int d = 0; d < m.ndata; ++d) {
+            const forward::DatumElectrodes e = forward::datum_electrodes(m, m.array_type, d);
+            const double c1 = e.c1 - 1.0, p1 = e.p1 - 1.0, p2 = e.p2 - 1.0;
+            const C share = v(p2 - c.c2x, c.c2y, 0.0) - v(p1 - c.c2x, c.c2y, 0.0);
+            const C datum = v(p1 - c1, 0.0, c.depth) - v(p2 - c1, 0.0, c.depth) + share;
+            const double k = m.datum_gfactor[d];
+            worst_rho = std::max(
+                worst_rho, 100.0 * std::fabs(m.app_resistivity[d] - k * datum.real()) /
+                               std::max(std::fabs(k * datum.real()), std::fabs(k * share.real())));
+            if (c.ip) {
+                const double ip = 1000.0 * datum.imag() / datum.real();
+                const double weight = std::abs(datum) / std::max(std::abs(datum), std::abs(share));
+                worst_ip = std::max(worst_ip, 100.0 * weight * std::fabs(m.app_ip[d] - ip) /
+                                                  std::max(std::fabs(ip), 1.0));
+            }
+        }
+        std::printf("%s: resistivity %.2f %%, IP %.2f %%\n", c.name, worst_rho, worst_ip);
+        EXPECT_LE(worst_rho, c.bound);
+        EXPECT_LE(worst_ip, c.bound);
     }
 }
 
