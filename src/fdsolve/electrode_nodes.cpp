@@ -218,20 +218,28 @@ double side_after(double offset, double before, double after, double within) {
     return 0.5 + lean * (std::clamp((offset + before) / (before + after), 0.0, 1.0) - 0.5);
 }
 
-// Beyond the wavenumbers the mesh resolves, the potential of a remote electrode at a point on the
-// line is continued towards the limit of its ratio to a homogeneous earth's. From the water
-// surface to an electrode on the floor that is not the pair's limit across a contact
+// Beyond the wavenumbers the mesh resolves (k h = 0.5), the potential of a remote electrode at a
+// point on the line is continued towards the limit of its ratio to a homogeneous earth's. From
+// the water surface to an electrode on the floor, the limit is not the pair's across a contact
 // (pair_limit), which takes both on one plane: over 1 m of 20 ohm-m on 100 ohm-m it gave 18.2/pi
-// where the image series gives 33.3/pi, and with C2 on the surface a spacing beside 13
-// electrodes on the floor at 4 nodes a spacing the electrode straight across read 0.68 % low
-// where its neighbours read 0.23 % low, the datum of C1 4, P1 10 and P2 11 m 3.6 % off (of C2's
-// share in it); with the surface's limit 0.46 and 0.39 % low, and the datum 0.92 % off.
+// where the image series gives 33.3/pi, and with C2 on the surface a spacing beside 13 electrodes
+// on the floor at 4 nodes a spacing the electrode straight across read 0.68 % low where its
+// neighbours read 0.23 % low, the datum of C1 4, P1 10 and P2 11 m 3.6 % off (of C2's share in
+// it); with the surface's limit 0.46 and 0.39 % low, and the datum 0.92 % off. Nor does the mesh
+// resolve the potential there to the node spacing: the path crosses the water's rows, which
+// follow from its depth whatever the nodes a spacing (a quarter metre under 1 m of water, 0.66 m
+// under 3 m), and the electrode straight across, whose point lies in the section plane, takes
+// the wavenumbers those rows do not resolve nearly whole. Followed to the node spacing, that
+// datum read 1.8 and 1.25 % off at 6 and 16 nodes a spacing, under 2 m of water 2.5 % at both,
+// under 3 m 2.9, 3.9 and 4.0 % at 4, 6 and 16 (its non-linear IP 12 % at 6); followed to the
+// widest water row, 0.92, 0.60 and 0.38 %, under 2 m 0.78, 0.90 and 0.63 %, under 3 m 0.91,
+// 1.03 and 1.05 % (the IP 2.7 %).
 namespace {
 
-std::complex<double> point_limit(const RemoteOnMesh& r, std::complex<double> ground,
-                                 bool& below_surface) {
-    below_surface = r.below > 0.0;
-    return below_surface ? below_surface_limit(ground) : pair_limit(r.ground, ground);
+void set_reach(const RemoteOnMesh& r, std::complex<double> ground, RemotePoint& p) {
+    p.below_surface = r.below > 0.0;
+    p.h = p.below_surface ? std::max(r.h, r.water_row) : r.h;
+    p.limit = p.below_surface ? below_surface_limit(ground) : pair_limit(r.ground, ground);
 }
 
 } // namespace
@@ -283,8 +291,7 @@ void add_surface_points(const RemoteOnMesh& r, int nelec, int first_sample, int 
                 p.value = value0 + e;
                 p.d = std::max(side_from, nearest);
                 p.s = side_strike(from, r.strike, side_from);
-                p.h = r.h;
-                p.limit = point_limit(r, r.side_ground[side], p.below_surface);
+                set_reach(r, r.side_ground[side], p);
                 p.share = sides == 1 ? 1.0 : side == 0 ? 1.0 - after : after;
                 // By the ratio rule as the remote electrode's other points, also where the
                 // electrode stands as far from it as the side does and the point falls in the
@@ -302,8 +309,7 @@ void add_surface_points(const RemoteOnMesh& r, int nelec, int first_sample, int 
         p.value = value0 + e;
         p.d = std::max(from, nearest);
         p.s = r.strike;
-        p.h = r.h;
-        p.limit = point_limit(r, ground[e], p.below_surface);
+        set_reach(r, ground[e], p);
         own[std::size_t(e)] = points.size();
         points.push_back(p);
     }

@@ -107,7 +107,8 @@ struct RemotePoint {
     /// line, whose other points stand off the plane)
     bool ratio = false;
     /// from a remote electrode on the water surface to a point on the water floor, whose limit is
-    /// below_surface_limit of the floor point's ground, not pair_limit
+    /// below_surface_limit of the floor point's ground, not pair_limit, and whose h is no less
+    /// than the widest water row
     bool below_surface = false;
 };
 
@@ -172,6 +173,8 @@ struct RemoteOnMesh {
     /// how far below its nodes the surface electrodes and its sides stand (the water floor
     /// under it on the water surface)
     double below = 0.0;
+    /// the widest node row of the water between it and the floor (0 without water)
+    double water_row = 0.0;
     Ground side_ground[2] = {{StrikeWeights::no_limit, 0.0}, {StrikeWeights::no_limit, 0.0}};
     /// C2's points beside it on its own row (near_sides), their sample rows and grounds
     RemoteSides near;

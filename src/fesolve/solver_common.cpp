@@ -299,6 +299,7 @@ std::vector<fd::RemotePoint> remote_points(const RemoteElectrodes& remote,
         m.ground = source == 0 ? remote.c2_ground : remote.p2_ground;
         m.sides = source == 0 ? remote.c2_sides : remote.p2_sides;
         m.below = remote.floor;
+        m.water_row = remote.water_row;
         m.mirrored = source == 0 ? remote.c2_mirrored : remote.p2_mirrored;
         for (int side = 0; side < 2; ++side)
             if (remote.side_nodes(source)[side] > 0) {
@@ -374,6 +375,7 @@ void set_remote_ground(const Inputs& in, RemoteElectrodes& remote) {
     };
     remote.set_mirrored(in.nx, in.nz, in.node_x[std::size_t(in.margin_columns - 1) * in.nz],
                         at(in.node_x), at(in.node_z), same);
+    remote.set_water_rows(in.nz, at(in.node_z));
 }
 
 bool transform_pair_values(const Inputs& in, int n, const double* values, int nk, const double* k,

@@ -102,6 +102,9 @@ struct RemoteElectrodes {
     /// on which the surface electrodes stand and from which the buried ones' depths count (0
     /// without water).
     double floor = 0.0;
+    /// The widest node row of the water over the floor at C2's nodes (set_water_rows; 0 without
+    /// water): its potentials at the floor are followed no farther than that spacing allows.
+    double water_row = 0.0;
     /// The resistivity of the ground as each and the nodes at its sides see it (complex for a
     /// complex run), towards which their potentials are continued beyond the wavenumbers the
     /// mesh resolves (set_ground).
@@ -170,6 +173,16 @@ struct RemoteElectrodes {
             p2_side_ground[side] = p2_side_node[side] > 0 ? at(p2_side_node[side]) : none;
             c2_near_ground[side] = c2_near_node[side] > 0 ? at(c2_near_node[side]) : none;
         }
+    }
+
+    /// The widest node row over the floor in C2's first node column of a mesh of nz rows whose
+    /// node (c, r), 0-based, stands at depth z(c, r) (unit spacings).
+    template <class Z> void set_water_rows(int nz, Z z) {
+        water_row = 0.0;
+        if (!(floor > 0.0) || c2_count < 1) return;
+        const int c = (c2_node[0] - 1) / nz;
+        for (int r = 0; r + 1 < nz && double(z(c, r)) < floor - 1e-4; ++r)
+            water_row = std::max(water_row, double(z(c, r + 1)) - double(z(c, r)));
     }
 
     /// The mirrored reaches of C2 and P2 on an nx x nz node mesh whose node (c, r), 0-based,

@@ -853,6 +853,7 @@ template <class T> model::SolverResult ComplexRun<T>::remote_tables(int f) {
         in_.nx, in_.nz, node_x(in_.margin_columns - 1, 0),
         [&](int c, int r) { return node_x(c, r); }, [&](int c, int r) { return node_z(c, r); },
         [&](int i, int j, int i2, int j2) { return sigma(i, j) == sigma(i2, j2); });
+    nodes.set_water_rows(in_.nz, [&](int c, int r) { return node_z(c, r); });
     const std::vector<std::complex<double>> ground = electrode_ground(f);
     const std::vector<fd::RemotePoint> points =
         fe::remote_points(nodes, in_.settings->electrode_table, np_, in_.nelec,

@@ -679,14 +679,13 @@ namespace {
 
 // C2 on the water surface beside 13 electrodes 1 m apart on its floor, P2 300 m along strike
 // from it, pole-dipole; the water over ground of one resistivity (chargeability m), on the
-// road given, the non-linear IP with `ip`.
+// road given, with the IP `ip` (1 non-linear, 2 linear).
 struct WaterPlace {
     const char* name;
     double depth, water, ground, m;
     double c2x, c2y;
-    int nodes, sparse, quadrilateral;
-    bool ip;
-    double bound; ///< per cent, of the larger of the datum and C2's share
+    int nodes, sparse, quadrilateral, ip;
+    double bound; ///< per cent, of the larger of the datum and C2's share (and of their IP parts)
 };
 
 std::string water_place_model(const WaterPlace& c) {
@@ -709,27 +708,30 @@ std::string water_place_model(const WaterPlace& c) {
     return f.str();
 }
 
-// The worst datum (per cent) before the surface's own limit, then now: 3.62 and 0.92, 1.97 and
-// 1.79, 5.05 and 1.56, 2.77 and 0.83; the non-linear IP two spacings off 6.39 and 1.19 (its
-// resistivities 0.87 and 0.74).
+// The worst datum (per cent) before, and now: 3.62 and 0.92, 1.97 and 0.57, 5.05 and 1.56, 2.77
+// and 0.83, 3.89 and 1.03; the non-linear IP 1.99 and 0.60 (its IP parts 2.02 and 0.91), the
+// linear 2.51 and 0.90 (2.67 and 0.95).
 const WaterPlace water_places[] = {
-    {"a spacing beside the line, 4 nodes", 1.0, 20.0, 100.0, 0.0, 10.0, 1.0, 4, 0, 0, false, 1.0},
-    {"beside the fifth electrode, 6 nodes", 1.0, 20.0, 100.0, 0.0, 6.0, 1.0, 6, 0, 0, false, 1.9},
-    {"half a spacing of 5 on 200 ohm-m, sparse", 0.5, 5.0, 200.0, 0.0, 6.0, 1.0, 4, 1, 0, false,
-     1.65},
+    {"a spacing beside the line, 4 nodes", 1.0, 20.0, 100.0, 0.0, 10.0, 1.0, 4, 0, 0, 0, 1.0},
+    {"beside the fifth electrode, 6 nodes", 1.0, 20.0, 100.0, 0.0, 6.0, 1.0, 6, 0, 0, 0, 0.65},
+    {"half a spacing of 5 on 200 ohm-m, sparse", 0.5, 5.0, 200.0, 0.0, 6.0, 1.0, 4, 1, 0, 0, 1.65},
     {"half a spacing of 5 on 200 ohm-m, quadrilaterals", 0.5, 5.0, 200.0, 0.0, 12.0, 1.0, 4, 0, 1,
-     false, 0.9},
-    {"two spacings off, a chargeable base, non-linear IP", 1.0, 20.0, 100.0, 0.1, 10.0, 2.0, 4, 0,
-     0, true, 1.3},
+     0, 0.9},
+    {"three spacings of water", 3.0, 20.0, 100.0, 0.0, 10.0, 1.0, 6, 0, 0, 0, 1.1},
+    {"a chargeable base, non-linear IP", 1.0, 20.0, 100.0, 0.1, 10.0, 1.0, 6, 0, 0, 1, 1.0},
+    {"two spacings of water, linear IP", 2.0, 20.0, 100.0, 0.1, 10.0, 1.0, 6, 0, 0, 2, 1.0},
 };
 
 } // namespace
 
-// C2 on the water surface beside electrodes on its floor: beyond the wavenumbers the mesh
+// C2 on the water surface beside electrodes on its floor. Beyond the wavenumbers the mesh
 // resolves, C2's potentials at the floor were continued towards the limit of a pair on one plane
 // (18.2/pi over 20 ohm-m 1 m deep on 100 ohm-m), where the images of the surface and of the
-// floor give 33.3/pi. Every datum against the layered earth's image solution at the 3-D
-// distances, on the element roads, by the non-linear IP too.
+// floor give 33.3/pi; and they were followed as far as the node spacing allows, where the path
+// crosses the water's rows, which do not grow finer with the nodes a spacing. Every datum against
+// the layered earth's image solution at the 3-D distances, on the element roads, and the IP part
+// (the difference of the chargeable and the plain model's potentials of the linear IP, the
+// imaginary part of the non-linear): of the larger of the datum's and C2's share's, and 1 mV/V.
 TEST(RemoteElectrodes, OnTheWaterSurfaceTheFloorsDataTakeC2sShare) {
     for (const WaterPlace& c : water_places) {
         SCOPED_TRACE(c.name);
@@ -737,32 +739,53 @@ TEST(RemoteElectrodes, OnTheWaterSurfaceTheFloorsDataTakeC2sShare) {
         ModelSettings& m = f.r.m;
         f.read(f.home.write("water.mod", water_place_model(c)));
         ASSERT_EQ(m.remote_electrodes, 1) << f.h.output();
-        choose_road(m, 1, 1, c.sparse, c.quadrilateral, c.ip ? 1 : 0);
+        choose_road(m, 1, 1, c.sparse, c.quadrilateral, c.ip == 1 ? 1 : 0);
         f.calculate();
         ASSERT_EQ(m.data_ready, 1) << f.h.output();
         using C = std::complex<double>;
-        const C water(c.water, 0.0), ground(c.ground, c.ground * c.m);
-        // Unit current; the source on the water surface, or on the floor with C1.
-        const auto v = [&](double along, double strike, double from_depth) {
+        // The plain model, and the chargeable one: the base's resistivity complex (non-linear)
+        // or its conductivity lowered by 1 - m (linear).
+        const C plain(c.ground, 0.0),
+            chargeable = c.ip == 1 ? C(c.ground, c.ground * c.m) : C(c.ground / (1.0 - c.m), 0.0);
+        // Of a unit current; the source on the water surface, or on the floor with C1.
+        const auto v = [&](C ground, double along, double strike, double from_depth) {
             return test_support::buried_layer_potential(
-                water, ground, c.depth, std::hypot(along, strike), from_depth, c.depth);
+                C(c.water, 0.0), ground, c.depth, std::hypot(along, strike), from_depth, c.depth);
         };
         double worst_rho = 0.0, worst_ip = 0.0;
         for (int d = 0; d < m.ndata; ++d) {
             const forward::DatumElectrodes e = forward::datum_electrodes(m, m.array_type, d);
             const double c1 = e.c1 - 1.0, p1 = e.p1 - 1.0, p2 = e.p2 - 1.0;
-            const C share = v(p2 - c.c2x, c.c2y, 0.0) - v(p1 - c.c2x, c.c2y, 0.0);
-            const C datum = v(p1 - c1, 0.0, c.depth) - v(p2 - c1, 0.0, c.depth) + share;
+            const auto datum = [&](C ground, C& share) {
+                share = v(ground, p2 - c.c2x, c.c2y, 0.0) - v(ground, p1 - c.c2x, c.c2y, 0.0);
+                return v(ground, p1 - c1, 0.0, c.depth) - v(ground, p2 - c1, 0.0, c.depth) + share;
+            };
+            C share, charged_share;
+            const C exact = datum(c.ip == 1 ? chargeable : plain, share);
             const double k = m.datum_gfactor[d];
             worst_rho = std::max(
-                worst_rho, 100.0 * std::fabs(m.app_resistivity[d] - k * datum.real()) /
-                               std::max(std::fabs(k * datum.real()), std::fabs(k * share.real())));
-            if (c.ip) {
-                const double ip = 1000.0 * datum.imag() / datum.real();
-                const double weight = std::abs(datum) / std::max(std::abs(datum), std::abs(share));
-                worst_ip = std::max(worst_ip, 100.0 * weight * std::fabs(m.app_ip[d] - ip) /
-                                                  std::max(std::fabs(ip), 1.0));
+                worst_rho, 100.0 * std::fabs(m.app_resistivity[d] - k * exact.real()) /
+                               std::max(std::fabs(k * exact.real()), std::fabs(k * share.real())));
+            if (c.ip == 0) continue;
+            // The program's IP part from its datum and IP.
+            const double own = m.app_resistivity[d] / k, ip = 1e-3 * m.app_ip[d];
+            double part, exact_part, share_part, scale;
+            if (c.ip == 1) {
+                part = ip * own;
+                exact_part = exact.imag();
+                share_part = share.imag();
+                scale = exact.real();
+            } else {
+                const C charged = datum(chargeable, charged_share);
+                part = own * ip / (1.0 - ip);
+                exact_part = charged.real() - exact.real();
+                share_part = charged_share.real() - share.real();
+                scale = charged.real();
             }
+            worst_ip =
+                std::max(worst_ip, 100.0 * std::fabs(part - exact_part) /
+                                       std::max({std::fabs(exact_part), std::fabs(share_part),
+                                                 1e-3 * std::fabs(scale)}));
         }
         std::printf("%s: resistivity %.2f %%, IP %.2f %%\n", c.name, worst_rho, worst_ip);
         EXPECT_LE(worst_rho, c.bound);
