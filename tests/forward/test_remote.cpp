@@ -650,6 +650,7 @@ TEST(RemoteElectrodes, AnOlderModelFileOfAnArrayThatDoesNotUseThemReadsWithItsRe
 // distance from C2 in the section plane left out the water's depth (1.2 % at the finer
 // wavenumbers P2 300 m along strike takes now); 0.09 % now, electrode 13 0.55 % (by the ratio
 // rule of C2's other points; 0.50 % by the section plane's spline), the others within 0.31 %.
+// Continued towards the limit the water surface and the floor give, electrode 13 0.34 %.
 TEST(RemoteElectrodes, BesideTheLineOnWater) {
     CommandFixture f(64, 4000);
     ModelSettings& m = f.r.m;
@@ -671,7 +672,7 @@ TEST(RemoteElectrodes, BesideTheLineOnWater) {
         // Unit current, distances in unit spacings; the source on the water surface.
         const double v =
             spacing * test_support::buried_layer_potential(20.0, 100.0, 2.0, r, 0.0, 2.0);
-        EXPECT_NEAR(f.r.p.fe_vector_a[e] / v, 1.0, 0.0056) << "electrode " << e + 1;
+        EXPECT_NEAR(f.r.p.fe_vector_a[e] / v, 1.0, 0.0036) << "electrode " << e + 1;
     }
 }
 
