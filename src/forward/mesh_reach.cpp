@@ -363,6 +363,22 @@ bool rows_may_split(const ModelSettings& s) {
 // read 2.0 % low.
 constexpr float water_near_floor = 0.7f, water_near = 0.5f;
 
+// The remote electrodes of a model under water stand on its surface, and their potentials at
+// the electrodes on the floor cross the water's rows, which the reader makes thickest at the
+// surface (0.66 spacings under 3 spacings of water, a quarter of the depth under up to one) and
+// no node count refines. Against the layered earth's image solution, C2 on the surface 1 to 3
+// spacings beside 13 electrodes on the floor, pole-dipole (of the larger of the datum and C2's
+// share): under 3 spacings of 20 over 100 ohm-m at 16 nodes a spacing the data read 1.05 % off
+// by band elements and 2.39 % by quadrilaterals (their own points a spacing and two along read
+// 0.18 % apart), their line's own data 0.59 and 0.48 %; under 2 spacings of 0.3 over 200 ohm-m
+// 0.77 and 0.96 %. With the water rows whose top lies within a unit spacing of the surface cut
+// to surface_source_thickest node spacings: 0.53 and 0.67 %, and 0.47 and 0.38 %, nowhere more
+// than 0.12 points worse over half a spacing to 3 spacings of water, contrasts of 1:5 to 1:670 both
+// ways and 4 to 16 nodes a spacing. Cut to 1.2 node spacings as a dry surface's rows are, the rows
+// of a unit spacing of water (a quarter) were cut at 6 nodes a spacing too, and the datum whose P1
+// stands straight across C2 read 1.11 % off where it read 0.60 %.
+constexpr float surface_source_near = 1.0f, surface_source_thickest = 2.0f;
+
 bool cuts_under_water(const ModelSettings& s) {
     return s.water_present == 1 && s.tank_model != 1 && s.electrode_type == 0 &&
            s.nodes_per_spacing >= 1 && s.electrode_water;
@@ -388,6 +404,8 @@ std::vector<float> surface_row_limits(const ModelSettings& s) {
             if (top < split_near) thickest[std::size_t(j)] = thickest_near * node_spacing;
     } else if (cuts_under_water(s)) {
         const int floor = floor_row(s);
+        const bool source_on_surface =
+            s.remote_electrodes > 0 && uses_remote_electrodes(s, s.array_type);
         float depth = 0.0f;
         for (int j = 0; j < floor && j < mz - 1; ++j)
             depth += s.node_row_dz[j];
@@ -397,6 +415,9 @@ std::vector<float> surface_row_limits(const ModelSettings& s) {
                 thickest[std::size_t(j)] = water_near_floor * node_spacing;
             if (j >= floor && top - depth < split_near)
                 thickest[std::size_t(j)] = thickest_near * node_spacing;
+            if (source_on_surface && j < floor && top < surface_source_near)
+                thickest[std::size_t(j)] =
+                    std::min(thickest[std::size_t(j)], surface_source_thickest * node_spacing);
         }
     }
     return thickest;

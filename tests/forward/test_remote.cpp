@@ -710,8 +710,9 @@ std::string water_place_model(const WaterPlace& c) {
 }
 
 // The worst datum (per cent) before, and now: 3.62 and 0.92, 1.97 and 0.57, 5.05 and 1.56, 2.77
-// and 0.83, 3.89 and 1.03; the non-linear IP 1.99 and 0.60 (its IP parts 2.02 and 0.91), the
-// linear 2.51 and 0.90 (2.67 and 0.95).
+// and 0.83, 3.89 and 0.97, 4.54 and 0.61 (2.39 with the water's rows by the surface whole); the
+// non-linear IP 1.99 and 0.60 (its IP parts 2.02 and 0.91), the linear 2.51 and 0.78 (2.67 and
+// 0.92).
 const WaterPlace water_places[] = {
     {"a spacing beside the line, 4 nodes", 1.0, 20.0, 100.0, 0.0, 10.0, 1.0, 4, 0, 0, 0, 1.0},
     {"beside the fifth electrode, 6 nodes", 1.0, 20.0, 100.0, 0.0, 6.0, 1.0, 6, 0, 0, 0, 0.65},
@@ -719,6 +720,8 @@ const WaterPlace water_places[] = {
     {"half a spacing of 5 on 200 ohm-m, quadrilaterals", 0.5, 5.0, 200.0, 0.0, 12.0, 1.0, 4, 0, 1,
      0, 0.9},
     {"three spacings of water", 3.0, 20.0, 100.0, 0.0, 10.0, 1.0, 6, 0, 0, 0, 1.1},
+    {"three spacings of water, quadrilaterals at 16 nodes", 3.0, 20.0, 100.0, 0.0, 10.0, 1.0, 16, 0,
+     1, 0, 0.75},
     {"a chargeable base, non-linear IP", 1.0, 20.0, 100.0, 0.1, 10.0, 1.0, 6, 0, 0, 1, 1.0},
     {"two spacings of water, linear IP", 2.0, 20.0, 100.0, 0.1, 10.0, 1.0, 6, 0, 0, 2, 1.0},
 };
@@ -729,7 +732,7 @@ const WaterPlace water_places[] = {
 // resolves, C2's potentials at the floor were continued towards the limit of a pair on one plane
 // (18.2/pi over 20 ohm-m 1 m deep on 100 ohm-m), where the images of the surface and of the
 // floor give 33.3/pi; and they were followed as far as the node spacing allows, where the path
-// crosses the water's rows, which do not grow finer with the nodes a spacing. Every datum against
+// crosses the water's rows, which did not grow finer with the nodes a spacing. Every datum against
 // the layered earth's image solution at the 3-D distances, on the element roads, and the IP part
 // (the difference of the chargeable and the plain model's potentials of the linear IP, the
 // imaginary part of the non-linear): of the larger of the datum's and C2's share's, and 1 mV/V.
