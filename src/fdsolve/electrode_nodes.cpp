@@ -185,16 +185,36 @@ namespace fd {
 // line's own (1000 on 20 ohm-m 4 m thick: within 0.9 % of it); at half the distance (up to 3)
 // the band elements read 0.3 % beyond it; at the full distance the electrode at its x takes the
 // potential of a side in the section plane, 0.36 % off where the others read within 0.3 %.
-double side_distance(double strike) {
-    return std::clamp(side_per_strike * std::fabs(strike), near_along_line, widest_side);
+// The sides stand at least a unit spacing along the line, out of the few node spacings about the
+// remote electrode's nodes where its row does not follow its potential; with C2 a spacing off
+// the line, the electrode straight across it then takes its potential at a point in the section
+// plane. From the water surface to electrodes on the floor the sides stand the water's depth
+// below C2, out of those node spacings already, and a unit spacing from C2 is enough. C2 a
+// spacing beside 13 electrodes on the floor, pole-dipole: C2's share in the data (of the larger
+// of the datum and the share) with the sides a unit spacing along the line / a unit spacing from
+// C2 (0.87 spacings along under half a spacing of water):
+//   half a spacing of 5 ohm-m on 200 ohm-m: 1.62 / 0.94 % at 4 nodes a spacing (the rest of the
+//   data 1.31 %), 1.05 / 0.62 % at 6;
+//   a spacing of 20 ohm-m on 100 ohm-m: 0.99 / 0.55 % at 4, 0.67 / 0.41 % at 6;
+//   a spacing of 100 ohm-m on 20 ohm-m: 1.39 / 1.18 % at 4, 0.89 / 0.75 % at 6.
+// On dry ground sides three quarters of a spacing along read worse (three layers, C2 a spacing
+// beside the middle of 25 electrodes, band elements at 4 nodes: 2.73 % for 2.40), and so did
+// water 2 and 3 spacings deep with C2 between two electrodes (1.14 % for 1.00 at 4 nodes).
+double side_distance(double strike, double below) {
+    const double least =
+        below > 0.0 && below <= near_along_line
+            ? std::max(side_per_strike * near_along_line,
+                       std::sqrt(near_along_line * near_along_line - below * below))
+            : near_along_line;
+    return std::clamp(side_per_strike * std::fabs(strike), least, widest_side);
 }
 
-RemoteSides remote_sides(const double* positions, int n, double at, double strike) {
-    return sides_of(positions, n, at, side_distance(strike));
+RemoteSides remote_sides(const double* positions, int n, double at, double strike, double below) {
+    return sides_of(positions, n, at, side_distance(strike, below));
 }
 
-RemoteSides remote_sides(const float* positions, int n, double at, double strike) {
-    return sides_of(positions, n, at, side_distance(strike));
+RemoteSides remote_sides(const float* positions, int n, double at, double strike, double below) {
+    return sides_of(positions, n, at, side_distance(strike, below));
 }
 
 double near_distance(double apart) {

@@ -67,9 +67,11 @@ constexpr double mirrored_beyond = HUGE_VAL;
 
 /// How far along the line the sides of a remote electrode `strike` unit spacings off the line
 /// stand, within which the electrodes take their potentials there (remote_sides):
-/// side_per_strike times its strike distance, from near_along_line to widest_side
-/// (electrode_nodes.cpp gives the measured reason).
-double side_distance(double strike);
+/// side_per_strike times its strike distance, from near_along_line to widest_side. With the
+/// electrodes `below` it on the floor of water no deeper than near_along_line, from the
+/// distance at which the sides stand near_along_line from it, but no less than
+/// side_per_strike times near_along_line (electrode_nodes.cpp gives the measured reasons).
+double side_distance(double strike, double below = 0.0);
 
 /// The surface node columns that give a remote electrode's potentials at the electrodes near it
 /// along the line: column[0] before it and column[1] after it (1-based; 0 where the mesh has
@@ -82,9 +84,11 @@ struct RemoteSides {
 };
 
 /// The sides of a remote electrode at x = `at` of a row of n node columns at `positions`,
-/// `strike` unit spacings off the line (side_distance).
-RemoteSides remote_sides(const double* positions, int n, double at, double strike);
-RemoteSides remote_sides(const float* positions, int n, double at, double strike);
+/// `strike` unit spacings off the line and `below` above the electrodes' row (side_distance).
+RemoteSides remote_sides(const double* positions, int n, double at, double strike,
+                         double below = 0.0);
+RemoteSides remote_sides(const float* positions, int n, double at, double strike,
+                         double below = 0.0);
 
 /// The strike distance at which a point `side_along` along the line from a remote electrode is
 /// as far from it as an electrode `along` the line and `strike` off it (0 when it is not that

@@ -239,8 +239,11 @@ void place_remote_electrodes(ModelSettings& settings, int nodes_per_spacing, int
     for (int i = 0; i < nb; ++i)
         columns[i] = (list[na + 2 + i] - 1) / ny;
     remote.p2_spacing = widest_spacing_at(positions, nx, columns, nb);
-    remote.c2_sides = fd::remote_sides(positions, nx, first + remote.c2_at, remote.c2_y);
-    remote.p2_sides = fd::remote_sides(positions, nx, first + remote.p2_at, remote.p2_y);
+    remote.floor = model::borehole_depth_origin(settings);
+    remote.c2_sides =
+        fd::remote_sides(positions, nx, first + remote.c2_at, remote.c2_y, remote.floor);
+    remote.p2_sides =
+        fd::remote_sides(positions, nx, first + remote.p2_at, remote.p2_y, remote.floor);
     // The row of the surface electrode nearest column c (1-based).
     auto row_at = [&](int c) {
         if (!electrode_water || nelec < 1) return 1;
@@ -259,7 +262,6 @@ void place_remote_electrodes(ModelSettings& settings, int nodes_per_spacing, int
         const int near = remote.c2_near.column[side];
         remote.c2_near_node[side] = na > 0 && near > 0 ? (near - 1) * ny + 1 : 0;
     }
-    remote.floor = model::borehole_depth_origin(settings);
     settings.fe_remote_a = na;
     settings.fe_remote_b = nb;
     if (settings.fe_small_table_a)

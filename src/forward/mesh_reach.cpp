@@ -747,7 +747,8 @@ void grade_around_remote(const ModelSettings& s, int first, int last, float node
 // 2.3 % (original, 6 nodes), 2 spacings beside a spacing past the end 2.4 % (original, 16 nodes).
 // With the columns at the line's spacing out to 3 spacings beyond its sides (fd::side_distance,
 // fd::held_beyond_sides; 2 did as well at 2 to 6 spacings beside the line) every datum reads as
-// the line's own, 0.4 to 1.0 %.
+// the line's own, 0.4 to 1.0 %. Over shallow water, whose sides may stand nearer, the columns
+// are held as far as on dry ground.
 // The IP of a pole-dipole datum whose C2 stands on the line's axis a few spacings past its end
 // holds C2's share, which the chargeable ground between the two carries, where the columns grew
 // from both by 1.3 a column (to 1.2 spacings between the last electrode and C2 7 spacings past
@@ -966,6 +967,8 @@ RemoteBeside remote_beside_unheld(const ModelSettings& s) {
     const double last = s.nelec - 1;
     const float at[2] = {s.c2_remote_x, s.p2_remote_x}, strike[2] = {s.c2_remote_y, s.p2_remote_y};
     for (int which = 0; which < (s.array_type == 4 ? 2 : 1); ++which) {
+        // The sides as on dry ground: over shallow water they stand no farther, so this refuses
+        // every place where the side rule takes an electrode.
         const double side = fd::side_distance(strike[which]);
         // The electrode nearest its x, within its sides (with the slack of the side rule's own
         // test, for positions read in single precision).

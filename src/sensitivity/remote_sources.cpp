@@ -121,8 +121,9 @@ void RemoteSources::set_own_shares(const Remotes& remotes) {
             const double d = points_[std::size_t(j)].d;
             return std::sqrt(std::max(d * d - remotes.below * remotes.below, 0.0));
         };
-        const double after = fd::side_after(e - remotes.at[which], along(side[0]), along(side[1]),
-                                            fd::side_distance(remotes.strike[which]));
+        const double after =
+            fd::side_after(e - remotes.at[which], along(side[0]), along(side[1]),
+                           fd::side_distance(remotes.strike[which], remotes.below));
         points_[std::size_t(side[0])].own_share = 1.0 - after;
         points_[std::size_t(side[1])].own_share = after;
     }

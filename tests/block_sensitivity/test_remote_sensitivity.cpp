@@ -132,6 +132,9 @@ const RemoteCase cases[] = {
      "20.0 0.0 20.0 1.0"},
     {"C2 beside the line under water", 21, 1.0, 6, 10.5, 2, 30, 0, "100 100", rows, 4,
      "20.0 0.0 20.0 1.0"},
+    // Over water a spacing deep the sides stand three quarters of a spacing along the line.
+    {"C2 a spacing beside an electrode under water", 21, 1.0, 6, 10, 1, 30, 0, "100 100", rows, 4,
+     "20.0 0.0 20.0 1.0"},
 };
 
 class RemoteElectrodeSensitivity : public ::testing::TestWithParam<int> {};

@@ -709,16 +709,22 @@ std::string water_place_model(const WaterPlace& c) {
     return f.str();
 }
 
-// The worst datum (per cent) before, and now: 3.62 and 0.92, 1.97 and 0.57, 5.05 and 1.56, 2.77
-// and 0.83, 3.89 and 0.97, 4.54 and 0.61 (2.39 with the water's rows by the surface whole); the
-// non-linear IP 1.99 and 0.60 (its IP parts 2.02 and 0.91), the linear 2.51 and 0.78 (2.67 and
+// The worst datum (per cent) with C2's potentials continued towards a pair's limit on one plane
+// and followed to the node spacing; then with the water's limit, followed to its widest row and
+// the rows by the surface cut; and now with the sides a unit spacing from C2 over water no
+// deeper than that: 3.62, 0.92 and 0.65; 1.97, 0.57 and 0.56; 5.05, 1.56 and 1.19; 2.77, 0.83
+// and 0.46; half a spacing's linear IP 1.59 and 1.06 (its IP parts 3.02 and 1.09) the last two;
+// 3.89 and 0.97; 4.54 and 0.61 (2.39 with the water's rows by the surface whole); the non-linear
+// IP 1.99, 0.60 and 0.49 (its IP parts 2.02, 0.91 and 0.46), the linear 2.51 and 0.78 (2.67 and
 // 0.92).
 const WaterPlace water_places[] = {
-    {"a spacing beside the line, 4 nodes", 1.0, 20.0, 100.0, 0.0, 10.0, 1.0, 4, 0, 0, 0, 1.0},
+    {"a spacing beside the line, 4 nodes", 1.0, 20.0, 100.0, 0.0, 10.0, 1.0, 4, 0, 0, 0, 0.75},
     {"beside the fifth electrode, 6 nodes", 1.0, 20.0, 100.0, 0.0, 6.0, 1.0, 6, 0, 0, 0, 0.65},
-    {"half a spacing of 5 on 200 ohm-m, sparse", 0.5, 5.0, 200.0, 0.0, 6.0, 1.0, 4, 1, 0, 0, 1.65},
+    {"half a spacing of 5 on 200 ohm-m, sparse", 0.5, 5.0, 200.0, 0.0, 6.0, 1.0, 4, 1, 0, 0, 1.3},
     {"half a spacing of 5 on 200 ohm-m, quadrilaterals", 0.5, 5.0, 200.0, 0.0, 12.0, 1.0, 4, 0, 1,
-     0, 0.9},
+     0, 0.55},
+    {"half a spacing of 5 on 200 ohm-m, linear IP", 0.5, 5.0, 200.0, 0.1, 10.0, 1.0, 4, 0, 0, 2,
+     1.2},
     {"three spacings of water", 3.0, 20.0, 100.0, 0.0, 10.0, 1.0, 6, 0, 0, 0, 1.1},
     {"three spacings of water, quadrilaterals at 16 nodes", 3.0, 20.0, 100.0, 0.0, 10.0, 1.0, 16, 0,
      1, 0, 0.75},
