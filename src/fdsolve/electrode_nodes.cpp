@@ -209,6 +209,24 @@ double side_distance(double strike, double below) {
     return std::clamp(side_per_strike * std::fabs(strike), least, widest_side);
 }
 
+double sides_holding_electrode(double at, double strike, int nelec) {
+    const double side = side_distance(strike);
+    // The electrode nearest its x, with the slack of the side rule's own test, for positions
+    // read in single precision.
+    const double nearest = std::clamp(std::round(at), 0.0, double(std::max(nelec - 1, 0)));
+    return nelec > 0 && std::fabs(at - nearest) < side - 1e-4 ? side : 0.0;
+}
+
+int remote_beside_within(const float* at, const float* strike, int count, int nelec,
+                         double off_line, double& side) {
+    for (int which = 0; which < count; ++which) {
+        side = sides_holding_electrode(at[which], strike[which], nelec);
+        if (side > 0.0 && std::fabs(double(strike[which])) < off_line) return which;
+    }
+    side = 0.0;
+    return -1;
+}
+
 RemoteSides remote_sides(const double* positions, int n, double at, double strike, double below) {
     return sides_of(positions, n, at, side_distance(strike, below));
 }

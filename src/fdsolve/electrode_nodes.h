@@ -73,6 +73,18 @@ constexpr double mirrored_beyond = HUGE_VAL;
 /// side_per_strike times near_along_line (electrode_nodes.cpp gives the measured reasons).
 double side_distance(double strike, double below = 0.0);
 
+/// The side distance (on dry ground) of a remote electrode at x = `at` (unit spacings from the
+/// first of the line's `nelec` electrodes, a spacing apart) `strike` off the line, where one of
+/// them stands within its sides and so takes its potentials at points beside it; 0 where none
+/// does.
+double sides_holding_electrode(double at, double strike, int nelec);
+
+/// Which of the first `count` remote electrodes at x = at[i], strike[i] off the line (0 C2, 1
+/// P2) stands nearer the line than `off_line` with an electrode within its sides
+/// (sides_holding_electrode): its index, with its side distance in `side`; -1 for none.
+int remote_beside_within(const float* at, const float* strike, int count, int nelec,
+                         double off_line, double& side);
+
 /// The surface node columns that give a remote electrode's potentials at the electrodes near it
 /// along the line: column[0] before it and column[1] after it (1-based; 0 where the mesh has
 /// none), each the one nearest `within` from it and no farther, at `along` from it; the

@@ -332,10 +332,10 @@ bool remote_sides_held(const ModelSettings& s, bool tell) {
         const char* name = beside.which == 0 ? "C2" : "P2";
         model::report_error(model::Shown::box, "Error Message",
                             "The remote electrode %s stands %.2f m off the line beside its\n"
-                            "electrodes, over ground that is not the same on both sides of\n"
-                            "its x. The calculation gives the electrodes within %.2f m of its\n"
+                            "electrodes, over ground that is not the same all along the\n"
+                            "line. The calculation gives the electrodes within %.2f m of its\n"
                             "x its potentials at points beside it, which holds only where\n"
-                            "the ground is the same on both sides. Place it at least %.2f m\n"
+                            "the ground is the same along the line. Place it at least %.2f m\n"
                             "beyond the end of the line or %s m off it, or calculate an\n"
                             "array that does not take it.",
                             name, std::fabs(strike) * u, beside.least * u, beside.least * u,
@@ -355,7 +355,7 @@ bool pole_layers_held(const ModelSettings& s, float span, bool tell, const char*
 namespace {
 
 // Data the chain would not hold are refused before anything is calculated or written: those of
-// a remote electrode beside the line over ground not mirrored about it (remote_sides_held, its
+// a remote electrode beside the line over ground not the same along it (remote_sides_held, its
 // box), and pole-pole data whose layering the chain's road does not hold (pole_layers_held), with
 // the layer's reach, the reach held and what it depends on (tell_imprecise_layers).
 model::SolverResult refuse_unheld_data(ModelSettings& s, float span) {

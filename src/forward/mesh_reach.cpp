@@ -944,42 +944,49 @@ CellGround cell_ground(const ModelSettings& s, int i, int j) {
 // spacings beside the last 2.0 %, 614 beside the middle or the last 0.95 % (the line's own data
 // 0.8 to 0.9 %; the quadrilaterals' 2.2 % at 6 nodes). From far_beside_line times L^(2/3) off
 // the line it holds.
+// Ground mirrored about C2's x is not enough: a change of the ground near the line that keeps it
+// mirrored moves the potential at an electrode within the sides, not at the side points it is
+// taken at. 21 electrodes over 100 ohm-m, C2 3 spacings beside the middle, 4 nodes a spacing:
+// against the first-order change of the data (the half-space's Green's functions over the
+// changed blocks), in parts of the change the datum's largest block makes, a 1 % change of the
+// top half spacing within a spacing either side of C2's x moved the data 1.2 off it, of the top
+// quarter spacing 1 to 2 spacings either side 1.3, 2 to 3 spacings 0.56, 3 to 4 spacings 0.23, and
+// at the line's ends 0.04 (the first-order error itself).
 constexpr double far_beside_line = 40.0;
 
 double remote_far_off_line(const ModelSettings& s) {
     return far_beside_line * std::cbrt(std::pow(std::max(s.nelec - 1, 1), 2));
 }
 
-RemoteBeside remote_beside_unheld(const ModelSettings& s) {
-    RemoteBeside beside;
-    if (s.remote_electrodes <= 0 || s.cylinder_model || s.nelec < 1 || s.nx_cells < 1 ||
-        !uses_remote_electrodes(s, s.array_type))
-        return beside;
+namespace {
+
+// Whether every column of the model's cells holds the values and node depths of the first:
+// ground the same all along the line.
+bool same_along_line(const ModelSettings& s) {
     const int nx = s.nx_nodes, nz = s.nz_nodes;
-    const double first = s.node_col_x[s.margin_columns - 1];
-    const auto x = [&](int i) { return double(s.node_col_x[i - 1]) - first; };
-    const auto same = [&](int i, int j, int i2, int j2) {
-        return cell_ground(s, i, j) == cell_ground(s, i2, j2);
-    };
     const auto depth = [&](int i, int j) {
         return double(s.node_z[std::size_t(i - 1) * nz + std::size_t(j - 1)]);
     };
-    const double last = s.nelec - 1;
-    const float at[2] = {s.c2_remote_x, s.p2_remote_x}, strike[2] = {s.c2_remote_y, s.p2_remote_y};
-    for (int which = 0; which < (s.array_type == 4 ? 2 : 1); ++which) {
-        // The sides as on dry ground: over shallow water they stand no farther, so this refuses
-        // every place where the side rule takes an electrode.
-        const double side = fd::side_distance(strike[which]);
-        // The electrode nearest its x, within its sides (with the slack of the side rule's own
-        // test, for positions read in single precision).
-        const double nearest = std::clamp(std::round(double(at[which])), 0.0, last);
-        if (std::fabs(double(at[which]) - nearest) >= side - 1e-4) continue;
-        if (std::fabs(double(strike[which])) >= remote_far_off_line(s)) continue;
-        if (fd::mirrored_reach(nx, nz, double(at[which]), x, same, depth) == HUGE_VAL) continue;
-        beside.which = which;
-        beside.least = side;
+    for (int i = 2; i <= nx; ++i)
+        for (int j = 1; j <= nz; ++j)
+            if ((i < nx && j < nz && !(cell_ground(s, i, j) == cell_ground(s, 1, j))) ||
+                std::fabs(depth(i, j) - depth(1, j)) > 1e-4)
+                return false;
+    return true;
+}
+
+} // namespace
+
+RemoteBeside remote_beside_unheld(const ModelSettings& s) {
+    RemoteBeside beside;
+    if (s.remote_electrodes <= 0 || s.cylinder_model || s.nelec < 1 || s.nx_cells < 1 ||
+        !uses_remote_electrodes(s, s.array_type) || same_along_line(s))
         return beside;
-    }
+    const float at[2] = {s.c2_remote_x, s.p2_remote_x}, strike[2] = {s.c2_remote_y, s.p2_remote_y};
+    // The sides as on dry ground: over shallow water they stand no farther, so this refuses every
+    // place where the side rule takes an electrode.
+    beside.which = fd::remote_beside_within(at, strike, s.array_type == 4 ? 2 : 1, s.nelec,
+                                            remote_far_off_line(s), beside.least);
     return beside;
 }
 

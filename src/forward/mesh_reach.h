@@ -140,13 +140,13 @@ bool finer_nonlinear_wavenumbers(const ModelSettings& settings);
 
 /// A remote electrode off the line gives the line's electrodes that stand within its sides
 /// (fd::side_distance along the line from its x) its potentials at points beside it as far from
-/// it, which holds only where the ground is the same on both sides of its x. Which of the remote
+/// it, which holds only where the ground is the same all along the line. Which of the remote
 /// electrodes the data of the current array take (C2 with the pole-dipole and pole-pole arrays,
-/// P2 with the pole-pole array) stands so over a model whose ground is not mirrored about its x
-/// (fd::mirrored_reach of the model's cells: resistivity, chargeability and Cole-Cole values,
-/// and the depths of its nodes), nearer the line than remote_far_off_line: `which` 0 for C2, 1
-/// for P2, -1 for none; `least` the distance beyond the line's end, in unit spacings, from which
-/// it holds there (its side distance).
+/// P2 with the pole-pole array) stands so over a model whose ground is not the same in every
+/// column (the model's cells: resistivity, chargeability and Cole-Cole values, and the depths of
+/// its nodes), nearer the line than remote_far_off_line: `which` 0 for C2, 1 for P2, -1 for
+/// none; `least` the distance beyond the line's end, in unit spacings, from which it holds there
+/// (its side distance).
 struct RemoteBeside {
     int which = -1;
     double least = 0.0;

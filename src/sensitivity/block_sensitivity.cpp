@@ -1,6 +1,7 @@
 // Block sensitivity and damped model resolution.
 #include "sensitivity/block_sensitivity.h"
 
+#include "fdsolve/electrode_nodes.h"
 #include "fdsolve/spline.h"
 #include "fdsolve/transform.h"
 #include "matrix/chunkfile.h"
@@ -154,6 +155,43 @@ struct JacobianRun {
     void normalise();
 };
 
+// Within a remote electrode's sides the data take its potentials at points beside it, so the
+// sensitivity of a block beside an electrode there is the side points', not the electrode's.
+// Over a half-space, against the derivative of the data by the half-space's own Green's
+// functions over the blocks (in parts of the datum's largest block value, the larger of its
+// whole and of its two current electrodes' parts), the pole-dipole data of 21 electrodes with C2
+// 1 to 10 spacings beside the line read up to 1.5 off at 4 and 8 nodes a spacing, where the
+// line's own read 0.142 and 0.036 (from the blocks by the electrodes). Farther off they fall to
+// the line's own: at 4 nodes from 14 spacings beside the middle or the last of 13 electrodes, 16
+// to 20 beside the middle of 21 and 20 to 24 beside the last, 30 beside the middle of 41 and 40
+// beside the last (3.4 times the line's length to the power 2/3); at 8 nodes 0.046 and 0.048 at
+// 4 times that power beside the last of 13 and of 21, and the line's own at 5 times it.
+constexpr double sensitivity_beside_line = 5.0;
+
+// Whether the block sensitivities of the data hold the remote electrodes the data take; where
+// not, says so in a box with the least distances at which they do.
+bool remote_sides_hold_sensitivities(const ModelSettings& m) {
+    const double off_line =
+        sensitivity_beside_line * std::cbrt(std::pow(std::max(m.nelec - 1, 1), 2));
+    const float at[2] = {m.c2_remote_x, m.p2_remote_x}, strike[2] = {m.c2_remote_y, m.p2_remote_y};
+    double side = 0.0;
+    const int which =
+        fd::remote_beside_within(at, strike, m.array_type == 4 ? 2 : 1, m.nelec, off_line, side);
+    if (which < 0) return true;
+    const double u = m.unit_spacing;
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "The remote electrode %s stands %.2f m off the line beside its\n"
+                  "electrodes. The sensitivities of the electrodes within %.2f m\n"
+                  "of its x would be those of points beside it, not theirs.\n"
+                  "For sensitivity values, place it at least %.2f m beyond the\n"
+                  "end of the line or %.2f m off it.",
+                  which == 0 ? "C2" : "P2", std::fabs(double(strike[which])) * u, side * u,
+                  side * u, off_line * u);
+    model::show_message(text, "Message");
+    return false;
+}
+
 int JacobianRun::open() {
     if (int code = read_sensitivity_wavenumbers(m.fourier_values_file, k, nk)) return code;
     terms_file.reset(std::fopen(m.jacob_file, "rb"));
@@ -176,6 +214,7 @@ int JacobianRun::open() {
             "Message");
         return 6;
     }
+    if (!remote_sides_hold_sensitivities(m)) return 6;
     // The remote values the data take.
     std::vector<char> needed(std::size_t(2 * std::max(m.npot_electrodes, 0) + 1), 0);
     for (int d = 0; d < m.ndata; ++d) {

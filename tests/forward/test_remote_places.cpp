@@ -336,6 +336,8 @@ struct Ground {
     double at, rho1, rho2, m1 = 0.0, m2 = 0.0;
     bool layered = false;
     Extra extra = Extra::none;
+    /// rho2 (m2) a dike this wide about `at` (unit spacings) in rho1 (m1), in place of the contact
+    double dike = 0.0;
 };
 std::string ground_file(const Ground& g, double x, double y, int array) {
     constexpr int nodes = 6;
@@ -347,15 +349,24 @@ std::string ground_file(const Ground& g, double x, double y, int array) {
           << g.rho1 << " 0.0 " << last << " 0.5\n";
     else
         f << "0\n";
+    // The cells of a dike: those whose middle lies within it, of the line's cells.
+    const int cells = int(last) * nodes;
+    std::string dike_row;
+    for (int c = 0; c < cells; ++c)
+        dike_row += std::fabs((c + 0.5) / nodes - g.at) < 0.5 * g.dike ? '1' : '0';
     f << "1.0\nFar electrodes\nC2 electrode location\n"
-      << x << " " << y << "\nP2 electrode location\n-200 0\n2\n"
-      << std::lround(g.at * nodes) - 1 << " 2\n2\n"
+      << x << " " << y << "\nP2 electrode location\n-200 0\n2\n";
+    if (g.dike > 0.0)
+        f << "0 " << cells << "\n";
+    else
+        f << std::lround(g.at * nodes) - 1 << " 2\n";
+    f << "2\n"
       << nodes << "\n"
       << g.rho1 << " " << g.rho2 << "\n12\n0.25 0.5 0.75 1 1.5 2 3 4 6 8 11 15\n";
     if (g.extra == Extra::unused_borehole)
         f << "Boreholes\nNumber of boreholes\n1\nBorehole 1\n2\n3 1\n3 2\n";
     for (int row = 0; row < 12; ++row)
-        codes << (!g.layered ? "01\n" : row < 4 ? "00\n" : "11\n");
+        codes << (g.dike > 0.0 ? dike_row + "\n" : !g.layered ? "01\n" : row < 4 ? "00\n" : "11\n");
     f << codes.str();
     if (g.m1 != 0.0 || g.m2 != 0.0)
         f << "IP present\n2\n" << g.m1 << " " << g.m2 << "\n" << codes.str();
@@ -422,14 +433,18 @@ const UnlikeRow unlike_rows[] = {
      {8.0, 100.0, 10.0, 0, 0, false, Extra::unused_borehole},
      6,
      1.5},
+    // Mirrored about C2's x, but not the same along the line: a change of the ground beside C2
+    // that keeps it mirrored moves the potentials at the electrodes within the sides, not at the
+    // side points.
+    {"a dike under it", 6.0, 3.0, {6.0, 100.0, 10.0, 0, 0, false, Extra::none, 2.0}, 6, 2.25},
 };
 
 } // namespace
 
 // The electrodes within a remote electrode's sides take its potentials at points beside it, a
-// rule that holds only where the ground is the same on both sides of its x: over any ground that
-// is not (a contact near or far, chargeability alone), at the line's middle, between its last
-// electrodes, beside and past its end, a remote electrode the data take that
+// rule that holds only where the ground is the same along the line: over any ground that is not
+// (a contact near or far, chargeability alone, a dike mirrored about C2), at the line's middle,
+// between its last electrodes, beside and past its end, a remote electrode the data take that
 // stands off the line with an electrode within its sides is refused before anything is
 // calculated, with one box that names the least distances beyond the line's end and off the line
 // it holds (40 times the line's length to the power 2/3, here 210 m), and the data are left
