@@ -299,11 +299,18 @@ struct HalfSpacePlace {
 // at 4 nodes a spacing (0.142, from the blocks by the electrodes). Nearer the line, where the
 // sensitivities are now refused, they read up to 1.5 off (C2 1 to 10 spacings beside the line).
 TEST(RemoteElectrodeSensitivity, HoldsTheHalfSpacesOwn) {
+    // Under the sanitizers (21 s for all) the line's own and the least of the places beside it,
+    // which take the code the others take.
+#ifdef VELDARIN_SANITIZED
+    const HalfSpacePlace places[] = {{"the line's own", 21, 300, 0},
+                                     {"C2 beside the last of 13", 13, 12, 27}};
+#else
     const HalfSpacePlace places[] = {{"the line's own", 21, 300, 0},
                                      {"C2 beside the middle", 21, 10.5, 37},
                                      {"C2 beside the last", 21, 20, 37},
                                      {"C2 beside the last of 13", 13, 12, 27},
                                      {"C2 past the end by its sides", 21, 23.25, 3}};
+#endif
     double own = 0.0;
     for (const HalfSpacePlace& place : places) {
         const RemoteCase c{place.name, place.nelec, 1.0,       6,    place.c2x, place.c2y,
