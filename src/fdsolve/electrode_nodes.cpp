@@ -22,17 +22,43 @@ double rounding_reach(double x) {
 // Electrodes as far from a remote electrode's x as this (unit spacings) either side stand alike
 // from it: a point source's potential changes over it by less than the mesh's error.
 constexpr double alike_within = 1e-4;
+// True when the `count` columns from `first` on stand evenly spaced: within 1 % of one another,
+// far more than the single-precision sums of the columns stray (up to 4e-4 of a spacing at 12
+// nodes a spacing, a few hundred spacings from the mesh's edge), far less than the margins'
+// columns widen (by a quarter a column).
+template <class T> bool evenly_spaced(const T* positions, int first, int count) {
+    const double h = double(positions[first + 1]) - double(positions[first]);
+    for (int i = first + 1; i + 1 < first + count; ++i)
+        if (std::fabs(double(positions[i + 1]) - double(positions[i]) - h) > 1e-2 * h) return false;
+    return h > 0.0;
+}
+
 // One body for the float and double twins; T is the type of the positions and weights.
 // A remote electrode stands where the model puts it: on the column at its x (within a
-// rounding's reach of it) or shared by the two columns either side with linear weights, survey
-// electrodes' columns among them. Its potentials at the electrodes in the section plane within a
-// unit spacing of it (farther far off the line) are taken that far off (remote_sides), so no
-// receiver's potential is that of a node or two from the source; moved a column aside, as it once
-// was, its potentials had to be moved back along the line, which over a resistive layer a spacing
-// thick read 5 to 6 % off two spacings from it (a linear interpolation of the potential between the
-// electrodes, where it changes fast with the distance).
+// rounding's reach of it) or shared by the four columns round it, two either side, with the
+// weights of cubic interpolation, survey electrodes' columns among them. Shared by two with
+// linear weights, the sources' spread along the line (half the weights' product times the
+// spacing squared times the potential's second derivative) read its potentials a spacing or two
+// from it several times worse than on a column; the four's spread cancels to the fourth order.
+// 17 electrodes, pole-dipole over 200 ohm-m 1 m thick on 20 ohm-m, C2 1 to 1.3 spacings beside
+// x 3.3, 7.9 and 12.125: by two, the data up to 8.3 % off at 4 nodes a spacing and 2.1 % at 6
+// (nine-point 5.8 and 2.3 %); by four 3.4 and 1.63 % (nine-point 2.15 and 0.45 %), with C2 on
+// the columns either side 3.5 and 1.65 % (nine-point 0.25 and 0.20 %).
+// By two where the four do not stand evenly spaced (the margins, whose columns widen outward)
+// or span more than its distance to the nearest electrode (so that the outer two stand as near
+// the electrodes as the source's spread): there four read worse (C2 2 spacings beside 3.6 before
+// the first of 11 electrodes over a half-space, five-point: its potentials 0.95 % low for
+// 0.45 %; C2 a spacing beside 25 electrodes at 2 nodes a spacing, original finite differences:
+// the data 15.4 % off for 10.1 %), and by two near the mesh's edges.
+// Its potentials at the electrodes in the section plane within a unit spacing of it (farther
+// far off the line) are taken that far off (remote_sides), so no receiver's potential is that
+// of a node or two from the source; moved a column aside, as it once was, its potentials had to
+// be moved back along the line, which over a resistive layer a spacing thick read 5 to 6 % off
+// two spacings from it (a linear interpolation of the potential between the electrodes, where
+// it changes fast with the distance).
 template <class T>
-void place_electrode(int last_column, double p, const T* positions, int* list, T* weights) {
+void place_electrode(int last_column, double p, const T* positions, int* list, T* weights,
+                     double nearest_electrode) {
     int nearest = 0;
     double d = p - positions[0];
     for (int i = 1; i <= last_column; ++i)
@@ -50,6 +76,23 @@ void place_electrode(int last_column, double p, const T* positions, int* list, T
         weights[0] = T(1);
         return;
     }
+    const int lo = std::min(a, b), hi = std::max(a, b);
+    if (lo - 1 >= 3 && hi + 1 <= last_column - 2 && evenly_spaced(positions, lo - 1, 4) &&
+        3.0 * (double(positions[hi]) - double(positions[lo])) <= nearest_electrode) {
+        // The outer two weights are negative, the inner two positive.
+        const int c[4] = {lo - 1, lo, hi, hi + 1};
+        list[0] = 4;
+        for (int i = 0; i < 4; ++i) {
+            double w = 1.0;
+            for (int j = 0; j < 4; ++j)
+                if (j != i)
+                    w *= (p - double(positions[c[j]])) /
+                         (double(positions[c[i]]) - double(positions[c[j]]));
+            list[i + 1] = c[i];
+            weights[i] = T(w);
+        }
+        return;
+    }
     const double width = std::fabs(double(positions[b]) - double(positions[a]));
     list[0] = 2;
     list[1] = a;
@@ -58,45 +101,69 @@ void place_electrode(int last_column, double p, const T* positions, int* list, T
     weights[1] = T(std::fabs(p - double(positions[a])) / width);
 }
 
-} // namespace
-
-void find_electrode_nodes(int, int, int, int last_column, float electrode_x, float reference_x,
-                          const float* positions, int* list, float* weights) {
-    place_electrode(last_column, double(electrode_x + reference_x), positions, list, weights);
+// The distance from p, `strike` off the line, to the nearest of `electrodes` survey electrodes
+// in the 1-based columns first_column, first_column + step, ... (HUGE_VAL without any).
+template <class T>
+double nearest_electrode(const T* positions, int first_column, int step, int electrodes,
+                         int last_column, double p, double strike) {
+    double nearest = HUGE_VAL;
+    for (int e = 0; e < electrodes; ++e) {
+        const int c = first_column - 1 + e * step;
+        if (c < 0 || c > last_column) break;
+        nearest = std::min(nearest, std::hypot(p - double(positions[c]), strike));
+    }
+    return nearest;
 }
 
-void find_electrode_column(int, int, int, int last_column, float electrode_x, double reference_x,
-                           const double* positions, int* list, double* weights) {
-    place_electrode(last_column, electrode_x + reference_x, positions, list, weights);
+} // namespace
+
+void find_electrode_nodes(int first_column, int step, int electrodes, int last_column,
+                          float electrode_x, float reference_x, const float* positions, int* list,
+                          float* weights, float strike) {
+    const double p = double(electrode_x + reference_x);
+    place_electrode(last_column, p, positions, list, weights,
+                    nearest_electrode(positions, first_column, step, electrodes, last_column, p,
+                                      double(strike)));
+}
+
+void find_electrode_column(int first_column, int step, int electrodes, int last_column,
+                           float electrode_x, double reference_x, const double* positions,
+                           int* list, double* weights, float strike) {
+    const double p = electrode_x + reference_x;
+    place_electrode(last_column, p, positions, list, weights,
+                    nearest_electrode(positions, first_column, step, electrodes, last_column, p,
+                                      double(strike)));
 }
 
 namespace {
 
 // The twins of one placement, chosen by the type of the positions.
 void place_one(int first_column, int step, int electrodes, int last_column, float electrode_x,
-               float reference_x, const float* positions, int* list, float* weights) {
+               float reference_x, const float* positions, int* list, float* weights, float strike) {
     find_electrode_nodes(first_column, step, electrodes, last_column, electrode_x, reference_x,
-                         positions, list, weights);
+                         positions, list, weights, strike);
 }
 void place_one(int first_column, int step, int electrodes, int last_column, float electrode_x,
-               double reference_x, const double* positions, int* list, double* weights) {
+               double reference_x, const double* positions, int* list, double* weights,
+               float strike) {
     find_electrode_column(first_column, step, electrodes, last_column, electrode_x, reference_x,
-                          positions, list, weights);
+                          positions, list, weights, strike);
 }
 
 template <class T>
 void place_remote(int nodes_per_spacing, int nelec, int kind, int m, int nx, const T* positions,
-                  float c2_x, float p2_x, int* list, T* weights, int* c2_count, int* p2_count) {
+                  float c2_x, float p2_x, int* list, T* weights, int* c2_count, int* p2_count,
+                  float c2_y, float p2_y) {
     const T reference = positions[m - 1];
-    int found[3];
-    T w[2];
-    const float remote_x[2] = {c2_x, p2_x};
+    int found[1 + most_electrode_columns];
+    T w[most_electrode_columns];
+    const float remote_x[2] = {c2_x, p2_x}, strike[2] = {c2_y, p2_y};
     int* counts[2] = {c2_count, p2_count};
     *p2_count = 0;
     int placed = 0;
     for (int which = 0; which < (kind == 4 ? 2 : 1); ++which) {
         place_one(m, nodes_per_spacing, nelec, nx - 1, remote_x[which], reference, positions, found,
-                  w);
+                  w, strike[which]);
         *counts[which] = found[0];
         for (int i = 0; i < found[0]; ++i, ++placed) {
             list[placed] = found[i + 1] + 1;
@@ -109,16 +176,18 @@ void place_remote(int nodes_per_spacing, int nelec, int kind, int m, int nx, con
 
 void find_remote_electrode_nodes(int nodes_per_spacing, int nelec, int kind, int m, int nx,
                                  const double* positions, float c2_x, float p2_x, int* list,
-                                 double* weights, int* c2_count, int* p2_count) {
+                                 double* weights, int* c2_count, int* p2_count, float c2_y,
+                                 float p2_y) {
     place_remote(nodes_per_spacing, nelec, kind, m, nx, positions, c2_x, p2_x, list, weights,
-                 c2_count, p2_count);
+                 c2_count, p2_count, c2_y, p2_y);
 }
 
 void find_remote_electrode_nodes_flt(int nodes_per_spacing, int nelec, int kind, int m, int nx,
                                      const float* positions, float c2_x, float p2_x, int* list,
-                                     float* weights, int* c2_count, int* p2_count) {
+                                     float* weights, int* c2_count, int* p2_count, float c2_y,
+                                     float p2_y) {
     place_remote(nodes_per_spacing, nelec, kind, m, nx, positions, c2_x, p2_x, list, weights,
-                 c2_count, p2_count);
+                 c2_count, p2_count, c2_y, p2_y);
 }
 
 namespace {

@@ -9,38 +9,51 @@
 #include <complex>
 #include <vector>
 
-/// Places a remote electrode at p = electrode_x + reference_x on the node columns whose x
-/// coordinates are positions[0..last_column], where it stands (survey electrodes' columns are
-/// columns like any other; the first three arguments are not read). Writes list[0] = count and
-/// list[1..count] = 0-based columns, weights[0..count-1]:
+/// Places a remote electrode at p = electrode_x + reference_x, `strike` off the line, on the
+/// node columns whose x coordinates are positions[0..last_column], where it stands (survey
+/// electrodes' columns, the 1-based first_column, first_column + step, ... of `electrodes`
+/// electrodes, are columns like any other). Writes list[0] = count and list[1..count] = 0-based
+/// columns, weights[0..count-1]:
 ///   count 1: within 1e-6 max(1, |p|) of the nearest column (a few roundings of the
 ///            positions), weight 1;
-///   count 2: the nearest column and its neighbour toward p with linear weights (summing to 1);
+///   count 4: the two columns either side of p with the weights of cubic interpolation
+///            (summing to 1; the outer two negative, the inner two the positive ones), where
+///            the four stand evenly spaced and span no more than the distance to the nearest
+///            survey electrode;
+///   count 2: elsewhere, the nearest column and its neighbour toward p with linear weights
+///            (summing to 1);
 ///   count 0: a chosen column lies below 3 or above last_column - 2 (too near the mesh edge).
 /// Of two columns at the same distance the lower index is the nearest.
 void find_electrode_nodes(int first_column, int step, int electrodes, int last_column,
                           float electrode_x, float reference_x, const float* positions, int* list,
-                          float* weights);
+                          float* weights, float strike);
+
+/// The most columns find_electrode_nodes shares an electrode by.
+constexpr int most_electrode_columns = 4;
 
 /// The same rule with double-precision positions and weights.
 void find_electrode_column(int first_column, int step, int electrodes, int last_column,
                            float electrode_x, double reference_x, const double* positions,
-                           int* list, double* weights);
+                           int* list, double* weights, float strike);
 
 /// Places the remote electrodes C2 (kind 2) or C2 and P2 (kind 4) on the surface columns of a
 /// grid of nx node columns at `positions` (unit spacings); the x of C2 and P2 are relative to
-/// the first survey electrode, which stands in the 1-based column m. On return
-/// `list` holds the C2 columns (1-based) followed by the P2 columns, `weights` their weights,
+/// the first survey electrode, which stands in the 1-based column m, and c2_y, p2_y their
+/// strike offsets. On return
+/// `list` holds the C2 columns (1-based) followed by the P2 columns, `weights` their weights
+/// (up to most_electrode_columns of each),
 /// and *c2_count, *p2_count how many each has (0: no node, the electrode is left out). The
 /// electrodes are placed on the surface row.
 void find_remote_electrode_nodes(int nodes_per_spacing, int nelec, int kind, int m, int nx,
                                  const double* positions, float c2_x, float p2_x, int* list,
-                                 double* weights, int* c2_count, int* p2_count);
+                                 double* weights, int* c2_count, int* p2_count, float c2_y,
+                                 float p2_y);
 
 /// The same with single-precision positions and weights (the placement of find_electrode_nodes).
 void find_remote_electrode_nodes_flt(int nodes_per_spacing, int nelec, int kind, int m, int nx,
                                      const float* positions, float c2_x, float p2_x, int* list,
-                                     float* weights, int* c2_count, int* p2_count);
+                                     float* weights, int* c2_count, int* p2_count, float c2_y,
+                                     float p2_y);
 
 /// The widest node spacing next to the given 0-based node columns (count of them) of a row of
 /// n columns at `positions`: how coarsely the mesh follows a potential there.

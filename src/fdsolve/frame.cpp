@@ -150,9 +150,9 @@ struct Remote {
     double at = 0.0;      ///< x from the first electrode: the nodes' x by their weights
     double spacing = 0.0; ///< the widest node spacing next to its nodes
     int count = 0;
-    int nodes[2] = {0, 0};
-    int columns[2] = {0, 0};
-    double weights[2] = {0.0, 0.0};
+    int nodes[most_electrode_columns] = {};
+    int columns[most_electrode_columns] = {};
+    double weights[most_electrode_columns] = {};
     RemoteSides sides; ///< the surface nodes that give its potentials near it
     int side_nodes[2] = {0, 0};
     int side_rows[2] = {1, 1}; ///< their rows (1-based)
@@ -288,14 +288,19 @@ double Run::read_remote(const double* v, const Remote& r) const {
 }
 
 // The resistivity of the ground as a remote electrode on the surface sees it: the harmonic
-// mean, by its weights, of what a point source on each of its nodes sees (NaN without nodes).
+// mean, by its positive weights (the columns either side of it), of what a point source on each
+// of those nodes sees (NaN without nodes).
 double Run::remote_ground(const Remote& r) const {
-    double conductance = 0.0;
+    double conductance = 0.0, sum = 0.0;
     for (int q = 0; q < r.count; ++q)
-        conductance += r.weights[q] /
-                       point_source_resistivity(g_.nx, g_.nz, r.columns[q], 1,
-                                                [this](int i, int j) { return g_.sigma(i, j); });
-    return r.count > 0 ? 1.0 / conductance : StrikeWeights::no_limit;
+        if (r.weights[q] > 0.0) {
+            conductance += r.weights[q] / point_source_resistivity(
+                                              g_.nx, g_.nz, r.columns[q], 1,
+                                              [this](int i, int j) { return g_.sigma(i, j); });
+            sum += r.weights[q];
+        }
+    return r.count > 0 ? (r.count == most_electrode_columns ? sum : 1.0) / conductance
+                       : StrikeWeights::no_limit;
 }
 
 void Run::progress(const char* format, double percent) const {
@@ -320,24 +325,25 @@ model::SolverResult Run::allocate() {
 }
 
 void Run::place_remote_electrodes() {
-    int list[4];
-    double weights[4];
+    int list[2 * most_electrode_columns];
+    double weights[2 * most_electrode_columns];
     find_remote_electrode_nodes(in_.nodes_per_spacing, in_.nelec, 4, in_.margin_columns, g_.nx,
                                 g_.x_nodes.get(), in_.c2_x, in_.p2_x, list, weights, &c2_.count,
-                                &p2_.count);
+                                &p2_.count, in_.c2_y, in_.p2_y);
     const double first = g_.x_nodes[in_.margin_columns - 1];
     int q = 0;
     for (Remote* r : {&c2_, &p2_}) {
         r->at = 0.0;
-        int columns[2] = {0, 0};
+        // The spacing next to the columns either side of it (those of positive weight).
+        int columns[most_electrode_columns] = {}, inner = 0;
         for (int i = 0; i < r->count; ++i, ++q) {
             r->nodes[i] = f_.node(list[q], 1);
             r->columns[i] = list[q];
             r->weights[i] = weights[q];
             r->at += weights[q] * (g_.x_nodes[list[q] - 1] - first);
-            columns[i] = list[q] - 1;
+            if (weights[q] > 0.0) columns[inner++] = list[q] - 1;
         }
-        r->spacing = widest_spacing_at(g_.x_nodes.get(), g_.nx, columns, r->count);
+        r->spacing = widest_spacing_at(g_.x_nodes.get(), g_.nx, columns, inner);
         // The sides' nodes in the row of the electrode nearest them, whose potentials they give.
         r->sides =
             remote_sides(g_.x_nodes.get(), g_.nx, first + r->at, r == &c2_ ? in_.c2_y : in_.p2_y);

@@ -242,8 +242,8 @@ model::SolverResult place_electrode_nodes(const fe::Inputs& in, BandSetup& setup
 // A set of nodes (1-based, down the columns) with their weights as one electrode.
 struct NodeSet {
     int count = 0;
-    int node[2] = {0, 0};
-    double weight[2] = {0.0, 0.0};
+    int node[most_electrode_columns] = {};
+    double weight[most_electrode_columns] = {};
 };
 
 // The nodes of the source and of the receiver of a remote point's sample (its entry in a

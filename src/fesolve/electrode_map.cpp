@@ -11,13 +11,16 @@
 #include <cmath>
 
 void get_electrode_node_numbers(int s, int m, int a, int ny, int nx, const float* positions,
-                                float x1, float x2, int* list, float* weights, int* na, int* nb) {
+                                float x1, float x2, int* list, float* weights, int* na, int* nb,
+                                float y1, float y2) {
     const float reference = positions[a - 1];
-    int found[3];
-    float w[2];
+    int found[1 + most_electrode_columns];
+    float w[most_electrode_columns];
     int at = 0, weight_at = 0;
-    for (float x : {x1, x2}) {
-        find_electrode_nodes(a, s, m, nx - 1, x, reference, positions, found, w);
+    const float y[2] = {y1, y2};
+    for (int which = 0; which < 2; ++which) {
+        find_electrode_nodes(a, s, m, nx - 1, which == 0 ? x1 : x2, reference, positions, found, w,
+                             y[which]);
         list[at++] = found[0];
         for (int i = 1; i <= found[0]; ++i) {
             list[at++] = found[i] * ny + 1;

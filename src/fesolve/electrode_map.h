@@ -4,15 +4,16 @@
 
 struct ElectrodeNode;
 
-/// Places the remote electrodes at x1 and x2 (relative to the first survey electrode, which
-/// stands in the 1-based node column a) on the surface nodes of an nx-column, ny-row mesh
-/// whose column x are positions[0..nx-1], with find_electrode_nodes (where they stand, survey
-/// columns like any other; last column index nx - 1). Writes list = {na, na node numbers, nb,
-/// nb node numbers} (node of 0-based column c: c ny + 1), weights = {na weights, nb weights}
-/// and *na, *nb (0: the electrode is too near the mesh edge and is left out). list needs 6
-/// ints, weights 4 floats.
+/// Places the remote electrodes at x1 and x2, y1 and y2 off the line (relative to the first survey
+/// electrode, which stands in the 1-based node column a) on the surface nodes of an nx-column,
+/// ny-row mesh whose column x are positions[0..nx-1], with find_electrode_nodes (where they stand,
+/// survey columns like any other; last column index nx - 1). Writes list = {na, na node numbers,
+/// nb, nb node numbers} (node of 0-based column c: c ny + 1), weights = {na weights, nb weights}
+/// and *na, *nb (0: the electrode is too near the mesh edge and is left out). list needs
+/// 2 + 2 most_electrode_columns ints, weights 2 most_electrode_columns floats.
 void get_electrode_node_numbers(int s, int m, int a, int ny, int nx, const float* positions,
-                                float x1, float x2, int* list, float* weights, int* na, int* nb);
+                                float x1, float x2, int* list, float* weights, int* na, int* nb,
+                                float y1, float y2);
 
 /// Gaussian weights of electrode table[index] (its x and z) over the four corners of the cell
 /// that holds it, given in cell order (1 and 3 on one side, 2 and 4 on the other): with

@@ -209,11 +209,12 @@ model::SolverResult check_mesh_and_electrodes(const Inputs& in, int nky, int min
 void place_remote_electrodes(ModelSettings& settings, int nodes_per_spacing, int nelec,
                              int margin_columns, int ny, int nx, const float* positions,
                              RemoteElectrodes& remote, const std::int32_t* electrode_water) {
-    int list[6] = {0, 0, 0, 0, 0, 0};
-    float weights[4] = {0, 0, 0, 0};
+    int list[2 + 2 * most_electrode_columns] = {};
+    float weights[2 * most_electrode_columns] = {};
     int na = 0, nb = 0;
     get_electrode_node_numbers(nodes_per_spacing, nelec, margin_columns, ny, nx, positions,
-                               remote.c2_x, remote.p2_x, list, weights, &na, &nb);
+                               remote.c2_x, remote.p2_x, list, weights, &na, &nb, remote.c2_y,
+                               remote.p2_y);
     remote.c2_count = na;
     remote.p2_count = nb;
     const double first = positions[margin_columns - 1];
@@ -232,13 +233,15 @@ void place_remote_electrodes(ModelSettings& settings, int nodes_per_spacing, int
         remote.p2_weight[i] = weights[na + i];
         remote.p2_at += weights[na + i] * x_of(list[na + 2 + i]);
     }
-    int columns[2] = {0, 0};
-    for (int i = 0; i < na; ++i)
-        columns[i] = (list[1 + i] - 1) / ny;
-    remote.c2_spacing = widest_spacing_at(positions, nx, columns, na);
-    for (int i = 0; i < nb; ++i)
-        columns[i] = (list[na + 2 + i] - 1) / ny;
-    remote.p2_spacing = widest_spacing_at(positions, nx, columns, nb);
+    // The spacing next to the columns either side of each (those of positive weight).
+    const auto spacing = [&](const int* nodes, const float* w, int count) {
+        int columns[most_electrode_columns] = {}, inner = 0;
+        for (int i = 0; i < count; ++i)
+            if (w[i] > 0.0f) columns[inner++] = (nodes[i] - 1) / ny;
+        return widest_spacing_at(positions, nx, columns, inner);
+    };
+    remote.c2_spacing = spacing(list + 1, weights, na);
+    remote.p2_spacing = spacing(list + na + 2, weights + na, nb);
     remote.floor = model::borehole_depth_origin(settings);
     remote.c2_sides =
         fd::remote_sides(positions, nx, first + remote.c2_at, remote.c2_y, remote.floor);

@@ -88,8 +88,8 @@ struct RemoteElectrodes {
     /// The widest node spacing next to their nodes.
     double c2_spacing = 0, p2_spacing = 0;
     int c2_count = 0, p2_count = 0;
-    int c2_node[2] = {0, 0}, p2_node[2] = {0, 0};
-    float c2_weight[2] = {0, 0}, p2_weight[2] = {0, 0};
+    int c2_node[most_electrode_columns] = {}, p2_node[most_electrode_columns] = {};
+    float c2_weight[most_electrode_columns] = {}, p2_weight[most_electrode_columns] = {};
     /// The surface nodes either side of each that give its potentials at the electrodes near it
     /// along the line (fd::remote_sides; node 0: none).
     fd::RemoteSides c2_sides, p2_sides;
@@ -160,11 +160,17 @@ struct RemoteElectrodes {
             return Ground(fd::point_source_resistivity(nx, nz, (node - 1) / nz + 1,
                                                        (node - 1) % nz + 1, sigma));
         };
+        // Of four columns by the two of positive weight (those either side of it).
         auto source_ground = [&](const Source& s) {
             Ground conductance = 0.0;
+            double sum = 0.0;
             for (int q = 0; q < s.count; ++q)
-                conductance += double(s.weight[q]) / at(s.node[q]);
-            return s.count > 0 ? 1.0 / conductance : none;
+                if (s.weight[q] > 0.0f) {
+                    conductance += double(s.weight[q]) / at(s.node[q]);
+                    sum += double(s.weight[q]);
+                }
+            return s.count > 0 ? (s.count == most_electrode_columns ? sum : 1.0) / conductance
+                               : none;
         };
         c2_ground = source_ground(source(0));
         p2_ground = source_ground(source(1));
@@ -180,7 +186,7 @@ struct RemoteElectrodes {
     template <class Z> void set_water_rows(int nz, Z z) {
         water_row = 0.0;
         if (!(floor > 0.0) || c2_count < 1) return;
-        const int c = (c2_node[0] - 1) / nz;
+        const int c = (c2_node[c2_count == most_electrode_columns ? 1 : 0] - 1) / nz;
         for (int r = 0; r + 1 < nz && double(z(c, r)) < floor - 1e-4; ++r)
             water_row = std::max(water_row, double(z(c, r + 1)) - double(z(c, r)));
     }

@@ -142,8 +142,8 @@ struct System {
     int source = 0;
     int remote = -1;
     int count = 0;
-    int node[2] = {0, 0};
-    float weight[2] = {0.0f, 0.0f};
+    int node[most_electrode_columns] = {};
+    float weight[most_electrode_columns] = {};
 };
 
 // The matrix of a step, assembled and factored in place: n rows of the run's row length, or of a

@@ -446,30 +446,47 @@ TEST(ElectrodeNodes, PlacementOnTheNodeColumns) {
         float position;
         int count, a, b;
         float weight_a;
+        float strike = 4.0f; // off the line
     };
     const Case cases[] = {
-        {x[20], 1, 20, 0, 1.0f},           // on a free column
-        {x[9], 1, 9, 0, 1.0f},             // on a survey electrode's column: on it
-        {x[20] + 0.05f, 2, 20, 21, 0.95f}, // off a column: shared with the next
-        {x[9] + 0.05f, 2, 9, 10, 0.95f},   // ... a survey electrode's too
-        {x[9] - 0.05f, 2, 9, 8, 0.95f},    // ... on either side
-        {x[20] + 0.25f, 2, 20, 21, 0.75f}, // between two columns
-        {x[20] + 0.5f, 2, 20, 21, 0.5f},   // half way: the lower index is the nearest
-        {x[2], 0, 0, 0, 0.0f},             // too near the left edge
-        {x[29], 0, 0, 0, 0.0f},            // too near the right edge
+        {x[20], 1, 20, 0, 1.0f},              // on a free column
+        {x[9], 1, 9, 0, 1.0f},                // on a survey electrode's column: on it
+        {x[20] + 0.05f, 4, 19, 0, 0.0f},      // off a column: the four round it
+        {x[9] - 0.05f, 4, 7, 0, 0.0f},        // ... a survey electrode's too
+        {x[9] + 0.05f, 2, 9, 10, 0.95f},      // ... where they are not evenly spaced: two, linear
+        {x[9] - 0.05f, 2, 9, 8, 0.95f, 1.0f}, // ... and where they span more than the distance to
+                                              // the nearest electrode
+        {x[12] + 0.1f, 4, 11, 0, 0.0f},       // between the close columns
+        {x[20] + 0.5f, 4, 19, 0, 0.0f},       // half way
+        {x[3] + 0.3f, 2, 3, 4, 0.7f},         // a column from the left edge: two, linear
+        {x[27] + 0.75f, 2, 28, 27, 0.75f},    // ... from the right edge
+        {x[2], 0, 0, 0, 0.0f},                // too near the left edge
+        {x[29], 0, 0, 0, 0.0f},               // too near the right edge
     };
     for (const Case& c : cases) {
-        int list[3] = {-1, -1, -1};
-        float w[2] = {0, 0};
-        find_electrode_nodes(6, 4, 3, 30, c.position - x[5], x[5], x.data(), list, w);
+        int list[5] = {-1, -1, -1, -1, -1};
+        float w[4] = {0, 0, 0, 0};
+        find_electrode_nodes(6, 4, 3, 30, c.position - x[5], x[5], x.data(), list, w, c.strike);
         ASSERT_EQ(list[0], c.count) << c.position;
         if (c.count >= 1) {
             EXPECT_EQ(list[1], c.a) << c.position;
+        }
+        if (c.count == 1 || c.count == 2) {
             EXPECT_NEAR(w[0], c.weight_a, 1e-5) << c.position;
         }
         if (c.count == 2) {
             EXPECT_EQ(list[2], c.b) << c.position;
             EXPECT_FLOAT_EQ(w[0] + w[1], 1.0f) << c.position;
+        }
+        // Four columns in order, whose weights give the sources the moments of a point at the
+        // electrode's x to the third.
+        for (int q = 1; c.count == 4 && q < 4; ++q)
+            EXPECT_EQ(list[1 + q], c.a + q) << c.position;
+        for (int power = 0; c.count == 4 && power < 4; ++power) {
+            double moment = 0.0;
+            for (int q = 0; q < 4; ++q)
+                moment += double(w[q]) * std::pow(double(x[list[1 + q]]) - c.position, power);
+            EXPECT_NEAR(moment, power == 0 ? 1.0 : 0.0, 2e-6) << c.position << " power " << power;
         }
     }
 }

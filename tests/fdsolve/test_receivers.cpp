@@ -89,18 +89,19 @@ TEST(Receivers, RemoteElectrodesOfTheSinglePrecisionTwin) {
                  {-3.0f, 2.0f, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "C2 " << c.c2 << " P2 " << c.p2 << " kind " << c.kind);
-        int list[4] = {}, list_f[4] = {}, c2 = -1, p2 = -1, c2_f = -1, p2_f = -1;
-        double w[4] = {};
-        float w_f[4] = {};
+        int list[2 * most_electrode_columns] = {}, list_f[2 * most_electrode_columns] = {};
+        int c2 = -1, p2 = -1, c2_f = -1, p2_f = -1;
+        double w[2 * most_electrode_columns] = {};
+        float w_f[2 * most_electrode_columns] = {};
         find_remote_electrode_nodes(step, nelec, c.kind, m, nx, x.data(), c.c2, c.p2, list, w, &c2,
-                                    &p2);
+                                    &p2, 1.0f, 0.0f);
         find_remote_electrode_nodes_flt(step, nelec, c.kind, m, nx, xf.data(), c.c2, c.p2, list_f,
-                                        w_f, &c2_f, &p2_f);
+                                        w_f, &c2_f, &p2_f, 1.0f, 0.0f);
         EXPECT_EQ(c2_f, c2);
         EXPECT_EQ(p2_f, p2);
         for (int q = 0; q < c2 + p2; ++q) {
             EXPECT_EQ(list_f[q], list[q]);
-            EXPECT_NEAR(w_f[q], w[q], 1e-6);
+            EXPECT_NEAR(w_f[q], w[q], 2e-6); // single-precision positions near 10
         }
         if (c.kind == 2) {
             EXPECT_EQ(p2_f, 0);
@@ -108,11 +109,11 @@ TEST(Receivers, RemoteElectrodesOfTheSinglePrecisionTwin) {
     }
     // C2 three spacings left of the first electrode: column 6 (1-based) alone; P2 a
     // fiftieth of a spacing right of the last electrode's column (4 spacings right, column 25):
-    // shared by that column and the next.
-    int list[4] = {}, c2 = 0, p2 = 0;
-    float w[4] = {};
+    // shared by that column and the next, whose spacings either side are not even.
+    int list[2 * most_electrode_columns] = {}, c2 = 0, p2 = 0;
+    float w[2 * most_electrode_columns] = {};
     find_remote_electrode_nodes_flt(step, nelec, 4, m, nx, xf.data(), -3.0f, 4.02f, list, w, &c2,
-                                    &p2);
+                                    &p2, 0.0f, 0.0f);
     ASSERT_EQ(c2, 1);
     ASSERT_EQ(p2, 2);
     EXPECT_EQ(list[0], 6);

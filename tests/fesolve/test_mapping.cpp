@@ -1,5 +1,5 @@
-// Electrodes mapped onto mesh nodes: node columns of remote electrodes with linear weights, and
-// Gaussian weights over the corners of a cell.
+// Electrodes mapped onto mesh nodes: node columns of remote electrodes with interpolation
+// weights, and Gaussian weights over the corners of a cell.
 #include "fdsolve/electrode_nodes.h"
 #include "fesolve/electrode_map.h"
 #include "model/model_settings.h"
@@ -27,25 +27,30 @@ TEST(Mapping, FindElectrodeNodesOnAndBetweenColumns) {
         int count, c1, c2;
         float w1;
         const char* what;
+        float strike = 1.0f; // off the line
     } cases[] = {
         {0.25f, 1, 9, 0, 1.0f, "on a column"},
-        {0.30f, 2, 9, 10, 0.8f, "a twentieth of a spacing off a column: shared with the next"},
-        {1.62f, 2, 14, 15, 0.52f, "between two columns"},
-        {1.625f, 2, 14, 15, 0.5f, "half way: the lower column is the nearest"},
+        {0.30f, 4, 8, 11, 0, "a twentieth of a spacing off a column: the four round it"},
+        {1.62f, 4, 13, 16, 0, "between two columns"},
+        {1.625f, 4, 13, 16, -0.0625f, "half way"},
         {0.0f, 1, 8, 0, 1.0f, "on a survey electrode's column: on it"},
-        {-0.05f, 2, 8, 7, 0.8f, "left of a survey electrode's column: shared with the next"},
-        {0.86f, 2, 11, 12, 0.56f, "between a column and a survey electrode's: on both"},
+        {-0.05f, 4, 6, 9, 0, "left of a survey electrode's column"},
+        {0.86f, 4, 10, 13, 0, "between a column and a survey electrode's"},
+        {0.30f, 2, 9, 10, 0.8f, "the four spanning more than the nearest electrode's distance",
+         0.5f},
+        {-1.1f, 2, 4, 3, 0.6f, "a column from the left edge: two, linear"},
+        {7.4f, 2, 38, 37, 0.6f, "a column from the right edge: two, linear"},
         {-1.6f, 0, 0, 0, 0.0f, "below column 3: left out"},
         {7.5f, 1, 38, 0, 1.0f, "on the last column kept"},
         {7.75f, 0, 0, 0, 0.0f, "beyond the last column kept: left out"},
     };
     Columns columns;
     for (const Case& c : cases) {
-        int list[3] = {-1, -1, -1};
-        float w[2] = {-1, -1};
-        find_electrode_nodes(9, 4, 5, 40, c.x, columns.x[8], columns.x.data(), list, w);
+        int list[5] = {-1, -1, -1, -1, -1};
+        float w[4] = {-1, -1, -1, -1};
+        find_electrode_nodes(9, 4, 5, 40, c.x, columns.x[8], columns.x.data(), list, w, c.strike);
         ASSERT_EQ(list[0], c.count) << c.what;
-        if (c.count >= 1) {
+        if (c.count == 1 || c.count == 2) {
             EXPECT_EQ(list[1], c.c1) << c.what;
             EXPECT_NEAR(w[0], c.w1, 1e-5) << c.what;
         }
@@ -53,25 +58,43 @@ TEST(Mapping, FindElectrodeNodesOnAndBetweenColumns) {
             EXPECT_EQ(list[2], c.c2) << c.what;
             EXPECT_NEAR(w[0] + w[1], 1.0, 1e-6) << c.what;
         }
+        if (c.count == 4) {
+            // The four columns round it in order, whose weights put the sources' moments about
+            // its x to the third at a point's: 1, 0, 0, 0.
+            for (int q = 0; q < 4; ++q)
+                EXPECT_EQ(list[1 + q], c.c1 + q) << c.what;
+            if (c.w1 != 0.0f) {
+                EXPECT_NEAR(w[0], c.w1, 1e-6) << c.what;
+            }
+            const double at = double(columns.x[8]) + c.x;
+            for (int power = 0; power < 4; ++power) {
+                double moment = 0.0;
+                for (int q = 0; q < 4; ++q)
+                    moment += double(w[q]) * std::pow(double(columns.x[list[1 + q]]) - at, power);
+                EXPECT_NEAR(moment, power == 0 ? 1.0 : 0.0, 1e-6) << c.what << " power " << power;
+            }
+        }
     }
 }
 
 TEST(Mapping, RemoteElectrodeNodeNumbers) {
     Columns columns;
-    int list[6] = {}, na = -1, nb = -1;
-    float w[4] = {};
-    get_electrode_node_numbers(4, 5, 9, 10, 41, columns.x.data(), 0.25f, 1.62f, list, w, &na, &nb);
+    int list[2 + 2 * most_electrode_columns] = {}, na = -1, nb = -1;
+    float w[2 * most_electrode_columns] = {};
+    get_electrode_node_numbers(4, 5, 9, 10, 41, columns.x.data(), 0.25f, 1.62f, list, w, &na, &nb,
+                               1.0f, 1.0f);
     EXPECT_EQ(na, 1);
-    EXPECT_EQ(nb, 2);
-    const int expected[5] = {1, 9 * 10 + 1, 2, 14 * 10 + 1, 15 * 10 + 1};
-    for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(nb, 4);
+    const int expected[7] = {1, 9 * 10 + 1, 4, 13 * 10 + 1, 14 * 10 + 1, 15 * 10 + 1, 16 * 10 + 1};
+    for (int i = 0; i < 7; ++i)
         EXPECT_EQ(list[i], expected[i]) << i;
     EXPECT_FLOAT_EQ(w[0], 1.0f);
-    EXPECT_NEAR(w[1], 0.52f, 1e-5);
-    EXPECT_NEAR(w[1] + w[2], 1.0f, 1e-6);
+    EXPECT_NEAR(w[1] + w[2] + w[3] + w[4], 1.0f, 1e-6);
+    EXPECT_LT(w[1], 0.0f);
+    EXPECT_GT(w[2], w[3]); // nearer the second column than the third
     // An electrode far beyond the mesh has no node.
     get_electrode_node_numbers(4, 5, 9, 10, 41, columns.x.data(), -1000.0f, 2000.0f, list, w, &na,
-                               &nb);
+                               &nb, 0.0f, 0.0f);
     EXPECT_EQ(na, 0);
     EXPECT_EQ(nb, 0);
 }

@@ -324,6 +324,48 @@ INSTANTIATE_TEST_SUITE_P(RemoteElectrodes, RemotePlaces,
 
 namespace {
 
+// C2 between two node columns beside the line. Shared by the two with linear weights, the
+// sources read in the section plane as one spread along the line, whose samples a spacing from
+// it stood high, and the ratio rule carried that to the electrodes off the plane; now shared by
+// the four round it. The road (of `roads`), its nodes a spacing, and the bound (per cent, of
+// the larger of the datum and C2's share; the IP parts likewise), the worst measured of this
+// build and less than the shared-by-two figure in the row's name.
+struct BetweenRow {
+    const char* name;
+    double x, y;
+    int road, nodes;
+    double bound;
+};
+const BetweenRow between_rows[] = {
+    {"half a node spacing past a column, band elements (by two 7.9)", 3.125, 1.3, 3, 4, 2.9},
+    {"a fifth past a column, band elements (by two 5.8)", 3.3, 1.3, 3, 4, 2.8},
+    {"half a node spacing past a column, five-point (by two 2.04)", 3.25, 1.3, 1, 6, 1.45},
+    {"a spacing off, nine-point (by two 2.36)", 5.1, 1.0, 2, 6, 0.32},
+    {"by the end, original finite differences (by two 2.11)", 11.6, 1.2, 0, 6, 0.7},
+    {"a spacing off, nine-point at 16 nodes (by two 0.23)", 5.53, 1.0, 2, 16, 0.11},
+    {"quadrilaterals (by two 2.81)", 7.4, 1.5, 5, 6, 2.7},
+    {"non-linear IP (by two 1.47, the IP 1.42)", 3.25, 1.3, 6, 6, 1.2},
+    {"spectral IP (by two 1.25, the IP 1.22)", 9.1, 1.2, 7, 6, 0.3},
+};
+
+} // namespace
+
+TEST(RemoteElectrodes, BetweenTwoNodeColumns) {
+    CommandFixture f(120, 4000);
+    for (const BetweenRow& row : between_rows) {
+        SCOPED_TRACE(row.name);
+        const Road& road = roads[row.road];
+        const Layers& g = road.ip == Ip::none ? resistive_cover : chargeable_cover;
+        const Place at{row.name, row.x, row.y};
+        ASSERT_TRUE(calculate_place(f, g, road, row.nodes, at)) << f.h.output();
+        const Errors e = data_errors(f.r.m, f.r.limits, road, at, g);
+        EXPECT_LE(e.value, row.bound);
+        EXPECT_LE(e.ip, row.bound);
+    }
+}
+
+namespace {
+
 // The line at 6 nodes a spacing, C2 at (x, y), P2 200 spacings before the line, over `ground`:
 // a vertical contact at `at` (rho1 and m1 before it, rho2 and m2 from it on), or with `layered`
 // rho1 (m1) 1 m thick on rho2 (m2); array `array` of the model file (3 dipole-dipole, 6
