@@ -125,6 +125,9 @@ const RemoteCase cases[] = {
      8, nullptr, 1.1e-3},
     {"C2 and P2 beside the ends", 21, 1.0, 2, -5, 3, 25, 4, "100 20", rows, 4, nullptr, 7e-4},
     {"C2 and P2 beside the line", 21, 1.0, 2, 3, 37, 18, 37, "20 100", rows, 4, nullptr, 1e-3},
+    // Each shared by the four node columns round it.
+    {"C2 and P2 between node columns", 21, 1.0, 2, 3.1, 37, 17.9, 37, "20 100", rows, 4, nullptr,
+     1e-3},
     // P2's potential from C2 at one x from C2's samples as far along the line as P2 stands from
     // it, its unit sources there in the remote-source file.
     {"C2 and P2 either side of the line at one x", 21, 1.0, 2, 10, 37, 10, -37, "20 100", rows, 4,

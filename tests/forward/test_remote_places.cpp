@@ -39,7 +39,7 @@ constexpr Layers chargeable_cover{100.0, 20.0, 2.0, 0.1, 0.01};
 constexpr double tau = 0.01, cexp = 0.5;
 const double frequencies[] = {1.0, 10.0};
 
-enum class Ip { none, nonlinear, spectral };
+enum class Ip { none, nonlinear, spectral, linear };
 
 // The bounds (per cent) at 4, 6, 12 and 16 nodes a spacing, the worst measured over the places
 // rounded up: of the resistivity or in-phase, and of the chargeability's part beside the line
@@ -114,7 +114,8 @@ std::string model_file(const Layers& g, Ip ip, int nodes, double x, double y) {
       << rows << "\n"
       << depths.str() << "\n"
       << codes.str();
-    if (ip == Ip::nonlinear) f << "IP present\n2\n" << g.m1 << " " << g.m2 << "\n" << codes.str();
+    if (ip == Ip::nonlinear || ip == Ip::linear)
+        f << "IP present\n2\n" << g.m1 << " " << g.m2 << "\n" << codes.str();
     if (ip == Ip::spectral)
         f << "Spectral IP present\n2\n"
           << g.m1 << " " << g.m2 << "\n"
@@ -207,6 +208,16 @@ Errors data_errors(const ModelSettings& m, const ProgLim& limits, const Road& ro
                 take(e.value, v, x, share, false);
                 take(e.ip, v, x, share, true);
             }
+            continue;
+        }
+        if (road.ip == Ip::linear) {
+            // Seigel's chargeability: the change of the datum, and of C2's share, with every
+            // resistivity over 1 - m.
+            const auto [x, share] = datum(g.rho1, g.rho2);
+            const auto [xm, share_m] = datum(g.rho1 / (1.0 - g.m1), g.rho2 / (1.0 - g.m2));
+            const double rho = m.app_resistivity[d];
+            take(e.value, rho, x, share, false);
+            take(e.ip, rho / (1.0 - 1e-3 * m.app_ip[d]) - rho, xm - x, share_m - share, false);
             continue;
         }
         const auto [x, share] = road.ip == Ip::nonlinear ? datum(g.rho1 * Complex(1.0, g.m1),
@@ -346,7 +357,11 @@ const BetweenRow between_rows[] = {
     {"quadrilaterals (by two 2.81)", 7.4, 1.5, 5, 6, 2.7},
     {"non-linear IP (by two 1.47, the IP 1.42)", 3.25, 1.3, 6, 6, 1.2},
     {"spectral IP (by two 1.25, the IP 1.22)", 9.1, 1.2, 7, 6, 0.3},
+    {"linear IP (by two 3.86, the IP 3.87)", 3.125, 1.3, 8, 4, 1.3},
+    {"linear IP at 6 nodes (by two 1.68, the IP 1.74)", 7.9, 1.0, 8, 6, 0.45},
 };
+// The default IP road, five-point finite differences (a road of its own, the last of the rows').
+const Road linear_ip{"linear IP", 0, 1, 0, 0, Ip::linear, {}, {}, {}};
 
 } // namespace
 
@@ -354,7 +369,7 @@ TEST(RemoteElectrodes, BetweenTwoNodeColumns) {
     CommandFixture f(120, 4000);
     for (const BetweenRow& row : between_rows) {
         SCOPED_TRACE(row.name);
-        const Road& road = roads[row.road];
+        const Road& road = row.road < road_count ? roads[row.road] : linear_ip;
         const Layers& g = road.ip == Ip::none ? resistive_cover : chargeable_cover;
         const Place at{row.name, row.x, row.y};
         ASSERT_TRUE(calculate_place(f, g, road, row.nodes, at)) << f.h.output();
