@@ -33,6 +33,20 @@ template <class T> bool evenly_spaced(const T* positions, int first, int count) 
     return h > 0.0;
 }
 
+// The distance from p, `strike` off the line, to the nearest of `electrodes` survey electrodes
+// in the 1-based columns first_column, first_column + step, ... (HUGE_VAL without any).
+template <class T>
+double nearest_electrode(const T* positions, int first_column, int step, int electrodes,
+                         int last_column, double p, double strike) {
+    double nearest = HUGE_VAL;
+    for (int e = 0; e < electrodes; ++e) {
+        const int c = first_column - 1 + e * step;
+        if (c < 0 || c > last_column) break;
+        nearest = std::min(nearest, std::hypot(p - double(positions[c]), strike));
+    }
+    return nearest;
+}
+
 // One body for the float and double twins; T is the type of the positions and weights.
 // A remote electrode stands where the model puts it: on the column at its x (within a
 // rounding's reach of it) or shared by the four columns round it, two either side, with the
@@ -57,8 +71,8 @@ template <class T> bool evenly_spaced(const T* positions, int first, int count) 
 // two spacings from it (a linear interpolation of the potential between the electrodes, where
 // it changes fast with the distance).
 template <class T>
-void place_electrode(int last_column, double p, const T* positions, int* list, T* weights,
-                     double nearest_electrode) {
+void place_electrode(int first_column, int step, int electrodes, int last_column, double p,
+                     double strike, const T* positions, int* list, T* weights) {
     int nearest = 0;
     double d = p - positions[0];
     for (int i = 1; i <= last_column; ++i)
@@ -78,7 +92,8 @@ void place_electrode(int last_column, double p, const T* positions, int* list, T
     }
     const int lo = std::min(a, b), hi = std::max(a, b);
     if (lo - 1 >= 3 && hi + 1 <= last_column - 2 && evenly_spaced(positions, lo - 1, 4) &&
-        3.0 * (double(positions[hi]) - double(positions[lo])) <= nearest_electrode) {
+        3.0 * (double(positions[hi]) - double(positions[lo])) <=
+            nearest_electrode(positions, first_column, step, electrodes, last_column, p, strike)) {
         // The outer two weights are negative, the inner two positive.
         const int c[4] = {lo - 1, lo, hi, hi + 1};
         list[0] = 4;
@@ -101,38 +116,20 @@ void place_electrode(int last_column, double p, const T* positions, int* list, T
     weights[1] = T(std::fabs(p - double(positions[a])) / width);
 }
 
-// The distance from p, `strike` off the line, to the nearest of `electrodes` survey electrodes
-// in the 1-based columns first_column, first_column + step, ... (HUGE_VAL without any).
-template <class T>
-double nearest_electrode(const T* positions, int first_column, int step, int electrodes,
-                         int last_column, double p, double strike) {
-    double nearest = HUGE_VAL;
-    for (int e = 0; e < electrodes; ++e) {
-        const int c = first_column - 1 + e * step;
-        if (c < 0 || c > last_column) break;
-        nearest = std::min(nearest, std::hypot(p - double(positions[c]), strike));
-    }
-    return nearest;
-}
-
 } // namespace
 
 void find_electrode_nodes(int first_column, int step, int electrodes, int last_column,
                           float electrode_x, float reference_x, const float* positions, int* list,
                           float* weights, float strike) {
-    const double p = double(electrode_x + reference_x);
-    place_electrode(last_column, p, positions, list, weights,
-                    nearest_electrode(positions, first_column, step, electrodes, last_column, p,
-                                      double(strike)));
+    place_electrode(first_column, step, electrodes, last_column, double(electrode_x + reference_x),
+                    double(strike), positions, list, weights);
 }
 
 void find_electrode_column(int first_column, int step, int electrodes, int last_column,
                            float electrode_x, double reference_x, const double* positions,
                            int* list, double* weights, float strike) {
-    const double p = electrode_x + reference_x;
-    place_electrode(last_column, p, positions, list, weights,
-                    nearest_electrode(positions, first_column, step, electrodes, last_column, p,
-                                      double(strike)));
+    place_electrode(first_column, step, electrodes, last_column, electrode_x + reference_x,
+                    double(strike), positions, list, weights);
 }
 
 namespace {

@@ -31,6 +31,20 @@ void find_electrode_nodes(int first_column, int step, int electrodes, int last_c
 /// The most columns find_electrode_nodes shares an electrode by.
 constexpr int most_electrode_columns = 4;
 
+/// The resistivity of the ground as a remote electrode shared by `count` nodes sees it, at(q)
+/// that of node q: the harmonic mean by its positive weights, those of the columns either side
+/// of it (of four; of one or two, by all of them). Real or complex, as at(q) is.
+template <class W, class At> auto shared_resistivity(int count, const W* weights, At at) {
+    decltype(at(0)) conductance = 0.0;
+    double sum = 0.0;
+    for (int q = 0; q < count; ++q)
+        if (weights[q] > W(0)) {
+            conductance += double(weights[q]) / at(q);
+            sum += double(weights[q]);
+        }
+    return (count == most_electrode_columns ? sum : 1.0) / conductance;
+}
+
 /// The same rule with double-precision positions and weights.
 void find_electrode_column(int first_column, int step, int electrodes, int last_column,
                            float electrode_x, double reference_x, const double* positions,

@@ -288,19 +288,13 @@ double Run::read_remote(const double* v, const Remote& r) const {
 }
 
 // The resistivity of the ground as a remote electrode on the surface sees it: the harmonic
-// mean, by its positive weights (the columns either side of it), of what a point source on each
-// of those nodes sees (NaN without nodes).
+// mean of what a point source on its nodes sees (shared_resistivity; NaN without nodes).
 double Run::remote_ground(const Remote& r) const {
-    double conductance = 0.0, sum = 0.0;
-    for (int q = 0; q < r.count; ++q)
-        if (r.weights[q] > 0.0) {
-            conductance += r.weights[q] / point_source_resistivity(
-                                              g_.nx, g_.nz, r.columns[q], 1,
-                                              [this](int i, int j) { return g_.sigma(i, j); });
-            sum += r.weights[q];
-        }
-    return r.count > 0 ? (r.count == most_electrode_columns ? sum : 1.0) / conductance
-                       : StrikeWeights::no_limit;
+    if (r.count == 0) return StrikeWeights::no_limit;
+    return shared_resistivity(r.count, r.weights, [&](int q) {
+        return point_source_resistivity(g_.nx, g_.nz, r.columns[q], 1,
+                                        [this](int i, int j) { return g_.sigma(i, j); });
+    });
 }
 
 void Run::progress(const char* format, double percent) const {

@@ -160,17 +160,10 @@ struct RemoteElectrodes {
             return Ground(fd::point_source_resistivity(nx, nz, (node - 1) / nz + 1,
                                                        (node - 1) % nz + 1, sigma));
         };
-        // Of four columns by the two of positive weight (those either side of it).
         auto source_ground = [&](const Source& s) {
-            Ground conductance = 0.0;
-            double sum = 0.0;
-            for (int q = 0; q < s.count; ++q)
-                if (s.weight[q] > 0.0f) {
-                    conductance += double(s.weight[q]) / at(s.node[q]);
-                    sum += double(s.weight[q]);
-                }
-            return s.count > 0 ? (s.count == most_electrode_columns ? sum : 1.0) / conductance
-                               : none;
+            return s.count > 0
+                       ? shared_resistivity(s.count, s.weight, [&](int q) { return at(s.node[q]); })
+                       : none;
         };
         c2_ground = source_ground(source(0));
         p2_ground = source_ground(source(1));
