@@ -3,6 +3,7 @@
 #include "fdsolve/electrode_nodes.h"
 
 #include "model/utilities.h"
+#include "platform/sys/thread_pool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -340,6 +341,14 @@ double side_after(double offset, double before, double after, double within) {
 // 1.03 and 1.05 % (the IP 2.7 %).
 namespace {
 
+void set_source(const RemoteOnMesh& r, double along, double nearest, RemotePoint& p) {
+    if (r.source.count < 2) return;
+    p.source = r.source;
+    p.source.least = nearest;
+    p.along = along;
+    p.below = r.below;
+}
+
 void set_reach(const RemoteOnMesh& r, std::complex<double> ground, RemotePoint& p) {
     p.below_surface = r.below > 0.0;
     p.h = p.below_surface ? std::max(r.h, r.water_row) : r.h;
@@ -404,6 +413,7 @@ void add_surface_points(const RemoteOnMesh& r, int nelec, int first_sample, int 
                 // electrode read 0.45 % high where its neighbours read 0.13 % low, and the data
                 // of the dipoles by it up to 4.6 % off, their chargeability 12 %.
                 p.ratio = true;
+                set_source(r, side == 0 ? -r.sides.along[0] : r.sides.along[1], nearest, p);
                 points.push_back(p);
             }
             continue;
@@ -414,6 +424,7 @@ void add_surface_points(const RemoteOnMesh& r, int nelec, int first_sample, int 
         p.d = std::max(from, nearest);
         p.s = r.strike;
         set_reach(r, ground[e], p);
+        set_source(r, e - r.at, nearest, p);
         own[std::size_t(e)] = points.size();
         points.push_back(p);
     }
@@ -498,6 +509,37 @@ void add_between_points(const RemoteOnMesh& c2, const RemoteOnMesh& p2, int samp
     points.push_back(between);
 }
 
+// The fourth-order finite differences follow a remote electrode's potentials to k h = 1, where
+// the columns' source no longer reads as a point's: a spacing from C2 between two columns at 4
+// nodes a spacing, their weighted K0 falls to 0.9 of the point's by then (k = 4), and the ratio
+// rule, which divides by the point's, read the electrode at 7 m 0.08 % high where its neighbours
+// read 0.11 % low over a half-space (C2 a spacing beside 7.9 m; on a column at 8 m, 0.07 % low),
+// 0.63 % high over 200 ohm-m 1 m thick on 20 ohm-m, and the pole-dipole data up to 2.15 % off
+// (of the larger of the datum and C2's share) where on a column 0.25 %. Taken times the ratio of
+// the two, the samples read as of the point source: that electrode 0.06 % low and 0.03 % high,
+// the data within 0.26 %. On the second-order roads, followed to k h = 0.5, the ratio stays
+// within 0.7 % of 1, and taking it moved their data both ways by up to half a point: they take
+// the samples as they come. Where the columns' weighted K0 falls below half its positive part,
+// beyond any wavenumber the mesh resolves, the factor holds.
+void spread_source_factors(const SharedSource& source, double along, double below, double d,
+                           const double* k, int nk, double* factor) {
+    double held = 1.0;
+    for (int i = 0; i < nk; ++i) {
+        if (source.count > 1) {
+            double columns = 0.0, positive = 0.0;
+            for (int c = 0; c < source.count; ++c) {
+                const double r =
+                    std::max(std::hypot(along - source.offset[c], below), source.least);
+                const double term = source.weight[c] * std::cyl_bessel_k(0.0, k[i] * r);
+                columns += term;
+                if (term > 0.0) positive += term;
+            }
+            if (columns > 0.5 * positive) held = std::cyl_bessel_k(0.0, k[i] * d) / columns;
+        }
+        factor[i] = held;
+    }
+}
+
 int transform_remote_points(const std::vector<RemotePoint>& points, const double* values, int ld,
                             int nk, const double* k, bool ratio_in_plane, double* out, int count,
                             bool imaginary, SharedTransform* shared) {
@@ -505,16 +547,22 @@ int transform_remote_points(const std::vector<RemotePoint>& points, const double
     std::vector<double> d(points.size()), s(d), h(d), limit(d), y(d);
     std::vector<unsigned char> by_ratio(points.size());
     std::vector<double> series(std::size_t(n) * std::size_t(std::max(nk, 0)) + 1);
-    for (int j = 0; j < n; ++j) {
+    const int workers = std::max(1, std::min(sys::pool_threads(), n));
+    std::vector<std::vector<double>> factor(std::size_t(workers),
+                                            std::vector<double>(std::size_t(std::max(nk, 0)) + 1));
+    sys::run_in_parallel(n, workers, [&](int worker, int j) {
         const RemotePoint& p = points[std::size_t(j)];
         d[std::size_t(j)] = p.d;
         s[std::size_t(j)] = p.s;
         h[std::size_t(j)] = p.h;
         limit[std::size_t(j)] = imaginary ? p.limit.imag() : p.limit.real();
         by_ratio[std::size_t(j)] = p.ratio ? 1 : 0;
+        double* f = factor[std::size_t(worker)].data();
+        spread_source_factors(p.source, p.along, p.below, p.d, k, nk, f);
         for (int i = 1; i <= nk; ++i)
-            series[std::size_t(index2d(j + 1, i, n))] = values[index2d(p.sample + 1, i, ld)];
-    }
+            series[std::size_t(index2d(j + 1, i, n))] =
+                values[index2d(p.sample + 1, i, ld)] * f[i - 1];
+    });
     if (n > 0 &&
         strike_point_potentials(d.data(), s.data(), h.data(), series.data(), y.data(), n, nk, k, n,
                                 ratio_in_plane, limit.data(), shared, by_ratio.data()) != 0)

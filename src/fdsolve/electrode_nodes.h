@@ -135,6 +135,17 @@ RemoteSides remote_sides(const float* positions, int n, double at, double strike
 /// electrode's.
 double side_strike(double along, double strike, double side_along);
 
+/// The node columns a remote electrode's source is shared by, where its potentials are followed
+/// far enough for the sharing to show (the fourth-order finite differences): their x less the
+/// electrode's and their weights (count 0: taken as a point source), and the least distance a
+/// point is taken from a column (a quarter of the node spacing).
+struct SharedSource {
+    int count = 0;
+    double least = 0.0;
+    double offset[most_electrode_columns] = {};
+    double weight[most_electrode_columns] = {};
+};
+
 /// One potential of a remote electrode from its wavenumber-domain samples: those of sample row
 /// `sample` (0-based) at the section-plane distance d and the strike distance s, followed to
 /// k h = 0.5 and continued beyond towards `limit` (pair_limit of complex grounds: its real part
@@ -153,7 +164,19 @@ struct RemotePoint {
     /// below_surface_limit of the floor point's ground, not pair_limit, and whose h is no less
     /// than the widest water row
     bool below_surface = false;
+    /// the remote electrode's source where it is shared by several columns, and where the point
+    /// stands from it: along the line and below its nodes (spread_source_factors)
+    SharedSource source;
+    double along = 0.0, below = 0.0;
 };
+
+/// What the samples at the nk wavenumbers k of a point `along` the line and `below` a remote
+/// electrode shared by several columns (`source`) are taken times (`factor`), so that they read as
+/// those of a point source at the point's distance d: a homogeneous earth's K0(k d) over the
+/// columns' weighted K0 of their distances from the point (none under source.least). All 1 for a
+/// point source.
+void spread_source_factors(const SharedSource& source, double along, double below, double d,
+                           const double* k, int nk, double* factor);
 
 /// The entries of a row of remote values of n electrodes: C2 at the n electrodes, P2 at them, P2
 /// at C2, C2 and P2 at their sides, then C2 at the points beside it (near_sides).
@@ -226,6 +249,8 @@ struct RemoteOnMesh {
     /// how far either side of its x along the line the model's ground stands mirrored about it
     /// (mirrored_reach; 0: not known to)
     double mirrored = 0.0;
+    /// the columns its source is shared by, where that shows (SharedSource; count 0: none)
+    SharedSource source;
 };
 
 /// How far either side of x = `at` the ground of a mesh of nx x nz nodes stands mirrored about

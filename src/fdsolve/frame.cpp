@@ -505,6 +505,15 @@ int Run::transform() {
             const Remote& r = which == 0 ? c2_ : p2_;
             RemoteOnMesh& m = on[which];
             m.at = r.at;
+            // Followed to twice the wavenumbers, a source shared by several columns shows as such
+            // (fd::spread_source_factors).
+            if (f_.fourth_order() && r.count > 1) {
+                m.source.count = r.count;
+                for (int q = 0; q < r.count; ++q) {
+                    m.source.offset[q] = x(r.columns[q]) - r.at;
+                    m.source.weight[q] = r.weights[q];
+                }
+            }
             m.mirrored = mirrored_reach(g_.nx, g_.nz, r.at, x, same, depth);
             m.strike = which == 0 ? in_.c2_y : in_.p2_y;
             m.h = resolved * std::max(line, r.spacing);

@@ -340,7 +340,10 @@ namespace {
 // it stood high, and the ratio rule carried that to the electrodes off the plane; now shared by
 // the four round it. The road (of `roads`), its nodes a spacing, and the bound (per cent, of
 // the larger of the datum and C2's share; the IP parts likewise), the worst measured of this
-// build and less than the shared-by-two figure in the row's name.
+// build and less than the shared-by-two figure in the row's name. The nine-point road follows
+// the samples far enough for the four's source to differ from a point's there, and takes them
+// times the ratio of the two (fd::spread_source_factors): as they came, the row at 4 nodes read
+// the figure its name gives second.
 struct BetweenRow {
     const char* name;
     double x, y;
@@ -354,6 +357,8 @@ const BetweenRow between_rows[] = {
     {"a spacing off, nine-point (by two 2.36)", 5.1, 1.0, 2, 6, 0.32},
     {"by the end, original finite differences (by two 2.11)", 11.6, 1.2, 0, 6, 0.7},
     {"a spacing off, nine-point at 16 nodes (by two 0.23)", 5.53, 1.0, 2, 16, 0.11},
+    {"a spacing off, nine-point at 4 nodes (by two 5.8, as a point's samples 2.15)", 7.9, 1.0, 2, 4,
+     0.25},
     {"quadrilaterals (by two 2.81)", 7.4, 1.5, 5, 6, 2.7},
     {"non-linear IP (by two 1.47, the IP 1.42)", 3.25, 1.3, 6, 6, 1.2},
     {"spectral IP (by two 1.25, the IP 1.22)", 9.1, 1.2, 7, 6, 0.3},
