@@ -142,8 +142,8 @@ struct PositionRun {
     PageArray<float> coefficients, potentials, spectrum, jacobian;
     PageArray<std::int32_t> electrodes;
     long long m = 0, block = 0;
-    // The data their pairs' strike transforms form: each pair's weights (strike_pair_weights),
-    // nk per pair, 4 pairs a datum; none for the others.
+    // Each pair's weights in its datum (strike_pair_weights for the data the strike transforms
+    // form, sensitivity_potential_weights for the others), nk per pair, 4 pairs a datum.
     PageArray<double> pair_weights;
 
     explicit PositionRun(ModelSettings& settings) : s(settings) {}
@@ -153,8 +153,8 @@ struct PositionRun {
     void transform();
 };
 
-// A first pass over the potential file for the pairs' samples of the data the strike transforms
-// form, and their weights; the file is then rewound. Those data are not linear in the samples
+// A first pass over the potential file for the pairs' samples, and their weights; the file is
+// then rewound. The data the strike transforms form are not linear in the samples
 // (the spline of the logarithm of the ratios V / K0(k d), continued towards the ground at the
 // electrodes): the section-plane terms times 1 - cos(k s) (cos(k s)) on the transform's linear
 // rule read the equatorial Jacobian up to 50 % of a column's largest value off the change of the
@@ -164,9 +164,14 @@ struct PositionRun {
 // with respect to its samples, as the block Jacobian does, and the terms are summed over the
 // wavenumbers: within 5.4e-3 at 4 and 8 nodes over those grounds and blocks, where the
 // dipole-dipole on the linear rule reads within 1.3e-2. The ground the transforms continue
-// towards is that of the cells at the electrodes, which a move leaves as they are.
+// towards is that of the cells at the electrodes, which a move leaves as they are. Nor are the
+// in-line data, whose pairs' section-plane integrals end in an exponential through the last two
+// samples: on the linear rule the dipole-dipole, pole-dipole and Wenner read 1.28e-2, 1.31e-2 and
+// 8.8e-3 of a column's largest value off over 100 ohm-m 1 m thick on 10 ohm-m (4 nodes a
+// spacing), with each pair's derivative of its integral (as the block Jacobian's) 6.4e-4,
+// 4.4e-4 and 5.4e-4; on a half-space the dipole-dipole 5.5e-3 (4.4e-3 on the linear rule), in
+// the vertical shift of the first electrode under the far data.
 int PositionRun::strike_weights() {
-    if (!takes_strike_pair_weights(s.array_type)) return 0;
     const std::size_t n = std::size_t(s.ndata) * 4 * std::size_t(nk);
     const long long table = (long long)s.npot_electrodes * s.nx_nodes * s.nz_nodes;
     PageArray<double> samples(n);
@@ -182,6 +187,12 @@ int PositionRun::strike_weights() {
         datum_pair_samples(s, electrodes.get(), potentials.get(), nk, i, samples.get());
     }
     std::rewind(potential_file.get());
+    if (!takes_strike_pair_weights(s.array_type)) {
+        for (std::size_t series = 0; series < n / std::size_t(nk); ++series)
+            sensitivity_potential_weights(k, samples.get() + series * nk, nk,
+                                          pair_weights.get() + series * nk);
+        return 0;
+    }
     std::fill(pair_weights.get(), pair_weights.get() + n, 0.0);
     if (strike_pair_weights(s, k, nk, electrodes.get(), samples.get(), pair_weights.get(), nullptr))
         return 0;
@@ -189,8 +200,9 @@ int PositionRun::strike_weights() {
     return 1;
 }
 
-// The Jacobian in space: the wavenumbers' values by the linear rule of the transform, or, where
-// the pairs' weights hold the data's own transform, their sum.
+// The Jacobian in space: the sum of the wavenumbers' values, each pair's term taken with its
+// weight in the data's own transform (strike_weights); the linear rule of the transform where
+// there are no weights.
 void PositionRun::transform() {
     if (!pair_weights.ok()) {
         Inverse_Fourier_Transform_Jacobian_X_Z(s, nk, k, spectrum.get(), jacobian.get());

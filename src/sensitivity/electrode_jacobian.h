@@ -30,10 +30,10 @@ float gradelec_sum(float factor, const ModelSettings& settings, int p, const flo
 
 /// One wavenumber i (of nk) and one component: adds, for every position p and datum d, the
 /// derivative term to output[p N + d] (N = ndata). potentials: the node-potential block;
-/// coefficients: the component's M values. pair_weights, for data that their pairs' strike
-/// transforms form (strike_pair_weights: the weight of sample i of pair q of datum d at
-/// [(4 d + q) nk + i]): each pair's term with its weight, the terms then summed over the
-/// wavenumbers; null for the others, whose terms the linear rule of the transform takes. Returns
+/// coefficients: the component's M values. pair_weights, each pair's weights in its datum's
+/// transform (strike_pair_weights or sensitivity_potential_weights: the weight of sample i of pair
+/// q of datum d at [(4 d + q) nk + i]): each pair's term with its weight, the terms then summed
+/// over the wavenumbers; null: the datum's terms for the linear rule of the transform. Returns
 /// 0, or 1 when a work array cannot be had.
 int gradfemd2d_trap_elecs(ModelSettings& settings, const float* potentials,
                           const float* coefficients, int n, const std::int32_t* electrodes,
@@ -48,8 +48,9 @@ int gradfemd2d_trap_elecs(ModelSettings& settings, const float* potentials,
 /// work_files_on_model_lines), of data that do not take the remote electrodes' potentials (a
 /// box says so for those that do: data_with_remote); reads
 /// the wavenumber, coefficient and node-potential files, forms the wavenumber-domain Jacobian,
-/// transforms it to space (the data that their pairs' strike transforms form: each pair by the
-/// derivative of its transform, strike_pair_weights, summed over the wavenumbers), reports the
+/// transforms it to space (each pair by the derivative of its data's transform, strike_pair_weights
+/// for the data the strike transforms form, sensitivity_potential_weights for the others, summed
+/// over the wavenumbers), reports the
 /// time, writes the text dump (dump_file) and saves the 2 x n_elec_positions x ndata transformed
 /// values to grfile_elec_file. Sets every datum's electrode x (metres) and z (0). Every failure
 /// ends the command after its message (a wavenumber count outside 1..20 without one); the work

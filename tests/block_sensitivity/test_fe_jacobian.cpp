@@ -327,7 +327,8 @@ class PositionJacobianPhysics : public HalfSpaceJacobian {
     }
 };
 
-// Within 1 % of the column's largest value for every datum (measured 0.7 %), the data beside
+// Within 0.1 % of the column's largest value for every datum (measured 0.026 %; on the linear
+// rule of the transform, which the pairs took before their data's own, 0.66 %), the data beside
 // the electrode as those across the line; the vertical shifts change sign along the wavenumbers
 // over the layers, which the transform must keep.
 TEST_F(PositionJacobianPhysics, IsTheChangeOfTheDataWhenAnElectrodeMoves) {
@@ -352,7 +353,7 @@ TEST_F(PositionJacobianPhysics, IsTheChangeOfTheDataWhenAnElectrodeMoves) {
                 for (int d = 0; d < n; ++d) {
                     const double value = j[std::size_t(component * positions + p) * n + d];
                     worst = std::max(worst, std::fabs(value - fd[d]) / scale);
-                    EXPECT_NEAR(value, fd[d], 0.01 * scale)
+                    EXPECT_NEAR(value, fd[d], 0.001 * scale)
                         << "electrode " << p + 1 << (component ? " z" : " x") << " datum " << d;
                 }
                 std::printf("electrode %d %c: largest %.4g, worst difference %.2e of it\n", p + 1,
@@ -765,7 +766,11 @@ double worst_position_error(const std::string& text, double tolerance, int chang
 // the line). Each pair now takes the derivative of its transform, as the block Jacobian:
 // within 5.5e-4, 1.5e-4, 5.2e-3 and 4.7e-4; the equatorial data an array change forms from the
 // dipole-dipole's calculation 6.8e-3 and 1.5e-3 (25.6 and 50.2 % before). The tolerance is set
-// from the dipole-dipole's own, on the linear rule, on these grounds: 4.4e-3 and 1.28e-2. Steps
+// from the dipole-dipole's own on the linear rule on these grounds, 4.4e-3 and 1.28e-2. The
+// in-line arrays' pairs take the derivative of their section-plane integrals now too: over the
+// layers the dipole-dipole, pole-dipole and Wenner within 6.4e-4, 4.4e-4 and 5.4e-4 (1.28e-2,
+// 1.31e-2 and 8.8e-3 on the linear rule); on the half-space the dipole-dipole 5.5e-3 (4.4e-3),
+// the vertical shift of electrode 1 under the far data, which the rule does not form. Steps
 // of 0.0025 spacings: steps of 0.01 cross jumps of the offset data (over 100 on 10 ohm-m at 8
 // nodes a spacing the offset pole-dipole's first datum rises 0.147 a step of 0.0025, and 0.233
 // between 0.005 and 0.0075).
@@ -774,14 +779,17 @@ TEST(OffsetArrayPositionJacobian, IsTheChangeOfTheDataWhenAnElectrodeMoves) {
         int code;
         double top, base;
         int change_to = 0; ///< the array the data are changed to after the calculation
+        double tolerance = 1.5e-2;
     };
-    const Case cases[] = {{8, 100, 100}, {8, 100, 10},     {10, 100, 100},
-                          {10, 100, 10}, {3, 100, 100, 8}, {3, 100, 10, 8}};
+    const Case cases[] = {{8, 100, 100},          {8, 100, 10},          {10, 100, 100},
+                          {10, 100, 10},          {3, 100, 100, 8},      {3, 100, 10, 8},
+                          {3, 100, 100, 0, 6e-3}, {3, 100, 10, 0, 1e-3}, {6, 100, 10, 0, 1e-3},
+                          {1, 100, 10, 0, 1e-3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "array " << c.code << " changed to " << c.change_to
                                         << ", " << c.top << " on " << c.base);
-        const double worst =
-            worst_position_error(offset_array_model(c.code, c.top, c.base), 1.5e-2, c.change_to);
+        const double worst = worst_position_error(offset_array_model(c.code, c.top, c.base),
+                                                  c.tolerance, c.change_to);
         std::printf("array %d (changed to %d), %g on %g: worst %.2e of a column's largest\n",
                     c.code, c.change_to, c.top, c.base, worst);
     }
