@@ -136,9 +136,9 @@ RemoteSides remote_sides(const float* positions, int n, double at, double strike
 double side_strike(double along, double strike, double side_along);
 
 /// The node columns a remote electrode's source is shared by, where its potentials are followed
-/// far enough for the sharing to show (the fourth-order finite differences): their x less the
-/// electrode's and their weights (count 0: taken as a point source), and the least distance a
-/// point is taken from a column (a quarter of the node spacing).
+/// far enough for the sharing to show (the fourth-order finite differences, four columns): their x
+/// less the electrode's and their weights (count 0: taken as a point source), and the least
+/// distance a point is taken from a column (a quarter of the node spacing).
 struct SharedSource {
     int count = 0;
     double least = 0.0;

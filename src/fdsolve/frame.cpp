@@ -505,9 +505,13 @@ int Run::transform() {
             const Remote& r = which == 0 ? c2_ : p2_;
             RemoteOnMesh& m = on[which];
             m.at = r.at;
-            // Followed to twice the wavenumbers, a source shared by several columns shows as such
-            // (fd::spread_source_factors).
-            if (f_.fourth_order() && r.count > 1) {
+            // Followed to twice the wavenumbers, a source shared by the four columns round it
+            // shows as such (fd::spread_source_factors). Shared by two, as near the mesh's edges,
+            // its spread along the line is of the second order, which a homogeneous earth's
+            // factor corrects only in part over layered ground: tried on every place between
+            // columns when all were so shared, it read some places worse (over 200 ohm-m 1 m
+            // thick on 20 ohm-m, C2 2.2 spacings beside 15.6 m, 0.31 to 1.20 % at 4 nodes).
+            if (f_.fourth_order() && r.count == most_electrode_columns) {
                 m.source.count = r.count;
                 for (int q = 0; q < r.count; ++q) {
                     m.source.offset[q] = x(r.columns[q]) - r.at;
