@@ -392,8 +392,65 @@ int floor_row(const ModelSettings& s) {
     return row;
 }
 
+// Where current passes down from resistive ground into conductive ground, the potential in the
+// rows above the boundary falls steeply with depth, and the model file's rows, which no node
+// count refines, set the error of the data whose current reaches it: most the IP of a cover on a
+// base that is not chargeable (or of a base under a cover that is not), a small difference of two
+// such potentials. Against the complex layered earth (25 to 31 electrodes, dipole-dipole and
+// pole-dipole by band elements, rows of a quarter spacing to 2 spacings then growing by 1.25),
+// 300 ohm-m (m 0.2) 2.5 spacings on 3 ohm-m (m 0) read its IP 5.7, 5.6 and 5.5 % off at 4, 8 and
+// 16 nodes a spacing, 1000 (m 0.1) 2 spacings on 10 (m 0) 3.9, 3.2 and 2.9 %, 100 (m 0.1) 3 on 1
+// (m 0) 3.8, 3.2 and 3.2 %, and a conductive layer of 0.2 ohm-m 0.3 spacings thick a spacing down
+// in 100 ohm-m (m 0.05) 10.6, 2.8 and 0.9 %. So the rows that reach within boundary_near unit
+// spacings (or boundary_reach of its depth, where that is farther) of a boundary where a
+// column's resistivity falls boundary_contrast times or more downward are cut to
+// boundary_thickest node spacings, or to boundary_share of the boundary's depth where that is
+// thicker: those IP then read 1.3, 1.2 and 1.1 %; 1.8, 0.7 and 0.5 %; 1.0, 0.3 and 0.3 %; 5.4,
+// 1.5 and 0.8 %, and their resistivities 1.7 to 0.2 % off where they read 2.6 to 0.9 %. Covers
+// of 1000:1 and more read their resistivities and IP about half as far off as before at 4 and 8
+// nodes (the equatorial dipole-dipole over 1000 on 1 ohm-m, 10.5 and 2.6 % at a = 6, now 5.1 and
+// 1.3 %). A cover 6 spacings thick under 41 electrodes read its pole-dipole IP 3.3 and 2.9 % off
+// at 4 and 8 nodes, 1.1 and 0.7 % with the window a unit spacing wide, 0.6 and 0.2 % with it 0.4
+// of the depth. Cut to 1.2 node spacings as near the surface, the first cover read 2.6 % at 4
+// nodes. Cut, a conductive cover on a resistive base (10 ohm-m 2 spacings on 1000), whose current
+// runs along the cover, read its IP as before and its resistivities up to 0.12 points farther off
+// (0.35 % at 8 nodes), as did 10:1 covers (the line's own data over 200 on 20 ohm-m a spacing
+// thick up to 0.08 points at 4 nodes), where the coarse columns' error and the rows' had
+// cancelled: both keep their rows (the IP over such covers is given in the README). The
+// nine-point road carries no IP and keeps its rows too: cut rows beside the model's thicker ones
+// cost its fourth order, 15 electrodes over 100000 ohm-m 2 spacings on 10 ohm-m read their
+// pole-pole data 0.29 % off at 4 nodes where 0.11 %.
+constexpr float boundary_contrast = 50.0f, boundary_near = 1.0f, boundary_reach = 0.4f,
+                boundary_thickest = 0.6f, boundary_share = 0.05f;
+
+// Whether the calculation takes the fourth-order differences (as chain_solver, which builds this
+// mesh to choose among the element solvers).
+bool nine_point_road(const ModelSettings& s) {
+    return s.fem == 0 && s.fd_type == 2 && s.nip == 0;
+}
+
+// The depths (unit spacings below the model's top) of the boundaries between model rows where
+// the resistivity of some column of cells falls boundary_contrast times or more downward.
+std::vector<float> falling_boundaries(const ModelSettings& s) {
+    std::vector<float> at;
+    if (!s.model_resistivities || !s.resistivity_codes) return at;
+    const auto rho = [&](int i, int j) {
+        return s.model_resistivities[s.resistivity_codes[index2d(i, j, s.nx_cells)]];
+    };
+    float depth = 0.0f;
+    for (int j = 1; j < s.nz_cells && j < s.nz_nodes - 1; ++j) {
+        depth += s.node_row_dz[j - 1];
+        for (int i = 1; i <= s.nx_cells; ++i)
+            if (rho(i, j) >= boundary_contrast * rho(i, j + 1)) {
+                at.push_back(depth);
+                break;
+            }
+    }
+    return at;
+}
+
 // The thickest each model row (from 0) may be before the solver mesh cuts it for the surface
-// electrodes (infinity: kept whole).
+// electrodes and the boundaries above conductive ground (infinity: kept whole).
 std::vector<float> surface_row_limits(const ModelSettings& s) {
     const int mz = s.nz_nodes;
     const float node_spacing = s.node_col_dx[std::clamp(s.margin_columns - 1, 0, s.nx_nodes - 2)];
@@ -402,6 +459,19 @@ std::vector<float> surface_row_limits(const ModelSettings& s) {
     if (rows_may_split(s)) {
         for (int j = 0; j < mz - 1; top += s.node_row_dz[j++])
             if (top < split_near) thickest[std::size_t(j)] = thickest_near * node_spacing;
+        const std::vector<float> boundaries =
+            nine_point_road(s) ? std::vector<float>{} : falling_boundaries(s);
+        top = 0.0f;
+        for (int j = 0; j < mz - 1; top += s.node_row_dz[j++]) {
+            const float bottom = top + s.node_row_dz[j];
+            for (const float b : boundaries) {
+                const float near = std::max(boundary_near, boundary_reach * b);
+                if (bottom > b - near && top < b + near)
+                    thickest[std::size_t(j)] =
+                        std::min(thickest[std::size_t(j)],
+                                 std::max(boundary_thickest * node_spacing, boundary_share * b));
+            }
+        }
     } else if (cuts_under_water(s)) {
         const int floor = floor_row(s);
         const bool source_on_surface =

@@ -384,8 +384,9 @@ void Calculate_Jacobian_Elec_Position(int& view_result, ModelSettings& s) {
     if (!work_files_on_model_lines(s)) {
         model::show_message("The electrode-position Jacobian cannot be calculated on this "
                             "model's rows:\nthe calculation cuts its rows near the surface "
-                            "(under water,\nabout the water floor) for accurate potentials, "
-                            "and the\nJacobian is calculated on the model's own rows.",
+                            "(under water,\nabout the water floor) and above ground fifty times "
+                            "as\nconductive for accurate potentials, and the Jacobian\nis "
+                            "calculated on the model's own rows.",
                             "Message");
         return;
     }

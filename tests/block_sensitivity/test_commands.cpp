@@ -331,9 +331,9 @@ TEST_F(SensitivityCommands, TheWaterExampleHasItsSensitivityTable) {
     command(5288);
     EXPECT_EQ(take_output(), "BEEP\nBOX [Message] The electrode-position Jacobian cannot be "
                              "calculated on this model's rows:\\nthe calculation cuts its rows "
-                             "near the surface (under water,\\nabout the water floor) for "
-                             "accurate potentials, and the\\nJacobian is calculated on the "
-                             "model's own rows.\n");
+                             "near the surface (under water,\\nabout the water floor) and "
+                             "above ground fifty times as\\nconductive for accurate potentials, "
+                             "and the Jacobian\\nis calculated on the model's own rows.\n");
     EXPECT_TRUE(answered()) << output();
 }
 

@@ -686,7 +686,7 @@ TEST(OffsetArrayJacobian, IsTheDerivativeOfTheData) {
         double top, base, water;
         int cut; ///< rows the calculation adds
     };
-    const Case cases[] = {{8, 100, 100, 0, 0}, {8, 100, 10, 0, 0},   {8, 1000, 1, 0, 0},
+    const Case cases[] = {{8, 100, 100, 0, 0}, {8, 100, 10, 0, 0},   {8, 1000, 1, 0, 10},
                           {8, 100, 10, 1, 2},  {10, 100, 100, 0, 0}, {10, 100, 10, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "array " << c.code << ", " << c.top << " on " << c.base

@@ -58,32 +58,35 @@ struct Cover {
 constexpr double c2_x_past = 1.0, p2_x_before = 7.0;
 
 // The bounds are the worst measured, rounded up; before, the imaginary part took the ratio
-// rule's phase of each pair on the spline's real part.
+// rule's phase of each pair on the spline's real part. The resistive covers' bases are on rows
+// the mesh cuts; with the model's rows as they stand the IP read up to twice as far off (the
+// figures "on the model's rows").
 const Cover covers[] = {
-    // Before: 22.8, 9.9, 2.7, 0.96 and 0.94 %.
+    // Before: 22.8, 9.9, 2.7, 0.96 and 0.94 %; on the model's rows 0.46, 0.45, 0.42, 0.26, 0.40.
     {"20000 ohm-m 1 m on 20 ohm-m, 16 nodes",
      {20000.0, 0.1, 1.0, 20.0, 0.01, false},
      {19, 16, false},
-     {{"dipole-dipole", 5, 0.6},
-      {"pole-dipole", 6, 0.7},
-      {"Wenner-Schlumberger", 7, 0.7},
-      {"Wenner", 1, 0.3},
-      {"pole-pole", 4, 0.45}}},
-    // Before: 17.4 %. The mesh's own error: the resistivities read up to 3.2 % off.
+     {{"dipole-dipole", 5, 0.4},
+      {"pole-dipole", 6, 0.4},
+      {"Wenner-Schlumberger", 7, 0.35},
+      {"Wenner", 1, 0.2},
+      {"pole-pole", 4, 0.35}}},
+    // Before: 17.4 %; on the model's rows 1.92 %. The mesh's own error: the resistivities read up
+    // to 1.1 % off.
     {"20000 ohm-m 1 m on 20 ohm-m, 8 nodes",
      {20000.0, 0.1, 1.0, 20.0, 0.01, false},
      {19, 8, false},
-     {{"dipole-dipole", 5, 2.0}}},
-    // Before: 4.6 and 3.0 %; the resistivities 2.4 % off.
+     {{"dipole-dipole", 5, 1.05}}},
+    // Before: 4.6 and 3.0 %; on the model's rows 1.71 and 1.49 %.
     {"2000 ohm-m 1.5 m on 20 ohm-m, 8 nodes",
      {2000.0, 0.1, 1.5, 20.0, 0.01, false},
      {19, 8, false},
-     {{"dipole-dipole", 5, 2.1}, {"pole-dipole", 6, 1.6}}},
-    // Before: 2.6 and 1.8 %; the resistivities 1.3 % off.
+     {{"dipole-dipole", 5, 0.3}, {"pole-dipole", 6, 0.3}}},
+    // Before: 2.6 and 1.8 %; on the model's rows 1.48 and 1.25 %.
     {"2000 ohm-m 0.5 m not chargeable on 20 ohm-m, 16 nodes",
      {2000.0, 0.0, 0.5, 20.0, 0.1, false},
      {19, 16, false},
-     {{"dipole-dipole", 5, 1.75}, {"pole-dipole", 6, 1.3}}},
+     {{"dipole-dipole", 5, 0.85}, {"pole-dipole", 6, 0.75}}},
     // Before: 6.8 and 7.9 %. On the settings' 12 wavenumbers the pole-dipole 0.448 %.
     {"0.3 ohm-m 2 m on 200 ohm-m, 16 nodes",
      {0.3, 0.0, 2.0, 200.0, 0.1, false},
@@ -91,16 +94,28 @@ const Cover covers[] = {
      {{"dipole-dipole", 5, 0.2}, {"pole-dipole", 6, 0.46}}},
     // Thick covers that are not chargeable, whose pairs' phases rise from none to the base's
     // across the wavenumbers of the cover's thickness. On the settings' 12 wavenumbers 3.6 and
-    // 2.1 %; the resistivities 1.6 % off.
+    // 2.1 %; on the model's rows 2.03 and 1.59 %, the resistivities 1.6 % off.
     {"2000 ohm-m 5 m not chargeable on 20 ohm-m, 16 nodes",
      {2000.0, 0.0, 5.0, 20.0, 0.1, false},
      {25, 16, false},
-     {{"dipole-dipole", 5, 2.05}, {"pole-dipole", 6, 1.6}}},
-    // On the settings' 12 wavenumbers 2.65 and 1.66 %; the resistivities 2.7 % off.
+     {{"dipole-dipole", 5, 1.15}, {"pole-dipole", 6, 0.9}}},
+    // On the settings' 12 wavenumbers 2.65 and 1.66 %; on the model's rows 1.52 and 1.41 %, the
+    // resistivities 2.7 % off.
     {"20000 ohm-m 2 m not chargeable on 20 ohm-m, 8 nodes",
      {20000.0, 0.0, 2.0, 20.0, 0.1, false},
      {25, 8, false},
-     {{"dipole-dipole", 5, 1.55}, {"pole-dipole", 6, 1.45}}},
+     {{"dipole-dipole", 5, 0.7}, {"pole-dipole", 6, 0.6}}},
+    // A chargeable cover on a base that is not: the IP of the data whose current reaches the base
+    // is a small difference, set by the rows above the base. On the model's rows 3.76 and 5.06 %
+    // at 4 nodes, 3.35 and 4.76 % at 8 (3.2 and 4.8 % at 16).
+    {"300 ohm-m 2.5 m on 3 ohm-m not chargeable, 4 nodes",
+     {300.0, 0.2, 2.5, 3.0, 0.0, false},
+     {25, 4, false},
+     {{"dipole-dipole", 5, 1.0}, {"pole-dipole", 6, 1.2}}},
+    {"300 ohm-m 2.5 m on 3 ohm-m not chargeable, 8 nodes",
+     {300.0, 0.2, 2.5, 3.0, 0.0, false},
+     {25, 8, false},
+     {{"dipole-dipole", 5, 0.6}, {"pole-dipole", 6, 0.9}}},
     // Before: every datum 7.9 % high.
     {"2 m of 0.3 ohm-m water on 200 ohm-m, 4 nodes",
      {0.3, 0.0, 2.0, 200.0, 0.1, true},
