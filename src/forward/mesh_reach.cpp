@@ -396,16 +396,16 @@ int floor_row(const ModelSettings& s) {
 // rows above the boundary falls steeply with depth, and the model file's rows, which no node
 // count refines, set the error of the data whose current reaches it: most the IP of a cover on a
 // base that is not chargeable (or of a base under a cover that is not), a small difference of two
-// such potentials. Against the complex layered earth (25 to 31 electrodes, dipole-dipole and
-// pole-dipole by band elements, rows of a quarter spacing to 2 spacings then growing by 1.25),
-// 300 ohm-m (m 0.2) 2.5 spacings on 3 ohm-m (m 0) read its IP 5.7, 5.6 and 5.5 % off at 4, 8 and
-// 16 nodes a spacing, 1000 (m 0.1) 2 spacings on 10 (m 0) 3.9, 3.2 and 2.9 %, 100 (m 0.1) 3 on 1
-// (m 0) 3.8, 3.2 and 3.2 %, and a conductive layer of 0.2 ohm-m 0.3 spacings thick a spacing down
-// in 100 ohm-m (m 0.05) 10.6, 2.8 and 0.9 %. So the rows that reach within boundary_near unit
-// spacings (or boundary_reach of its depth, where that is farther) of a boundary where a
-// column's resistivity falls boundary_contrast times or more downward are cut to
+// such potentials. Against the complex layered earth (25 to 31 electrodes, the worse of
+// dipole-dipole and pole-dipole by band elements, rows of a quarter spacing to 2 spacings then
+// growing by 1.25), 300 ohm-m (m 0.2) 2.5 spacings on 3 ohm-m (m 0) read its IP 5.7, 5.6 and 5.5 %
+// off at 4, 8 and 16 nodes a spacing, 1000 (m 0.1) 2 spacings on 10 (m 0) 3.9, 3.2 and 2.9 %, 100
+// (m 0.1) 3 on 1 (m 0) 3.8, 3.2 and 3.2 %, and a conductive layer of 0.2 ohm-m 0.3 spacings thick a
+// spacing down in 100 ohm-m (m 0.05) 10.6, 2.8 and 0.9 %. So the rows that reach within
+// boundary_near unit spacings (or boundary_reach of its depth, where that is farther) of a boundary
+// where a column's resistivity falls boundary_contrast times or more downward are cut to
 // boundary_thickest node spacings, or to boundary_share of the boundary's depth where that is
-// thicker: those IP then read 1.3, 1.2 and 1.1 %; 1.8, 0.7 and 0.5 %; 1.0, 0.3 and 0.3 %; 5.4,
+// thicker: those IP then read 1.4, 1.2 and 1.1 %; 1.8, 0.7 and 0.5 %; 1.0, 0.3 and 0.3 %; 5.4,
 // 1.5 and 0.8 %, and their resistivities 1.7 to 0.2 % off where they read 2.6 to 0.9 %. Covers
 // of 1000:1 and more read their resistivities and IP about half as far off as before at 4 and 8
 // nodes (the equatorial dipole-dipole over 1000 on 1 ohm-m, 10.5 and 2.6 % at a = 6, now 5.1 and
