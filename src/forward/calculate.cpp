@@ -53,9 +53,13 @@ bool band_gives_way(const ModelSettings& s) {
 
 } // namespace
 
+bool nine_point_road(const ModelSettings& s) {
+    return s.fem == 0 && s.fd_type == 2 && s.nip == 0;
+}
+
 Solver chain_solver(const ModelSettings& s) {
+    if (nine_point_road(s)) return Solver::fd_9pt;
     if (s.fem == 0) {
-        if (s.fd_type == 2 && s.nip == 0) return Solver::fd_9pt;
         if (s.fd_type == 0 && s.nip == 0) return Solver::fd_dm;
         return Solver::fd_5pt;
     }

@@ -3,6 +3,7 @@
 #include "forward/mesh_reach.h"
 
 #include "forward/apparent.h"
+#include "forward/solver_chain.h"
 
 #include "fdsolve/electrode_nodes.h"
 #include "fdsolve/spline.h"
@@ -423,12 +424,6 @@ int floor_row(const ModelSettings& s) {
 constexpr float boundary_contrast = 50.0f, boundary_near = 1.0f, boundary_reach = 0.4f,
                 boundary_thickest = 0.6f, boundary_share = 0.05f;
 
-// Whether the calculation takes the fourth-order differences (as chain_solver, which builds this
-// mesh to choose among the element solvers).
-bool nine_point_road(const ModelSettings& s) {
-    return s.fem == 0 && s.fd_type == 2 && s.nip == 0;
-}
-
 // The depths (unit spacings below the model's top) of the boundaries between model rows where
 // the resistivity of some column of cells falls boundary_contrast times or more downward.
 std::vector<float> falling_boundaries(const ModelSettings& s) {
@@ -459,19 +454,6 @@ std::vector<float> surface_row_limits(const ModelSettings& s) {
     if (rows_may_split(s)) {
         for (int j = 0; j < mz - 1; top += s.node_row_dz[j++])
             if (top < split_near) thickest[std::size_t(j)] = thickest_near * node_spacing;
-        const std::vector<float> boundaries =
-            nine_point_road(s) ? std::vector<float>{} : falling_boundaries(s);
-        top = 0.0f;
-        for (int j = 0; j < mz - 1; top += s.node_row_dz[j++]) {
-            const float bottom = top + s.node_row_dz[j];
-            for (const float b : boundaries) {
-                const float near = std::max(boundary_near, boundary_reach * b);
-                if (bottom > b - near && top < b + near)
-                    thickest[std::size_t(j)] =
-                        std::min(thickest[std::size_t(j)],
-                                 std::max(boundary_thickest * node_spacing, boundary_share * b));
-            }
-        }
     } else if (cuts_under_water(s)) {
         const int floor = floor_row(s);
         const bool source_on_surface =
@@ -488,6 +470,31 @@ std::vector<float> surface_row_limits(const ModelSettings& s) {
             if (source_on_surface && j < floor && top < surface_source_near)
                 thickest[std::size_t(j)] =
                     std::min(thickest[std::size_t(j)], surface_source_thickest * node_spacing);
+        }
+    }
+    // The ground's rows about the boundaries below the surface electrodes (a water floor's own
+    // rows as above), with boreholes too.
+    const bool dry = s.water_present != 1 && s.tank_model != 1 && s.electrode_type == 0 &&
+                     s.nodes_per_spacing >= 1;
+    if ((dry || cuts_under_water(s)) && !nine_point_road(s)) {
+        const int floor = dry ? 0 : floor_row(s);
+        top = 0.0f;
+        for (int j = 0; j < floor && j < mz - 1; ++j)
+            top += s.node_row_dz[j];
+        std::vector<float> boundaries = falling_boundaries(s);
+        const float ground = top;
+        boundaries.erase(std::remove_if(boundaries.begin(), boundaries.end(),
+                                        [ground](float b) { return b <= ground + 1e-6f; }),
+                         boundaries.end());
+        for (int j = floor; j < mz - 1; top += s.node_row_dz[j++]) {
+            const float bottom = top + s.node_row_dz[j];
+            for (const float b : boundaries) {
+                const float near = std::max(boundary_near, boundary_reach * b);
+                if (bottom > b - near && top < b + near)
+                    thickest[std::size_t(j)] =
+                        std::min(thickest[std::size_t(j)],
+                                 std::max(boundary_thickest * node_spacing, boundary_share * b));
+            }
         }
     }
     return thickest;

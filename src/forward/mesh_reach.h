@@ -196,7 +196,7 @@ constexpr int graded_padding_lines = 120;
 /// rows no thicker than that (`split` rows more), unless the electrodes stand on given rows
 /// (boreholes, a tank, line electrodes); under water the rows about the water floor, and with
 /// remote electrodes on the water surface the rows near it, as surface_row_limits (in the source)
-/// says; on dry ground the rows about a boundary above ground fifty times as conductive likewise
+/// says; the ground's rows about a boundary above ground fifty times as conductive likewise
 /// (but on the nine-point road). Around every buried (borehole) electrode the rows, and the columns
 /// outside the surface electrodes' span, are graded: a line through the electrode, lines beside
 /// it as far apart as the spacing at the electrode (the node spacing at the electrodes, or an

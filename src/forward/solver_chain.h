@@ -14,6 +14,9 @@ enum class Solver { fd_9pt, fd_dm, fd_5pt, fe_q4, fe_sparse, fe_band };
 /// The solver the settings choose: finite differences (fem 0) by fd_type, with IP values always
 /// the "Modified 5-point" one; finite elements by fem_variant, then sparsefem.
 Solver chain_solver(const ModelSettings& settings);
+/// Whether the calculation takes the fourth-order differences (chain_solver's fd_9pt, told
+/// without building the mesh that chain_solver builds to choose among the element solvers).
+bool nine_point_road(const ModelSettings& settings);
 
 class SolverMesh;
 

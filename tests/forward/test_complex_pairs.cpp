@@ -213,23 +213,13 @@ std::vector<double> data_file_values(const std::string& text) {
 
 class FlatTopography : public ::testing::TestWithParam<Road> {};
 
-// 41 electrodes at 4 nodes a spacing over the conductive cover: the model with a topography list
-// that is flat (0,0 and 40,0), and the model with two boreholes that no datum uses, give the
-// data of the model without them on every array (array changes after the calculation), in the
-// spectral pages and in the data file, to the meshes' own difference: the flat list's mesh is
-// the same but for the rounding of its node positions, the boreholes' wavenumbers reach lower;
-// measured within 4.5e-4 (the values) and 0.022 mV/V (the pages). With the list the complex
-// solver took every pair by the interval rules: the non-linear values read up to 5.6 % off
-// (the pole-pole IP; pole-dipole 4.3 %, Wenner 3.5 %, dipole-dipole 2.9 %), the spectral ones
-// 2.7 % (the dipole-dipole quadrature), its pages 0.13 mV/V and the data files 2.9 %.
-TEST_P(FlatTopography, AndUnusedBoreholesKeepTheData) {
-    const Road road = GetParam();
-    const Hole unused_a{{5.0f, 1.0f}, {5.0f, 2.0f}, {5.0f, 3.0f}},
-        unused_b{{15.0f, 1.0f}, {15.0f, 2.0f}};
-    const std::string flat = topography({{0.0, 0.0}, {40.0, 0.0}});
-    const std::string models[3] = {model_text(41, 4, cover, road),
-                                   model_text(41, 4, cover, road, flat),
-                                   model_text(41, 4, cover, road, "", {unused_a, unused_b})};
+// The data of `g` without, with a flat topography list and with `unused` boreholes, within
+// `file_bound` (the data file) and `value_bound` (the values of each array) of each other.
+void expect_the_same_data(Road road, const Ground& g, const std::string& flat,
+                          const std::vector<Hole>& unused, double file_bound, double value_bound) {
+    SCOPED_TRACE(std::to_string(g.rho1) + " ohm-m on " + std::to_string(g.rho2));
+    const std::string models[3] = {model_text(41, 4, g, road), model_text(41, 4, g, road, flat),
+                                   model_text(41, 4, g, road, "", unused)};
     const char* names[3] = {"plain", "a flat topography list", "unused boreholes"};
     std::vector<double> values[3][4], pages[3][4], files[3];
     for (int k = 0; k < 3; ++k) {
@@ -247,13 +237,36 @@ TEST_P(FlatTopography, AndUnusedBoreholesKeepTheData) {
     }
     for (int k = 1; k < 3; ++k) {
         SCOPED_TRACE(names[k]);
-        EXPECT_LT(largest_difference(files[k], files[0]), 1e-3);
+        EXPECT_LT(largest_difference(files[k], files[0]), file_bound);
         for (int a = 0; a < 4; ++a) {
             SCOPED_TRACE(arrays[a].name);
-            EXPECT_LT(largest_difference(values[k][a], values[0][a]), 1e-3);
+            EXPECT_LT(largest_difference(values[k][a], values[0][a]), value_bound);
             EXPECT_LT(largest_difference(pages[k][a], pages[0][a], false), 0.05);
         }
     }
+}
+
+// 41 electrodes at 4 nodes a spacing over the conductive cover: the model with a topography list
+// that is flat (0,0 and 40,0), and the model with two boreholes that no datum uses, give the
+// data of the model without them on every array (array changes after the calculation), in the
+// spectral pages and in the data file, to the meshes' own difference: the flat list's mesh is
+// the same but for the rounding of its node positions, the boreholes' wavenumbers reach lower;
+// measured within 4.5e-4 (the values) and 0.022 mV/V (the pages). With the list the complex
+// solver took every pair by the interval rules: the non-linear values read up to 5.6 % off
+// (the pole-pole IP; pole-dipole 4.3 %, Wenner 3.5 %, dipole-dipole 2.9 %), the spectral ones
+// 2.7 % (the dipole-dipole quadrature), its pages 0.13 mV/V and the data files 2.9 %.
+// So over a resistive cover on a base that is not chargeable, whose rows about the base the
+// mesh cuts, to what the boreholes' own mesh moves its small IP values: measured within 2.4e-3
+// (the files), 5.6e-3 (the non-linear values) and 7.5e-2 (the spectral ones); with the
+// boreholes' rows about the base kept as the model has them, 1.7e-2 and up to 14.
+TEST_P(FlatTopography, AndUnusedBoreholesKeepTheData) {
+    const Road road = GetParam();
+    const Hole unused_a{{5.0f, 1.0f}, {5.0f, 2.0f}, {5.0f, 3.0f}},
+        unused_b{{15.0f, 1.0f}, {15.0f, 2.0f}};
+    const std::string flat = topography({{0.0, 0.0}, {40.0, 0.0}});
+    expect_the_same_data(road, cover, flat, {unused_a, unused_b}, 1e-3, 1e-3);
+    expect_the_same_data(road, Ground{300.0, 3.0, 2.5, 0.2, 0.0}, flat, {unused_a, unused_b}, 3e-3,
+                         road == Road::spectral ? 8e-2 : 6e-3);
 }
 
 INSTANTIATE_TEST_SUITE_P(ComplexPairs, FlatTopography,
